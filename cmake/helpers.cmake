@@ -1,0 +1,39 @@
+# vae_library(NAME SOURCES ... [LIBS ...]): a static library of one subsystem.
+function(vae_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# vae_test(NAME SOURCES ... [LIBS ...]): a GoogleTest executable registered with CTest.
+# Tests run from the build folder; VAE_SOURCE_DIR and VAE_CORPUS_DIR tell them where the
+# sources and the third-party corpus are (the corpus may be absent: tests then skip).
+function(vae_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VAE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VAE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VAE_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vae_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark executable (not run by CTest).
+function(vae_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# vae_fuzz(NAME SOURCES ... [LIBS ...]): a libFuzzer target (VAE_BUILD_FUZZ with clang).
+function(vae_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,13 @@
+// Extraction of one member of a RAR 2.0 archive into memory.
+//
+// The archive is reopened and rescanned on every call; nothing is cached between calls.
+// Solid archives decode every member before the wanted one into the window.
+#pragma once
+
+#include <cstdint>
+
+// On success *data is a heap buffer (free it with delete[]) of *size bytes holding the
+// member, and the result is true. On failure *data is null, *size is 0 and the result is
+// false: an absent member, a corrupt archive, an unsupported method and a CRC mismatch all
+// read as "not found". Names and paths of up to 259 characters are accepted.
+bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath);
