@@ -1,0 +1,8 @@
+// VW2: the player's own wavelet-compressed image format.
+#pragma once
+
+#include <cstdint>
+
+// Decodes a whole VW2 file held in memory. Returns a heap buffer (free with delete[]) of
+// width x height texels of R, G, B, A with rows top first, or null for a file it refuses.
+uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width, int32_t* height);
