@@ -1,8 +1,14 @@
 # vae_library(NAME SOURCES ... [LIBS ...]): a static library of one subsystem.
 function(vae_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  else()
+    # A subsystem whose first file has not been written yet still links.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
 endfunction()
 
 # vae_test(NAME SOURCES ... [LIBS ...]): a GoogleTest executable registered with CTest.
