@@ -1,0 +1,29 @@
+// A real GL context for tests: an SDL window on the offscreen driver (Mesa llvmpipe), so GL
+// tests run the same code as the player without a display or a GPU.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+
+class TestGlContext {
+ public:
+  // Opens a width x height window with a compatibility context and makes it current.
+  TestGlContext(int width, int height);
+  ~TestGlContext();
+  TestGlContext(const TestGlContext&) = delete;
+  TestGlContext& operator=(const TestGlContext&) = delete;
+
+  bool Ok() const { return context_ != nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Reads the back buffer as RGBA rows, bottom row first (glReadPixels order).
+  std::vector<uint8_t> ReadPixels() const;
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  int width_;
+  int height_;
+};
