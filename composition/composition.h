@@ -1,0 +1,122 @@
+// Composition: a timeline — a span of time and a list of layers, each visible during its own
+// span — loaded from a ".vae" file. The root composition also owns the table of all footage,
+// the texture targets every composition renders through, the grid buffers and the per-frame
+// render cache; nested compositions share the root's.
+#pragma once
+
+#include <cstdint>
+
+#include "composition/growable_array.h"
+
+class ChunkReader;
+class FileSystem;
+class Footage;
+class FrameSize;
+class Layer;
+class PostEffect;
+class Texture;
+class TextureManager;
+
+// Per layer, rebuilt every frame: the texture it is drawn with and how its effects are applied.
+struct RenderRecord {
+  Texture* source = nullptr;
+  PostEffect* gridEffect = nullptr;
+  PostEffect* drawEffect = nullptr;
+  PostEffect* feedbackEffect = nullptr;
+  uint32_t passMask = 0;  // bit j: effect j runs as a texture pass
+};
+
+// A frame-sized intermediate texture, handed out per owner and per frame.
+struct TextureTarget {
+  Texture* texture = nullptr;
+  int32_t lastUse = 0;
+  int32_t touched = 0;
+  int32_t largestWidth = 0, largestHeight = 0;
+  uintptr_t owner = 0;  // 0: free
+};
+
+struct RenderCacheEntry {
+  uintptr_t key = 0;  // a footage item, or the uid of a nested composition
+  float time = 0;
+  int32_t uses = 0;
+  Texture* texture = nullptr;
+};
+
+class Composition {
+ public:
+  static constexpr int32_t kGridCapacity = 65535;
+  static constexpr int32_t kRenderCacheSize = 256;
+
+  Composition() = default;
+  // A nested composition: shares the root, texture manager, window, grid buffers, fallback
+  // texture and file system of its parent.
+  explicit Composition(Composition* parent);
+  ~Composition();
+  Composition(const Composition&) = delete;
+  Composition& operator=(const Composition&) = delete;
+
+  void Attach(TextureManager* textures, const FrameSize* window, FileSystem* files) {
+    textureManager = textures;
+    this->window = window;
+    fileSystem = files;
+  }
+
+  bool Load(const char* path, bool sound);
+  bool Parse(ChunkReader& reader);
+  Footage* FindFootage(int32_t uid) const;
+  void TrimToLayers();
+  bool AddLayer(Layer* layer) { return layers.Append(layer); }
+  bool AddFootage(Footage* item) { return footageTable.Append(item); }
+
+  // Playback time (seconds since the start) into the span; times before start pass through.
+  float MapTime(float t) const;
+  bool IsOver(float t) const;
+
+  // Draws the composition at its own time t into the back buffer.
+  void Render(float t);
+  void PrebuildTargets(int32_t n);
+  Texture* AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, bool doubleBuffered);
+  Texture* PreviousTarget(uintptr_t owner, bool doubleBuffered);
+  // A width or height of -1 stands for the window's.
+  Texture* Capture(int32_t width, int32_t height, uintptr_t owner);
+  Texture* CaptureDefault(int32_t width, int32_t height);
+  Texture* UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, uintptr_t owner);
+  Texture* CacheFind(uintptr_t key, float time);
+  void CacheAdd(uintptr_t key, float time, Texture* texture);
+
+  int32_t WindowWidth() const;
+  int32_t WindowHeight() const;
+  Composition* Root() { return root ? root : this; }
+
+  float start = 0, end = 0;
+  float framesPerSecond = 0;
+  const FrameSize* window = nullptr;
+  float* gridVertices = nullptr;  // positions of kGridCapacity points, then their texture coordinates
+  uint16_t* gridIndices = nullptr;
+  int32_t gridCapacity = 0;
+  uint32_t uid = 0;
+  bool sound = true;
+  bool takenFromCache = false;
+  int32_t targetCount = 0;
+  bool loaded = false;
+  int32_t frameNumber = 0;
+  GrowableArray<Footage*> footageTable;
+  GrowableArray<Layer*> layers;
+  GrowableArray<TextureTarget> targets;
+  Layer** visible = nullptr;
+  TextureManager* textureManager = nullptr;
+  Texture* fallbackTexture = nullptr;
+  FileSystem* fileSystem = nullptr;
+  RenderRecord* records = nullptr;
+  Composition* root = nullptr;
+  RenderCacheEntry* renderCache = nullptr;
+  int32_t cacheCount = 0;
+  int32_t visibleCount = 0;
+
+ private:
+  void ClassifyEffects(Layer* layer, RenderRecord& record, float t);
+  void ProduceSource(Layer* layer, RenderRecord& record, float t);
+  void RunPasses(Layer* layer, RenderRecord& record);
+  void EndFrames(float t);
+  bool ParseLayer(ChunkReader& reader, int32_t index);
+};

@@ -1,0 +1,73 @@
+// Layer: one entry of a composition's timeline, visible from start to end in its parent's time.
+// It shows a solid colour (type 1), a footage item (type 2) or a nested composition (type 3),
+// placed by six keyframed default parameters and filtered by a chain of post effects.
+#pragma once
+
+#include <cstdint>
+
+#include "composition/growable_array.h"
+
+class Composition;
+class Footage;
+class ParamStream;
+class PostEffect;
+
+enum LayerType : int32_t {
+  kLayerSolid = 1,
+  kLayerFootage = 2,
+  kLayerComposition = 3,
+};
+
+// Default stream indices as they appear in the file.
+enum DefaultStream : int32_t {
+  kStreamPosition = 0,
+  kStreamRotation = 1,
+  kStreamScale = 2,
+  kStreamOpacity = 3,
+  kStreamAnchor = 4,
+  kStreamSourceTime = 5,
+  kDefaultStreamCount = 6,
+};
+
+class Layer {
+ public:
+  Layer() = default;
+  ~Layer();
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  // Takes the stream of a default parameter (ownership passes); other indices are ignored and
+  // the stream is deleted.
+  void AssignDefaultStream(int32_t index, ParamStream* stream);
+  // Evaluates the parameters and the local (source) time at the parent's time t.
+  void Update(float t);
+
+  float start = 0, end = 0;
+  float sourceOffset = 0, timeStretch = 0, timeOffset = 0;
+  Composition* parent = nullptr;
+  float width = 0, height = 0;
+  int32_t blendMode = 0;
+  bool valid = true;
+  int32_t type = 0;
+  // Type 1: the colour, red in the lowest byte and alpha in the highest.
+  uint32_t color = 0xFFFFFFFF;
+  Footage* footage = nullptr;          // type 2; owned by the root composition
+  Composition* composition = nullptr;  // type 3; owned by the layer
+
+  float positionX = 0, positionY = 0;
+  float rotation = 0;
+  float anchorX = 0, anchorY = 0;
+  float opacity = 0;
+  float scaleX = 0, scaleY = 0;
+  float localTime = 0;
+
+  // Slots in the order position, rotation, anchor, opacity, scale, source time.
+  ParamStream* positionStream = nullptr;
+  ParamStream* rotationStream = nullptr;
+  ParamStream* anchorStream = nullptr;
+  ParamStream* opacityStream = nullptr;
+  ParamStream* scaleStream = nullptr;
+  ParamStream* sourceTimeStream = nullptr;
+
+  GrowableArray<PostEffect*> effects;
+};

@@ -1,0 +1,36 @@
+// Footage: the source of a layer's picture — a still image, a video, a 3D scene seen through a
+// camera — or a piece of music. The composition creates one per preload entry and drives every
+// footage of a visible layer once per frame; how it asks for the picture depends on Kind():
+//   1 image: GetTexture hands out a ready texture
+//   2 scene: Render draws into the back buffer, which the composition copies into a texture
+//   3 video: GetFrame hands out pixels, which the composition uploads into a texture
+//   5 audio: no picture
+#pragma once
+
+#include <cstdint>
+
+class Texture;
+class TextureManager;
+
+class Footage {
+ public:
+  virtual ~Footage() = default;
+  virtual bool Init() { return true; }
+  virtual bool Load(const char* name, int32_t camera) = 0;
+  virtual void BeginFrame(int32_t /*frame*/, float /*time*/, float /*localTime*/) {}
+  virtual void EndFrame(int32_t /*frame*/, float /*time*/, float /*localTime*/) {}
+  virtual int32_t Kind() = 0;
+  virtual Texture* GetTexture(float /*time*/, float /*localTime*/) { return nullptr; }
+  // width and height come in as the window's size; the footage may change them.
+  virtual void Render(float /*time*/, float /*localTime*/, int32_t* /*width*/, int32_t* /*height*/) {}
+  // All four outputs are none/0 unless a frame is available.
+  virtual void GetFrame(float /*time*/, float /*localTime*/, const uint8_t** pixels, int32_t* width,
+                        int32_t* height, int32_t* bits) {
+    *pixels = nullptr;
+    *width = *height = *bits = 0;
+  }
+  virtual bool Deinit() { return true; }
+
+  int32_t id = 0;
+  TextureManager* textureManager = nullptr;
+};

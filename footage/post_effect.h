@@ -1,0 +1,42 @@
+// PostEffect: one filter of a layer's effect chain. The composition renderer evaluates every
+// effect each frame and, by Kind(), calls it at the right moment:
+//   1 draw-time: BeginDraw/EndDraw wrap the final drawing of the layer (combiner set-up)
+//   2 texture pass: TexturePass draws the layer's texture; the result replaces it
+//   3 grid: GridCoordinates bends the texture coordinates of the layer's vertex grid
+//   5 feedback: FeedbackPass / OverlayPrevious mix in the previous frame's picture
+// BeginDraw must set the layer's blend mode (SetBlend) and bind the texture on unit 0;
+// EndDraw undoes both (ResetBlend, unbind).
+#pragma once
+
+#include <cstdint>
+
+class Layer;
+class ParamStream;
+class Texture;
+class TextureManager;
+
+class PostEffect {
+ public:
+  virtual ~PostEffect() = default;
+  // Ownership of the stream passes to the effect.
+  virtual void SetStream(int32_t index, ParamStream* stream);
+  virtual bool Init() { return true; }
+  virtual int32_t Kind() = 0;
+  virtual void Update(float /*time*/) {}
+  virtual bool IsOff() { return false; }
+  virtual void BeginDraw(Texture* /*texture*/, int32_t /*blendMode*/) {}
+  virtual void EndDraw(Texture* /*texture*/, int32_t /*blendMode*/) {}
+  virtual void TexturePass(Texture* /*texture*/, int32_t* /*width*/, int32_t* /*height*/) {}
+  virtual void FeedbackPass(Texture* /*previous*/, Texture* /*texture*/, int32_t* /*width*/,
+                            int32_t* /*height*/) {}
+  virtual void OverlayPrevious(Texture* /*previous*/, int32_t* /*width*/, int32_t* /*height*/) {}
+  virtual void GridCoordinates(float* /*texCoords*/, int32_t /*columns*/, int32_t /*rows*/,
+                               float /*sExtent*/, float /*tExtent*/, float /*aspect*/) {}
+
+  Layer* layer = nullptr;
+  TextureManager* textureManager = nullptr;
+};
+
+// The effect of a file's effect id (0 Blur, 1 Noise, 2 Brightness / Contrast, 3 Invert,
+// 4 Twirl, 5 Glow) with its console line, or null for an id this build has no effect for.
+PostEffect* CreatePostEffect(int32_t effectId);
