@@ -1,0 +1,176 @@
+// Walks the blocks of a RAR 2.0 archive, finds a member by name and extracts it.
+//
+// Nothing is printed: every failure reads as "not found", so the file system moves on to
+// its next search path. All sizes taken from headers are checked against the file before
+// they are used; a member's data is never trusted to fit what its header claims.
+#include "vfs/rar_archive.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "vfs/rar_crc32.h"
+#include "vfs/rar_unpack20.h"
+
+namespace {
+
+constexpr int kMaxName = 259;
+constexpr uint8_t kRarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+constexpr uint8_t kAltMarker[7] = {0x56, 0x6F, 0x78, 0x6C, 0x61, 0x6D, 0x21};
+constexpr uint16_t kMainSolid = 0x0008;
+constexpr uint16_t kFileSolid = 0x0010;
+constexpr uint16_t kLongBlock = 0x8000;
+constexpr uint8_t kFileBlock = 0x74;
+constexpr uint8_t kSubBlock = 0x77;
+constexpr uint8_t kStored = 0x30;
+// The most bytes one bit of packed data can yield: a 1-bit code for "repeat the last match"
+// with a match of up to 260 bytes. A header claiming more than that cannot be decoded and
+// would only make us allocate a buffer of its choosing.
+constexpr int64_t kMaxBytesPerPackedByte = 8 * 260;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+struct FileHeader {
+  uint8_t type;
+  uint16_t flags;
+  int64_t start;
+  int64_t dataStart;
+  int64_t next;
+  uint32_t packedSize;
+  uint32_t unpackedSize;
+  uint32_t crc;
+  uint8_t version;
+  uint8_t method;
+  char name[kMaxName + 1];
+};
+
+enum class BlockResult { File, SubBlock, None };
+
+struct FileCloser {
+  void operator()(FILE* f) const { fclose(f); }
+};
+
+// Names compare without regard to ASCII case, and the two path separators are the same.
+bool NamesMatch(const char* a, const char* b) {
+  auto fold = [](unsigned char c) -> unsigned char {
+    if (c == '/') return '\\';
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+  };
+  for (int i = 0; i < 512; i++) {
+    unsigned char ca = fold(static_cast<unsigned char>(a[i]));
+    unsigned char cb = fold(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+  return true;
+}
+
+BlockResult ReadBlock(FILE* f, int64_t fileSize, FileHeader* h) {
+  for (;;) {
+    int64_t start = ftello(f);
+    if (start < 0 || start >= fileSize) return BlockResult::None;
+    uint8_t b[32] = {};
+    size_t got = fread(b, 1, sizeof(b), f);
+    if (got < 7) return BlockResult::None;
+    uint16_t headerSize = Get16(b + 5);
+    if (headerSize < 7) return BlockResult::None;
+    h->type = b[2];
+    h->flags = Get16(b + 3);
+    h->start = start;
+    h->dataStart = start + headerSize;
+    h->packedSize = (h->flags & kLongBlock) ? Get32(b + 7) : 0;
+    h->next = h->dataStart + h->packedSize;
+    if (h->type == kSubBlock) return BlockResult::SubBlock;
+    if (h->type == kFileBlock) {
+      uint16_t nameSize = Get16(b + 26);
+      if (got < 32 || headerSize < 32 + nameSize) return BlockResult::None;
+      h->unpackedSize = Get32(b + 11);
+      h->crc = Get32(b + 16);
+      h->version = b[24];
+      h->method = b[25];
+      size_t take = nameSize < kMaxName ? nameSize : kMaxName;
+      if (fread(h->name, 1, take, f) != take) return BlockResult::None;
+      h->name[take] = 0;
+      return BlockResult::File;
+    }
+    if (fseeko(f, h->next, SEEK_SET) != 0) return BlockResult::None;
+  }
+}
+
+// The member's packed data must lie inside the file, and its size must be one the data can
+// produce.
+bool PlausibleSizes(const FileHeader& h, int64_t fileSize) {
+  if (h.dataStart + h.packedSize > fileSize) return false;
+  if (h.unpackedSize > 0x7FFFFFFFu) return false;
+  if (h.method == kStored) return h.unpackedSize <= h.packedSize;
+  return h.unpackedSize <= (static_cast<int64_t>(h.packedSize) + 1) * kMaxBytesPerPackedByte;
+}
+
+bool VersionSupported(const FileHeader& h) { return h.version >= 13 && h.version <= 20; }
+
+}  // namespace
+
+bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath) {
+  if (!data || !size) return false;
+  *data = nullptr;
+  *size = 0;
+  if (!memberName || !archivePath) return false;
+  if (strlen(memberName) > kMaxName || strlen(archivePath) > kMaxName) return false;
+
+  std::unique_ptr<FILE, FileCloser> file(fopen(archivePath, "rb"));
+  if (!file) return false;
+  FILE* f = file.get();
+  if (fseeko(f, 0, SEEK_END) != 0) return false;
+  int64_t fileSize = ftello(f);
+  if (fileSize < 0 || fseeko(f, 0, SEEK_SET) != 0) return false;
+
+  uint8_t marker[7];
+  if (fread(marker, 1, 7, f) != 7) return false;
+  if (memcmp(marker, kRarMarker, 7) != 0 && memcmp(marker, kAltMarker, 7) != 0) return false;
+  uint8_t mainHeader[13];
+  if (fread(mainHeader, 1, 13, f) != 13) return false;
+  uint16_t mainSize = Get16(mainHeader + 5);
+  if (mainSize < 13) return false;
+  bool solidArchive = (Get16(mainHeader + 3) & kMainSolid) != 0;
+  if (fseeko(f, 7 + static_cast<int64_t>(mainSize), SEEK_SET) != 0) return false;
+
+  std::unique_ptr<RarUnpack20> unpack(new (std::nothrow) RarUnpack20);
+  if (!unpack || !unpack->Ready()) return false;
+  std::unique_ptr<RarCrc32> crcTable(new (std::nothrow) RarCrc32);
+  if (!crcTable) return false;
+
+  FileHeader h;
+  for (;;) {
+    BlockResult r = ReadBlock(f, fileSize, &h);
+    if (r != BlockResult::File) return false;
+    bool wanted = NamesMatch(h.name, memberName);
+    if (wanted || solidArchive) {
+      if (!VersionSupported(h)) return false;
+      bool empty = h.packedSize == 0 && h.unpackedSize == 0;
+      if (wanted && (empty || !PlausibleSizes(h, fileSize))) return false;
+      if (!wanted && h.method != kStored && !empty) {
+        if (!PlausibleSizes(h, fileSize) || fseeko(f, h.dataStart, SEEK_SET) != 0) return false;
+        if (!unpack->Unpack(f, h.packedSize, h.unpackedSize, (h.flags & kFileSolid) != 0, nullptr)) return false;
+      }
+      if (wanted) break;
+    }
+    if (fseeko(f, h.next, SEEK_SET) != 0) return false;
+  }
+
+  // A member of size 0 has nothing to hand out; the file system would refuse it anyway.
+  if (h.unpackedSize == 0) return false;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[h.unpackedSize]);
+  if (!out) return false;
+  if (fseeko(f, h.dataStart, SEEK_SET) != 0) return false;
+  if (h.method == kStored) {
+    if (fread(out.get(), 1, h.unpackedSize, f) != h.unpackedSize) return false;
+  } else if (!unpack->Unpack(f, h.packedSize, h.unpackedSize, (h.flags & kFileSolid) != 0, out.get())) {
+    return false;
+  }
+  if (crcTable->Update(0, out.get(), h.unpackedSize) != h.crc) return false;
+  *data = out.release();
+  *size = static_cast<int32_t>(h.unpackedSize);
+  return true;
+}
