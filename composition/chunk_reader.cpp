@@ -17,10 +17,10 @@ bool ChunkReader::OpenBuffer(const void* data, uint32_t size) {
 
 void ChunkReader::Start() {
   buffer_[fileSize_] = 0;
-  uint32_t rootSize = ReadU32(4);
-  uint32_t rootEnd = rootSize;
+  rootSize_ = ReadU32(4);
+  uint32_t rootEnd = rootSize_;
   if (rootEnd > fileSize_) {
-    printf("Warning: the file claims %u bytes but holds %u; reading what is there.\n", rootSize, fileSize_);
+    printf("Warning: the file claims %u bytes but holds %u; reading what is there.\n", rootSize_, fileSize_);
     rootEnd = fileSize_;
   }
   chunkId_ = ReadU32(0);
@@ -116,6 +116,7 @@ void ChunkReader::Release() {
   delete[] buffer_;
   buffer_ = nullptr;
   fileSize_ = 0;
+  rootSize_ = 0;
   chunkId_ = chunkOffset_ = chunkEnd_ = position_ = 0;
   depth_ = 0;
   endStack_[0] = 0;
