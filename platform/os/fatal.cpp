@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/message_box.h"
+
 void FatalExit(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -13,12 +15,8 @@ void FatalExit(const char* format, ...) {
   va_end(args);
   std::printf("\n");
   std::fflush(stdout);
-  // Owned by the window that has the focus, so it comes up in front of a fullscreen demo. Without
-  // a video subsystem (no display, or before the window exists) the console line is all there is.
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_Window* owner = SDL_GetKeyboardFocus();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "The application will now close.",
-                             "Critical Warning", owner);
-  }
+  // Owned by the window that has the focus, so it comes up in front of a fullscreen demo.
+  // Without a display the console line is all there is.
+  ShowWarning("Critical Warning", "The application will now close.", SDL_GetKeyboardFocus());
   std::_Exit(1);
 }

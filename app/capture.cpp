@@ -1,0 +1,51 @@
+#include "app/capture.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/gl_window.h"
+#include "app/png_writer.h"
+#include "app/timeline.h"
+#include "platform/gl/gl.h"
+
+static bool MakeFolder(const char* path) {
+  if (mkdir(path, 0755) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& options) {
+  if (!MakeFolder(options.path)) {
+    std::printf("Error: cannot make the capture folder %s.\n", options.path);
+    return false;
+  }
+  int64_t first = options.hasSpan ? int64_t(std::ceil(double(options.from) * options.fps)) : 0;
+  std::printf("Capturing to %s at %i fps.\n", options.path, options.fps);
+
+  std::vector<uint8_t> pixels;
+  std::vector<char> name(4096 + 32);
+  int64_t written = 0;
+  for (int64_t n = first;; ++n) {
+    float t = float(double(n) / options.fps);
+    if (options.hasSpan ? !(t < options.to) : timeline.IsOver(t)) break;
+    timeline.Render(timeline.MapTime(t));
+
+    int32_t width = window.Width(), height = window.Height();
+    pixels.resize(size_t(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    std::snprintf(name.data(), name.size(), "%s/frame_%06lld.png", options.path, (long long)n);
+    if (!WritePngBottomUp(name.data(), width, height, pixels.data())) return false;
+    ++written;
+
+    window.Swap();
+    if (!window.PumpMessages()) break;
+  }
+  std::printf("Captured %lld frames.\n", (long long)written);
+  return true;
+}

@@ -1,0 +1,14 @@
+// Capture: plays a timeline at a fixed frame rate instead of the wall clock and writes every
+// frame as a PNG file. Frame n shows playback time n / fps; without a span it runs from 0 until
+// the timeline is over, with one it runs for from <= t < to. A frame is drawn exactly as the
+// main loop draws it (Render of the mapped time into the back buffer); only the clock differs.
+// Files are named by frame number, DIR/frame_000123.png, so a span keeps its place in time.
+// Escape or closing the window stops early.
+#pragma once
+
+#include "app/command_line.h"
+
+class GlWindow;
+class Timeline;
+
+bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& options);

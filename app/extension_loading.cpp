@@ -1,0 +1,55 @@
+// Fetching the extension entry points by name, with the console listing, and the capability
+// values that follow from the extension string.
+#include <cstdio>
+
+#include "app/gl_capabilities.h"
+#include "app/gl_window.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/proc_address.h"
+
+int32_t gMaxGeneralCombiners = 0;
+int32_t gTextureUnits = 1;
+
+// Set at the start of each fetch, cleared by any name nobody provides.
+static bool gAllLoaded = false;
+
+static void* Fetch(const char* entryName, bool quiet) {
+  void* pointer = glLayerGetProcAddress(entryName);
+  if (!pointer) gAllLoaded = false;
+  if (!quiet) std::printf("  %s%s\n", entryName, pointer ? "... loaded." : "... failed.");
+  return pointer;
+}
+
+#define VAE_FETCH_ENTRY_POINT(type, entry) entry = reinterpret_cast<type>(Fetch(#entry, quiet));
+
+bool GlWindow::LoadWglEntryPoints(bool quiet) {
+  gAllLoaded = true;
+  VAE_WGL_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
+  return gAllLoaded;
+}
+
+bool GlWindow::LoadGlEntryPoints(bool quiet) {
+  gAllLoaded = true;
+  VAE_GL_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
+
+  gMaxGeneralCombiners = 0;
+  if (HasExtension("GL_NV_register_combiners")) {
+    GLint combiners = 0;
+    glGetIntegerv(GL_MAX_GENERAL_COMBINERS_NV, &combiners);
+    gMaxGeneralCombiners = combiners;
+  }
+  gTextureUnits = 1;
+  if (HasExtension("GL_ARB_multitexture") || HasExtension("ARB_multitexture")) {
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    gTextureUnits = units;
+  }
+  if (HasExtension("GL_NV_vertex_program") && !quiet) {
+    std::printf("  VP 1.0 found...\n");
+    std::printf(HasExtension("GL_NV_vertex_program1_1") ? "VP 1.1 found. hooray!\n"
+                                                        : "but no VP 1.1.\n");
+  }
+  return gAllLoaded;
+}
+
+#undef VAE_FETCH_ENTRY_POINT

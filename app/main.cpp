@@ -1,0 +1,128 @@
+// The player's entry point: command line, settings, window, extensions, loading, the main loop
+// (or a capture) and the teardown, in that order. Every step reports itself on the console.
+#include <cstdio>
+
+#include "app/capture.h"
+#include "app/command_line.h"
+#include "app/gl_window.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "app/timeline.h"
+#include "platform/os/display.h"
+#include "platform/os/fatal.h"
+#include "platform/os/message_box.h"
+#include "platform/os/timer.h"
+
+// The loop's view of the window and the millisecond timer.
+class WindowLoopHost : public LoopHost {
+ public:
+  explicit WindowLoopHost(GlWindow& window) : window_(window) {}
+  uint32_t Now() override { return TimerMilliseconds(); }
+  bool WasPressed(int key) override { return window_.WasPressed(key); }
+  void Swap() override { window_.Swap(); }
+  bool PumpMessages() override { return window_.PumpMessages(); }
+
+ private:
+  GlWindow& window_;
+};
+
+// The root composition comes with the composition module; until it is part of the build no
+// composition can be loaded, and the start-up ends on its fatal "Error loading." line.
+static Timeline* LoadRootComposition(const char* /*path*/, bool /*sound*/) { return nullptr; }
+
+static void ApplyAutomode(Settings* settings) {
+  settings->fullscreen = false;
+  settings->sound = true;
+  settings->altmode = false;
+  settings->antialiase = false;
+  settings->xRes = 640;
+  settings->yRes = 480;
+  std::snprintf(settings->demoName, sizeof settings->demoName, "Precalc...");
+}
+
+// A capture draws the same frames in a window of the asked size; its sound would only play
+// against the wall clock, which the capture does not follow.
+static void ApplyCapture(const CaptureOptions& capture, Settings* settings) {
+  settings->fullscreen = false;
+  settings->sound = false;
+  if (capture.width > 0) {
+    settings->xRes = capture.width;
+    settings->yRes = capture.height;
+  }
+}
+
+int main(int argc, char** argv) {
+  // The console log is read as it happens (and by tests through a pipe): one line at a time.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, &line)) return 1;
+  if (line.help) {
+    PrintUsage();
+    return 0;
+  }
+
+  Settings settings;
+  settings.SetDefaults();
+  if (line.automode) {
+    ApplyAutomode(&settings);
+  } else if (!settings.RunSetup()) {
+    return 1;
+  }
+  bool capturing = !line.demoMode && line.capture.path;
+  if (capturing) ApplyCapture(line.capture, &settings);
+
+  GlWindow* window = new GlWindow;
+  // The checks may have to ask, and asking needs the display up.
+  OpenDisplay();
+  if (!GlWindow::CheckOs()) {
+    if (!AskYesNo("You have a not supported OS running.\nThe demo will most likely crash or run "
+                  "suboptimal.\n\nTry anyway?",
+                  "Warning", true)) {
+      std::printf("Wrong OS.\n");
+      return 1;
+    }
+  }
+  if (!GlWindow::CheckMemory(128)) {
+    if (AskYesNo("You have very little free physical ram.\nThe demo will most likely run jerky.\n"
+                 "Closing other applications may help.\n\nTry later?",
+                 "Warning", false)) {
+      std::printf("Too little memory, and user is nice enough to free some before trying. Good "
+                  "user!\n");
+      return 1;
+    }
+  }
+
+  uint32_t flags = 0;
+  if (line.demoMode || line.automode) flags |= GlWindow::kTopmost;
+  if (settings.fullscreen) flags |= GlWindow::kFullscreen;
+  if (settings.antialiase) flags |= GlWindow::kAntialias;
+  if (!window->Create(settings.xRes, settings.yRes, 32, flags, settings.demoName))
+    FatalExit("GL window init failed.");
+  if (!window->LoadWglEntryPoints(false))
+    FatalExit("Not all wgl extensions could be loaded. Required: nVidia gef3 or better.");
+  if (!window->LoadGlEntryPoints(false))
+    FatalExit("Not all gl extensions could be loaded. Required: nVidia gef3 or better.");
+  window->SetGamma(settings.gamma);
+
+  uint32_t loadStart = TimerMilliseconds();
+  std::printf("Loading: %s\n", line.compositionPath);
+  Timeline* composition = LoadRootComposition(line.compositionPath, settings.sound);
+  if (!composition) FatalExit("Error loading.");
+  std::printf("Time to load was: %i seconds.\n", int((TimerMilliseconds() - loadStart) / 1000));
+
+  int exitCode = 0;
+  if (capturing) {
+    if (!RunCapture(*composition, *window, line.capture)) exitCode = 1;
+  } else if (line.automode && !line.hidetracks && !line.loadLog) {
+    std::printf("No need to run demo.\n");
+  } else {
+    WindowLoopHost host(*window);
+    RunMainLoop(*composition, host, settings.loop);
+  }
+
+  delete composition;
+  window->Close();
+  delete window;
+  return exitCode;
+}

@@ -1,0 +1,25 @@
+#include "app/main_loop.h"
+
+#include "app/timeline.h"
+
+float ElapsedSeconds(uint32_t elapsed) { return float(double(elapsed) * 0.001); }
+
+void RunMainLoop(Timeline& timeline, LoopHost& host, bool loop) {
+  uint32_t start = host.Now();
+  bool paused = false;
+  bool ended = false;
+  float t = 0;
+  if (!host.PumpMessages()) return;
+  while (!ended) {
+    // While paused the clock runs on, so resuming jumps ahead by the paused span.
+    if (!paused) t = ElapsedSeconds(host.Now() - start);
+    if (!loop) ended = timeline.IsOver(t);
+    timeline.Render(timeline.MapTime(t));
+    if (host.WasPressed(kKeySpace)) start = host.Now();
+    if (host.WasPressed(kKeyP)) paused = !paused;
+    if (host.WasPressed(kKeyLeft)) start += 6000;
+    if (host.WasPressed(kKeyRight)) start -= 6000;
+    host.Swap();
+    if (!host.PumpMessages()) break;
+  }
+}

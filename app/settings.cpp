@@ -1,0 +1,79 @@
+#include "app/settings.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/string_table.h"
+#include "platform/os/display.h"
+#include "platform/os/registry_store.h"
+
+static const char* OnOff(bool value) { return value ? "on" : "off"; }
+
+void Settings::SetDefaults() { *this = Settings{}; }
+
+bool Settings::RunSetup() {
+  if (LoadString(kStringDemoName, demoName, sizeof demoName) > 0)
+    std::printf("Demo: %s\n", demoName);
+  else
+    std::printf("Demoname resource string not found.\n");
+  LoadFromRegistry();
+  if (!HasDisplay()) {
+    std::printf("No display: setup dialog skipped, using the stored settings.\n");
+  } else {
+    // The dialog itself is not there yet; the stored settings are taken as they are.
+    std::printf("Setup dialog not available: using the stored settings.\n");
+  }
+  std::printf("Sound is %s.\n", OnOff(sound));
+  std::printf("Antialiasing is %s.\n", OnOff(antialiase));
+  std::printf("Fullscreen is %s.\n", OnOff(fullscreen));
+  std::printf("Alternative mode is %s.\n", OnOff(altmode));
+  std::printf("Resolution is %ix%i.\n", xRes, yRes);
+  std::printf("Texture mode is %i.\n", texDetail);
+  std::printf("Looping is %s\n", OnOff(loop));
+  return true;
+}
+
+void Settings::LoadFromRegistry() {
+  RegistryKey software, group, demo;
+  if (!software.Open(nullptr, "Software")) {
+    std::printf(" HKEY_CURRENT_USER/Software\n");
+    return;
+  }
+  if (!group.Open(&software, "Vetra")) {
+    std::printf(" HKEY_CURRENT_USER/Software/Vetra\n");
+    return;
+  }
+  if (!demo.Open(&group, demoName)) {
+    std::printf(" HKEY_CURRENT_USER/Software/Vetra/%s\n", demoName);
+    return;
+  }
+  uint32_t v;
+  if (demo.QueryValue("Fullscreen", &v)) fullscreen = v != 0;
+  if (demo.QueryValue("Sound", &v)) sound = v != 0;
+  if (demo.QueryValue("Antialiase", &v)) antialiase = v != 0;
+  if (demo.QueryValue("Altmode", &v)) altmode = v != 0;
+  if (demo.QueryValue("Loop", &v)) loop = v != 0;
+  if (demo.QueryValue("XRes", &v)) xRes = int32_t(v);
+  if (demo.QueryValue("YRes", &v)) yRes = int32_t(v);
+  if (demo.QueryValue("TexDetail", &v)) texDetail = int32_t(v);
+  if (demo.QueryValue("Gamma", &v)) gamma = float(v) * 0.01f;
+}
+
+void Settings::SaveToRegistry() const {
+  RegistryKey software, group, demo;
+  if (!software.Create(nullptr, "Software") || !group.Create(&software, "Vetra") ||
+      !demo.Create(&group, demoName))
+    return;
+  demo.SetValue("Fullscreen", fullscreen ? 1 : 0);
+  demo.SetValue("Sound", sound ? 1 : 0);
+  demo.SetValue("Antialiase", antialiase ? 1 : 0);
+  demo.SetValue("Altmode", altmode ? 1 : 0);
+  demo.SetValue("Loop", loop ? 1 : 0);
+  demo.SetValue("XRes", uint32_t(xRes));
+  demo.SetValue("YRes", uint32_t(yRes));
+  demo.SetValue("TexDetail", uint32_t(texDetail));
+  // Rounded, not truncated: 1.15 is 1.1499999 in single precision, and truncating it would
+  // store 114 and lower the gamma by a hundredth on every run.
+  float hundredths = std::nearbyint(gamma * 100.0f);
+  demo.SetValue("Gamma", hundredths > 0 ? uint32_t(hundredths) : 0);
+}
