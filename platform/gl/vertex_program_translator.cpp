@@ -1,0 +1,249 @@
+#include "platform/gl/vertex_program_translator.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kArbOpcode[] = {
+    "ARL", "MOV", "MUL", "ADD", "MAD", "RCP", "RSQ", "DP3", "DP4", "DST", "MIN",
+    "MAX", "SLT", "SGE", "EXP", "LOG", "LIT", "DPH", "RCC", "SUB", "ABS"};
+
+const char* const kResult[VP_RESULT_COUNT] = {
+    "result.position", "result.color.front.primary", "result.color.front.secondary",
+    "result.color.back.primary", "result.color.back.secondary", "result.fogcoord",
+    "result.pointsize", "result.texcoord[0]", "result.texcoord[1]", "result.texcoord[2]",
+    "result.texcoord[3]", "result.texcoord[4]", "result.texcoord[5]", "result.texcoord[6]",
+    "result.texcoord[7]"};
+
+const char kComponent[] = "xyzw";
+
+bool isScalarOp(VpOpcode op) {
+  return op == VpOpcode::ARL || op == VpOpcode::RCP || op == VpOpcode::RSQ ||
+         op == VpOpcode::EXP || op == VpOpcode::LOG || op == VpOpcode::RCC;
+}
+
+class Writer {
+ public:
+  Writer(const VertexProgramCode& code, const VpTranslation& how) : code_(code), how_(how) {}
+
+  std::string run() {
+    int texcoords = how_.textureCoordinates < 8 ? how_.textureCoordinates : 8;
+    bool address = code_.relativeAddressing;
+    bool rcc = false;
+    bool arl = false;
+    for (const VpInstruction& inst : code_.code) {
+      rcc |= inst.op == VpOpcode::RCC;
+      arl |= inst.op == VpOpcode::ARL;
+    }
+    out_ += "!!ARBvp1.0\n";
+    if (code_.positionInvariant) out_ += "OPTION ARB_position_invariant;\n";
+    // nvK: 0 and 1 for the initial values, 96 and 97 for the address clamp.
+    out_ += "PARAM nvK = { 0, 1, 96, 97 };\n";
+    if (rcc) out_ += "PARAM nvRcc = { 5.42101086e-20, 1.84467441e+19, 2, -1 };\n";
+    if (address) {
+      out_ += "PARAM nvParam[97] = { ";
+      for (int group = 0; group < kVpTrackGroups; ++group) {
+        const VpTrack& t = how_.track[group];
+        if (t.matrix != VP_TRACK_NONE) {
+          out_ += matrixName(t);
+        } else {
+          int first = group;
+          while (group + 1 < kVpTrackGroups && how_.track[group + 1].matrix == VP_TRACK_NONE) {
+            ++group;
+          }
+          printf("program.env[%d..%d]", first * 4, group * 4 + 3);
+        }
+        out_ += ", ";
+      }
+      out_ += "{ 0, 0, 0, 0 } };\n";
+      out_ += "ADDRESS nvA;\n";
+    }
+    if (address || arl) out_ += "TEMP nvA0, nvAt;\n";
+    if (rcc) out_ += "TEMP nvT;\n";
+    for (int r = 0; r < kVpTemporaries; ++r) {
+      if (code_.temporariesUsed & (1u << r)) printf("TEMP R%d;\n", r);
+    }
+    // NV starts temporaries and A0 at 0, results at (0, 0, 0, 1).
+    for (int r = 0; r < kVpTemporaries; ++r) {
+      if (code_.temporariesUsed & (1u << r)) printf("MOV R%d, nvK.x;\n", r);
+    }
+    if (address || arl) out_ += "MOV nvA0, nvK.x;\n";
+    for (int r = 0; r < VP_RESULT_COUNT; ++r) {
+      bool written = code_.resultsWritten & (1u << r);
+      if (r == VP_HPOS && code_.positionInvariant) continue;
+      if (r >= VP_TEX0 && r - VP_TEX0 >= texcoords) continue;
+      if ((r == VP_FOGC || r == VP_PSIZ) && !written) continue;
+      printf("MOV %s, nvK.xxxy;\n", kResult[r]);
+    }
+    for (const VpInstruction& inst : code_.code) {
+      if (inst.dst.file == VpFile::Result && inst.dst.index >= VP_TEX0 &&
+          inst.dst.index - VP_TEX0 >= texcoords) {
+        continue;  // results of texture units the driver lacks are ignored, as in NV
+      }
+      instruction(inst);
+    }
+    out_ += "END\n";
+    return out_;
+  }
+
+ private:
+  template <typename... Args>
+  void printf(const char* format, Args... args) {
+    char buffer[160];
+    int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    if (n > 0) out_.append(buffer, size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1);
+  }
+
+  static std::string matrixName(const VpTrack& t) {
+    std::string name = "state.matrix.";
+    char index[16];
+    if (t.matrix == VP_TRACK_MODELVIEW) {
+      name += "modelview";
+    } else if (t.matrix == VP_TRACK_PROJECTION) {
+      name += "projection";
+    } else if (t.matrix == VP_TRACK_MVP) {
+      name += "mvp";
+    } else if (t.matrix >= VP_TRACK_PROGRAM0) {
+      std::snprintf(index, sizeof index, "program[%d]", t.matrix - VP_TRACK_PROGRAM0);
+      name += index;
+    } else {
+      std::snprintf(index, sizeof index, "texture[%d]", t.matrix - VP_TRACK_TEXTURE0);
+      name += index;
+    }
+    static const char* const kTransform[] = {"", ".inverse", ".transpose", ".invtrans"};
+    name += kTransform[t.transform & 3];
+    return name;
+  }
+
+  std::string attributeName(int n) const {
+    char buffer[32];
+    if (!(how_.genericAttributes & (1u << n))) {
+      switch (n) {
+        case 0: return "vertex.position";
+        case 2: return "vertex.normal";
+        case 3: return "vertex.color.primary";
+        case 4: return "vertex.color.secondary";
+        case 5: return "vertex.fogcoord";
+        default:
+          if (n >= 8 && n - 8 < how_.textureCoordinates) {
+            std::snprintf(buffer, sizeof buffer, "vertex.texcoord[%d]", n - 8);
+            return buffer;
+          }
+      }
+    }
+    std::snprintf(buffer, sizeof buffer, "vertex.attrib[%d]", n);
+    return buffer;
+  }
+
+  std::string sourceName(const VpSource& s) const {
+    char buffer[32];
+    switch (s.file) {
+      case VpFile::Attribute: return attributeName(s.index);
+      case VpFile::Temporary:
+        std::snprintf(buffer, sizeof buffer, "R%d", s.index);
+        return buffer;
+      case VpFile::Parameter:
+        if (s.relative) return "nvParam[nvA.x]";
+        if (code_.relativeAddressing) {
+          std::snprintf(buffer, sizeof buffer, "nvParam[%d]", s.index);
+          return buffer;
+        }
+        if (how_.track[s.index / 4].matrix != VP_TRACK_NONE) {
+          std::snprintf(buffer, sizeof buffer, ".row[%d]", s.index % 4);
+          return matrixName(how_.track[s.index / 4]) + buffer;
+        }
+        std::snprintf(buffer, sizeof buffer, "program.env[%d]", s.index);
+        return buffer;
+      default: return "nvK";
+    }
+  }
+
+  std::string operand(const VpSource& s, bool scalar, bool keepSign = true) const {
+    std::string text = (s.negate && keepSign) ? "-" : "";
+    text += sourceName(s);
+    text += '.';
+    if (scalar) {
+      text += kComponent[s.swizzle[0]];
+    } else {
+      for (int i = 0; i < 4; ++i) text += kComponent[s.swizzle[i]];
+    }
+    return text;
+  }
+
+  std::string destination(const VpDest& d) const {
+    std::string text;
+    char buffer[8];
+    if (d.file == VpFile::Result) {
+      text = kResult[d.index];
+    } else {
+      std::snprintf(buffer, sizeof buffer, "R%d", d.index);
+      text = buffer;
+    }
+    if (d.mask != 0xF) {
+      text += '.';
+      for (int i = 0; i < 4; ++i) {
+        if (d.mask & (1 << i)) text += kComponent[i];
+      }
+    }
+    return text;
+  }
+
+  // Loads nvA.x with the array index of c[A0.x + offset]: the row itself when it lies in
+  // c[0] ... c[95], else the zero row at 96.
+  void loadAddress(int offset) {
+    if (offset != 0) {
+      printf("ADD nvAt.x, nvA0.x, { %d }.x;\n", offset);
+      out_ += "MAX nvAt.x, nvAt.x, -nvK.y;\n";
+    } else {
+      out_ += "MAX nvAt.x, nvA0.x, -nvK.y;\n";
+    }
+    out_ += "MIN nvAt.x, nvAt.x, nvK.z;\n";
+    out_ += "SLT nvAt.y, nvAt.x, nvK.x;\n";
+    out_ += "MAD nvAt.x, nvAt.y, nvK.w, nvAt.x;\n";
+    out_ += "ARL nvA.x, nvAt.x;\n";
+  }
+
+  void instruction(const VpInstruction& inst) {
+    bool scalar = isScalarOp(inst.op);
+    for (int i = 0; i < inst.sourceCount; ++i) {
+      // The parser allows one parameter register per instruction, so one load serves all.
+      if (inst.src[i].relative) {
+        loadAddress(inst.src[i].offset);
+        break;
+      }
+    }
+    if (inst.op == VpOpcode::ARL) {
+      printf("FLR nvA0.x, %s;\n", operand(inst.src[0], true).c_str());
+      return;
+    }
+    if (inst.op == VpOpcode::RCC) {
+      printf("RCP nvT.x, %s;\n", operand(inst.src[0], true).c_str());
+      out_ += "ABS nvT.y, nvT.x;\n";
+      out_ += "MAX nvT.y, nvT.y, nvRcc.x;\n";
+      out_ += "MIN nvT.y, nvT.y, nvRcc.y;\n";
+      out_ += "SGE nvT.z, nvT.x, nvK.x;\n";
+      out_ += "MAD nvT.z, nvT.z, nvRcc.z, nvRcc.w;\n";
+      printf("MUL %s, nvT.y, nvT.z;\n", destination(inst.dst).c_str());
+      return;
+    }
+    std::string line = kArbOpcode[int(inst.op)];
+    line += ' ';
+    line += destination(inst.dst);
+    for (int i = 0; i < inst.sourceCount; ++i) {
+      line += ", ";
+      line += operand(inst.src[i], scalar, inst.op != VpOpcode::ABS);
+    }
+    line += ";\n";
+    out_ += line;
+  }
+
+  const VertexProgramCode& code_;
+  const VpTranslation& how_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how) {
+  return Writer(code, how).run();
+}

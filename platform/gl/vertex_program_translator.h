@@ -1,0 +1,57 @@
+// Translation of a parsed NV vertex program into an "!!ARBvp1.0" text.
+//
+// The text depends on the program and on two pieces of state, which together key the cache:
+// - which attributes come from generic arrays: NV aliases v[n] with the conventional
+//   position, normal, colours, fog coordinate and texture coordinates, and uses the NV
+//   attribute array n when it is enabled, else the conventional data. The driver below
+//   aliases nothing but position, so each v[n] binds either vertex.attrib[n] or the
+//   conventional name.
+// - which c[] rows track a matrix: they bind the ARB state matrix rows, so the driver keeps
+//   them current without a per-draw upload. Untracked c[i] bind program.env[i].
+// Relative reads c[A0.x + n] go through one parameter array with a zero row behind c[95];
+// the address is clamped into it before every such read, so reads outside c[0] ... c[95]
+// give (0, 0, 0, 0) as NV requires (ARB leaves them undefined). Temporaries start at 0 and
+// the colour, texture coordinate and position results at (0, 0, 0, 1), as in NV.
+// Not reproduced: NV's 0 x Inf = 0 rule (the driver computes in IEEE).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gl/vertex_program_code.h"
+
+// Tracked matrix of one group of four c[] rows.
+enum VpTrackMatrix : uint8_t {
+  VP_TRACK_NONE = 0,
+  VP_TRACK_MODELVIEW = 1,
+  VP_TRACK_PROJECTION = 2,
+  VP_TRACK_MVP = 3,
+  VP_TRACK_TEXTURE0 = 8,   // ... + 7
+  VP_TRACK_PROGRAM0 = 16,  // GL_MATRIX0_NV ... + 7
+};
+enum VpTrackTransform : uint8_t {
+  VP_TRACK_IDENTITY = 0,
+  VP_TRACK_INVERSE = 1,
+  VP_TRACK_TRANSPOSE = 2,
+  VP_TRACK_INVERSE_TRANSPOSE = 3,
+};
+
+struct VpTrack {
+  uint8_t matrix = VP_TRACK_NONE;
+  uint8_t transform = VP_TRACK_IDENTITY;
+  bool operator==(const VpTrack&) const = default;
+};
+
+constexpr int kVpTrackGroups = kVpParameters / 4;
+
+struct VpTranslation {
+  uint16_t genericAttributes = 0;  // bit n: v[n] reads vertex.attrib[n]
+  VpTrack track[kVpTrackGroups];
+  int textureCoordinates = 8;      // the driver's GL_MAX_TEXTURE_COORDS, at most 8
+  bool operator==(const VpTranslation&) const = default;
+};
+
+// Attributes whose NV array choice changes the text (those with a conventional alias).
+constexpr uint16_t kVpAliasedAttributes = 0xFF3D;  // 0, 2, 3, 4, 5, 8 ... 15
+
+std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how);
