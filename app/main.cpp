@@ -4,14 +4,17 @@
 
 #include "app/capture.h"
 #include "app/command_line.h"
+#include "app/file_system_setup.h"
 #include "app/gl_window.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/timeline.h"
+#include "composition/profiler.h"
 #include "platform/os/display.h"
 #include "platform/os/fatal.h"
 #include "platform/os/message_box.h"
 #include "platform/os/timer.h"
+#include "vfs/file_system.h"
 
 // The loop's view of the window and the millisecond timer.
 class WindowLoopHost : public LoopHost {
@@ -72,6 +75,9 @@ int main(int argc, char** argv) {
   bool capturing = !line.demoMode && line.capture.path;
   if (capturing) ApplyCapture(line.capture, &settings);
 
+  FileSystem* files = new FileSystem;
+  ConfigureFileSystem(*files, line);
+
   GlWindow* window = new GlWindow;
   // The checks may have to ask, and asking needs the display up.
   OpenDisplay();
@@ -124,5 +130,8 @@ int main(int argc, char** argv) {
   delete composition;
   window->Close();
   delete window;
+  files->Deinit();
+  delete files;
+  if (line.profile) Profiler::Print(stdout);
   return exitCode;
 }

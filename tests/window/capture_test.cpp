@@ -1,0 +1,149 @@
+#include "app/capture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/gl_window.h"
+#include "app/timeline.h"
+#include "platform/gl/gl.h"
+#include "tests/app/stdout_capture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Draws composition time t as a colour that is easy to read back: red = frame of a tenth of a
+// second, green a fixed marker, and a blue square in the lower left quarter.
+class ColourTimeline : public Timeline {
+ public:
+  explicit ColourTimeline(float end) : end_(end) {}
+  float MapTime(float t) const override { return t; }
+  bool IsOver(float t) const override { return t > end_; }
+  void Render(float t) override {
+    rendered.push_back(t);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(std::round(t * 10) * 20 / 255.0f, 100 / 255.0f, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 8);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  std::vector<float> rendered;
+
+ private:
+  float end_;
+};
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // top row first
+  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const fs::path& path, Image* image) {
+  png_image png = {};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image->width = int(png.width);
+  image->height = int(png.height);
+  image->rgb.resize(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
+}
+
+class CaptureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    dir_ = fs::temp_directory_path() / ("vae_capture_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    ASSERT_TRUE(window_.Create(32, 24, 32, GlWindow::kHidden, "capture"));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  GlWindow window_;
+  fs::path dir_;
+};
+
+TEST_F(CaptureTest, WholeCompositionFrameByFrame) {
+  ColourTimeline timeline(0.3f);
+  CaptureOptions options;
+  options.path = dir_.c_str();
+  options.fps = 10;
+  BeginStdout();
+  ASSERT_TRUE(RunCapture(timeline, window_, options));
+  std::string out = EndStdout();
+  EXPECT_NE(out.find("Captured 4 frames.\n"), std::string::npos) << out;
+  // t = 0, 0.1, 0.2, 0.3; 0.4 is over.
+  ASSERT_EQ(timeline.rendered.size(), 4u);
+  EXPECT_FLOAT_EQ(timeline.rendered[3], 0.3f);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"frame_000000.png", "frame_000001.png",
+                                               "frame_000002.png", "frame_000003.png"}));
+  for (int n = 0; n < 4; ++n) {
+    Image image;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", n);
+    ASSERT_TRUE(ReadPng(dir_ / name, &image)) << name;
+    ASSERT_EQ(image.width, 32);
+    ASSERT_EQ(image.height, 24);
+    const uint8_t* top = image.At(20, 2);
+    EXPECT_EQ(top[0], n * 20) << name;
+    EXPECT_EQ(top[1], 100);
+    EXPECT_EQ(top[2], 0);
+    // The square drawn at the bottom of the GL frame is at the bottom of the picture.
+    const uint8_t* bottom = image.At(2, 21);
+    EXPECT_EQ(bottom[0], 0);
+    EXPECT_EQ(bottom[2], 255);
+  }
+}
+
+TEST_F(CaptureTest, SpanKeepsFrameNumbersOfItsTime) {
+  ColourTimeline timeline(100);
+  CaptureOptions options;
+  options.path = dir_.c_str();
+  options.fps = 10;
+  options.hasSpan = true;
+  options.from = 0.5f;
+  options.to = 0.8f;
+  ASSERT_TRUE(RunCapture(timeline, window_, options));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"frame_000005.png", "frame_000006.png", "frame_000007.png"}));
+  Image image;
+  ASSERT_TRUE(ReadPng(dir_ / "frame_000007.png", &image));
+  EXPECT_EQ(image.At(20, 2)[0], 140);
+}
+
+TEST_F(CaptureTest, UnwritableFolderIsAnError) {
+  fs::create_directories(dir_);
+  fs::path file = dir_ / "plain file";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ColourTimeline timeline(1);
+  CaptureOptions options;
+  options.path = file.c_str();
+  BeginStdout();
+  EXPECT_FALSE(RunCapture(timeline, window_, options));
+  std::string out = EndStdout();
+  EXPECT_NE(out.find("Error: "), std::string::npos) << out;
+  EXPECT_TRUE(timeline.rendered.empty());
+}
+
+}  // namespace
