@@ -1,0 +1,3 @@
+#include "scene/object_shading.h"
+
+ObjectShading gObjectShading;

@@ -1,0 +1,229 @@
+#include "scene/packed_decoder.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kTop = uint64_t(1) << 40;
+constexpr uint64_t kHalf = uint64_t(1) << 39;
+constexpr uint64_t kQuarter = uint64_t(1) << 38;
+constexpr int kTableEntries = 16386;
+
+}  // namespace
+
+int BitWidth(uint32_t n) {
+  int w = 0;
+  while (n) ++w, n >>= 1;
+  return w;
+}
+
+PackedDecoder::PackedDecoder() : frequencies_(new uint16_t[kTableEntries]) {}
+
+PackedDecoder::~PackedDecoder() { delete[] frequencies_; }
+
+void PackedDecoder::Start(const uint8_t* data, size_t size) {
+  data_ = data;
+  bitCount_ = uint64_t(size) * 8;
+  position_ = 0;
+  corrupt_ = false;
+  problem_ = "";
+  arithmetic_ = false;
+  symbolBitsLeft_ = 0;
+}
+
+void PackedDecoder::Fail(const char* problem) {
+  if (!corrupt_) problem_ = problem;
+  corrupt_ = true;
+}
+
+uint32_t PackedDecoder::RawBit() {
+  if (corrupt_) return 0;
+  if (position_ >= bitCount_) {
+    Fail("packed data runs past its end");
+    return 0;
+  }
+  uint32_t bit = (data_[position_ >> 3] >> (position_ & 7)) & 1;
+  ++position_;
+  return bit;
+}
+
+uint32_t PackedDecoder::ReadRaw(int bits) {
+  uint32_t value = 0;
+  for (int i = 0; i < bits; ++i) value |= RawBit() << i;
+  return value;
+}
+
+void PackedDecoder::BeginBlock() {
+  arithmetic_ = false;
+  if (ReadRaw(2) != 1) return;
+  symbolBits_ = int(ReadRaw(6));
+  // A symbol of 0 bits would never fill the bit buffer.
+  if (symbolBits_ == 0 || symbolBits_ > kMaxSymbolBits) {
+    Fail("arithmetic block with an impossible symbol width");
+    return;
+  }
+  arithmetic_ = true;
+  symbolBitsLeft_ = 0;
+  int n = 1 << symbolBits_;
+  for (int i = 0; i < n; ++i) frequencies_[i] = 1;
+  total_ = uint64_t(n);
+  low_ = 0;
+  high_ = kTop - 1;
+  code_ = 0;
+  for (int i = 0; i < 40; ++i) code_ = (code_ << 1) | RawBit();
+}
+
+uint32_t PackedDecoder::DecodeSymbol() {
+  if (corrupt_) return 0;
+  int n = 1 << symbolBits_;
+  uint64_t range = high_ - low_;
+  uint64_t t1 = total_ + 1;
+  int32_t estimate = int32_t(int64_t((code_ - low_) * t1) / int64_t(range));
+  uint64_t cumulative = 0;
+  int s = 0;
+  for (; s < n; ++s) {
+    if (int64_t(cumulative) <= estimate && estimate < int64_t(cumulative + frequencies_[s])) break;
+    cumulative += frequencies_[s];
+  }
+  if (s == n) {
+    Fail("arithmetic code matches no symbol");
+    return 0;
+  }
+  int j = s > 0 ? s - 1 : 0;
+  if (s > 0) cumulative -= frequencies_[j];
+  int symbol = -1;
+  for (int c = 0; c < 4 && j < n; ++c, ++j) {
+    uint64_t lowC = low_ + (range * cumulative) / t1;
+    uint64_t highC = low_ + (range * (cumulative + frequencies_[j])) / t1;
+    if (lowC <= code_ && code_ < highC) {
+      symbol = j;
+      low_ = lowC;
+      high_ = highC;
+      break;
+    }
+    cumulative += frequencies_[j];
+  }
+  if (symbol < 0) {
+    Fail("arithmetic code lies in no candidate's interval");
+    return 0;
+  }
+  if (frequencies_[symbol] + 256 < 65535) {
+    frequencies_[symbol] = uint16_t(frequencies_[symbol] + 256);
+    total_ += 256;
+  } else {
+    frequencies_[symbol] = 65535;
+  }
+  if (frequencies_[symbol] == 65535 || total_ > 65535) {
+    total_ = 0;
+    for (int i = 0; i < n; ++i) {
+      uint16_t f = uint16_t(frequencies_[i] >> 1);
+      frequencies_[i] = f ? f : 1;
+      total_ += frequencies_[i];
+    }
+  }
+  for (;;) {
+    if ((low_ & kHalf) == (high_ & kHalf)) {
+    } else if (low_ >= kQuarter && high_ < 3 * kQuarter) {
+      low_ -= kQuarter;
+      high_ -= kQuarter;
+      code_ -= kQuarter;
+    } else {
+      break;
+    }
+    low_ = 2 * (low_ % kHalf);
+    high_ = 2 * (high_ % kHalf) + 1;
+    code_ = 2 * (code_ % kHalf) + RawBit();
+    if (corrupt_) break;
+  }
+  return uint32_t(symbol);
+}
+
+uint32_t PackedDecoder::ReadValue(int bits) {
+  if (!arithmetic_) return ReadRaw(bits);
+  uint32_t value = 0;
+  for (int taken = 0; taken < bits && !corrupt_;) {
+    if (symbolBitsLeft_ == 0) {
+      symbol_ = DecodeSymbol();
+      symbolBitsLeft_ = symbolBits_;
+      continue;
+    }
+    --symbolBitsLeft_;
+    value = (value << 1) | ((symbol_ >> symbolBitsLeft_) & 1);
+    ++taken;
+  }
+  return corrupt_ ? 0 : value;
+}
+
+void PackedDecoder::ReadFloatStream(float* out, int32_t count, int32_t stride) {
+  uint32_t loBits = ReadRaw(32), hiBits = ReadRaw(32);
+  int k = int(ReadRaw(8));
+  float lo, hi;
+  std::memcpy(&lo, &loBits, 4);
+  std::memcpy(&hi, &hiBits, 4);
+  if (k > 32) Fail("float stream wider than 32 bits");
+  // A width of 0 means every value is lo; the step (hi - lo) / 0 would turn them into NaN.
+  float step = k == 0 ? 0.0f : (hi - lo) * (1.0f / float(double((uint64_t(1) << k) - 1)));
+  BeginBlock();
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t v = ReadValue(k);
+    out[size_t(i) * size_t(stride)] = lo + float(v) * step;
+  }
+  EndBlock();
+}
+
+void PackedDecoder::ReadNormalStream(float* out, int32_t count, int32_t stride) {
+  BeginBlock();
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t e = ReadValue(6), a = ReadValue(6);
+    float elevation = (float(e) * 0.015873017f * 2.0f - 1.0f) * 1.5708f;
+    float azimuth = (float(a) * 0.015873017f * 2.0f - 1.0f) * 3.1416f;
+    float* n = out + size_t(i) * size_t(stride);
+    n[0] = std::cos(elevation) * std::cos(azimuth);
+    n[1] = std::cos(elevation) * std::sin(azimuth);
+    n[2] = std::sin(elevation);
+  }
+  EndBlock();
+}
+
+bool PackedDecoder::ReadFaceStream(int32_t vertexCount, int32_t faceCount, int32_t* indices) {
+  int width = BitWidth(uint32_t(vertexCount));
+  BeginBlock();
+  int32_t recent[16] = {};
+  int32_t nextNew = 0;
+  int parity = 0;
+  int32_t count = 3 * faceCount;
+  for (int32_t i = 0; i < count && !corrupt_; ++i) {
+    int32_t index;
+    switch (ReadValue(2)) {
+      case 0:
+        index = parity == 0 ? recent[2] : recent[1];
+        parity ^= 1;
+        break;
+      case 1:
+        index = nextNew++;
+        std::memmove(recent + 1, recent, 15 * sizeof(int32_t));
+        recent[0] = index;
+        parity = 1;
+        break;
+      case 2: {
+        int j = int(ReadValue(4));
+        index = recent[j];
+        std::memmove(recent + 1, recent, size_t(j) * sizeof(int32_t));
+        recent[0] = index;
+        parity = 1;
+        break;
+      }
+      default:
+        index = int32_t(ReadValue(width));
+        std::memmove(recent + 1, recent, 15 * sizeof(int32_t));
+        recent[0] = index;
+        parity = 1;
+        break;
+    }
+    if (index >= vertexCount) Fail("face stream names a vertex beyond the vertex count");
+    indices[i] = index;
+  }
+  EndBlock();
+  return !corrupt_;
+}
