@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "app/gl_window.h"
 #include "app/png_writer.h"
 #include "app/timeline.h"
+#include "app/video_writer.h"
 #include "platform/gl/gl.h"
 
 static bool MakeFolder(const char* path) {
@@ -18,8 +21,18 @@ static bool MakeFolder(const char* path) {
   return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsVideoPath(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strchr(dot, '/')) return false;
+  return !strcasecmp(dot, ".mp4") || !strcasecmp(dot, ".mkv") || !strcasecmp(dot, ".mov");
+}
+
 bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& options) {
-  if (!MakeFolder(options.path)) {
+  VideoWriter video;
+  bool toVideo = IsVideoPath(options.path);
+  if (toVideo) {
+    if (!video.Open(options.path, window.Width(), window.Height(), options.fps)) return false;
+  } else if (!MakeFolder(options.path)) {
     std::printf("Error: cannot make the capture folder %s.\n", options.path);
     return false;
   }
@@ -34,18 +47,28 @@ bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& opti
     if (options.hasSpan ? !(t < options.to) : timeline.IsOver(t)) break;
     timeline.Render(timeline.MapTime(t));
 
+    // A video keeps the size it was opened with.
     int32_t width = window.Width(), height = window.Height();
+    if (toVideo && size_t(width) * height * 3 != pixels.size() && !pixels.empty()) {
+      std::printf("Error: the window changed its size during a video capture.\n");
+      return false;
+    }
     pixels.resize(size_t(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    std::snprintf(name.data(), name.size(), "%s/frame_%06lld.png", options.path, (long long)n);
-    if (!WritePngBottomUp(name.data(), width, height, pixels.data())) return false;
+    if (toVideo) {
+      if (!video.WriteFrame(pixels.data())) return false;
+    } else {
+      std::snprintf(name.data(), name.size(), "%s/frame_%06lld.png", options.path, (long long)n);
+      if (!WritePngBottomUp(name.data(), width, height, pixels.data())) return false;
+    }
     ++written;
 
     window.Swap();
     if (!window.PumpMessages()) break;
   }
+  if (toVideo && !video.Close()) return false;
   std::printf("Captured %lld frames.\n", (long long)written);
   return true;
 }

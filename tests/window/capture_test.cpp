@@ -147,3 +147,45 @@ TEST_F(CaptureTest, UnwritableFolderIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST_F(CaptureTest, VideoFileDecodesToTheFrames) {
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe not installed";
+  fs::create_directories(dir_);
+  fs::path video = dir_ / "out.mp4";
+  ColourTimeline timeline(0.9f);
+  CaptureOptions options;
+  options.path = video.c_str();
+  options.fps = 10;
+  ASSERT_TRUE(RunCapture(timeline, window_, options));
+  ASSERT_TRUE(fs::exists(video));
+  std::string probe = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=nb_read_frames,width,height,r_frame_rate -of csv=p=0 '" +
+                            video.string() + "'");
+  EXPECT_EQ(probe, "32,24,10/1,10\n");
+  // The last frame, as an independent decoder sees it: red 9 * 20, green 100, with the blue
+  // square at the bottom left (lossy, so within a tolerance).
+  std::string raw = Shell("ffmpeg -v error -i '" + video.string() +
+                          "' -vf 'select=eq(n\\,9)' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(raw.size(), size_t(32 * 24 * 3));
+  auto at = [&](int x, int y, int c) { return int(uint8_t(raw[(size_t(y) * 32 + x) * 3 + c])); };
+  EXPECT_NEAR(at(24, 4, 0), 180, 12);
+  EXPECT_NEAR(at(24, 4, 1), 100, 12);
+  EXPECT_NEAR(at(24, 4, 2), 0, 12);
+  EXPECT_NEAR(at(2, 21, 2), 255, 24);
+  EXPECT_NEAR(at(2, 21, 0), 0, 24);
+}
+
+}  // namespace
