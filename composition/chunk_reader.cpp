@@ -21,6 +21,7 @@ void ChunkReader::Start() {
   uint32_t rootEnd = rootSize_;
   if (rootEnd > fileSize_) {
     printf("Warning: the file claims %u bytes but holds %u; reading what is there.\n", rootSize_, fileSize_);
+    clipCount_++;
     rootEnd = fileSize_;
   }
   chunkId_ = ReadU32(0);
@@ -88,9 +89,11 @@ bool ChunkReader::EnterChunk(uint32_t id) {
     printf("Warning: chunk %u at offset %u claims %u bytes, only %u are left in its parent; clipped.\n", id,
            offset, size, room);
     size = room;
+    clipCount_++;
   } else if (size < kHeaderSize) {
     printf("Warning: chunk %u at offset %u claims %u bytes, less than its header.\n", id, offset, size);
     size = kHeaderSize;
+    clipCount_++;
   }
   openStack_[depth_++] = offset;
   endStack_[depth_] = offset + size;
@@ -117,6 +120,7 @@ void ChunkReader::Release() {
   buffer_ = nullptr;
   fileSize_ = 0;
   rootSize_ = 0;
+  clipCount_ = 0;
   chunkId_ = chunkOffset_ = chunkEnd_ = position_ = 0;
   depth_ = 0;
   endStack_[0] = 0;

@@ -50,6 +50,8 @@ class ChunkReader {
   uint32_t Remaining() const;
   // The root chunk's size as the file states it (reads stop at the file's end regardless).
   uint32_t RootSize() const { return rootSize_; }
+  // How many chunk sizes (the root's included) were clipped since the file was opened.
+  uint32_t ClipCount() const { return clipCount_; }
   // Id of the chunk header at the position, when a whole header fits in the innermost chunk.
   bool PeekId(uint32_t* id) const;
 
@@ -60,6 +62,7 @@ class ChunkReader {
   uint8_t* buffer_ = nullptr;
   uint32_t fileSize_ = 0;
   uint32_t rootSize_ = 0;
+  uint32_t clipCount_ = 0;
   uint32_t chunkId_ = 0;
   uint32_t chunkOffset_ = 0;
   uint32_t chunkEnd_ = 0;  // reads stop here; equals chunkOffset_ when no chunk is current

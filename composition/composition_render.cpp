@@ -1,0 +1,309 @@
+// The per-frame renderer of a composition: visible layers, footage frames, effect placement,
+// one source texture per layer, effect passes, and the final compositing.
+#include <cstdio>
+
+#include "composition/composition.h"
+#include "composition/layer.h"
+#include "composition/layer_drawing.h"
+#include "footage/footage.h"
+#include "footage/post_effect.h"
+#include "platform/gl/gl.h"
+#include "texture/texture.h"
+#include "texture/texture_manager.h"
+
+namespace {
+
+constexpr float kMinimumOpacity = 2.0f / 255.0f;
+constexpr int32_t kMaxEffects = 32;  // pass masks have one bit per effect
+
+enum EffectKind : int32_t { kDrawTime = 1, kTexturePass = 2, kGrid = 3, kFeedback = 5 };
+
+uintptr_t Key(const void* owner) { return reinterpret_cast<uintptr_t>(owner); }
+
+// Double-buffered owners alternate between two keys, so an effect can read what it wrote in
+// the previous frame while writing this one.
+uintptr_t BufferedKey(uintptr_t owner, int32_t frame) { return owner ^ uintptr_t(frame & 1); }
+
+}  // namespace
+
+void Composition::Render(float t) {
+  Composition* top = Root();
+  if (!root) {
+    ++frameNumber;
+    cacheCount = 0;
+  } else {
+    frameNumber = root->frameNumber;
+  }
+  takenFromCache = false;
+
+  visibleCount = 0;
+  for (int32_t i = layers.Count() - 1; i >= 0; --i) {
+    Layer* layer = layers[i];
+    if (!layer->valid || !(layer->start <= t && t < layer->end)) continue;
+    layer->Update(t);
+    if (layer->opacity < kMinimumOpacity || layer->scaleX == 0 || layer->scaleY == 0) continue;
+    visible[visibleCount++] = layer;
+  }
+
+  for (int32_t i = 0; i < visibleCount; ++i) {
+    Layer* layer = visible[i];
+    if (layer->type == kLayerFootage) layer->footage->BeginFrame(frameNumber, t, layer->localTime);
+  }
+  for (int32_t i = 0; i < visibleCount; ++i) ClassifyEffects(visible[i], records[i], t);
+  for (int32_t i = 0; i < visibleCount; ++i) ProduceSource(visible[i], records[i], t);
+  for (int32_t i = 0; i < visibleCount; ++i) {
+    if (records[i].passMask && records[i].source) RunPasses(visible[i], records[i]);
+  }
+
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  for (int32_t i = 0; i < visibleCount; ++i) DrawLayer(*visible[i], records[i]);
+  glDisable(GL_BLEND);
+
+  if (top == this) EndFrames(t);
+}
+
+void Composition::EndFrames(float t) {
+  for (int32_t i = 0; i < visibleCount; ++i) {
+    Layer* layer = visible[i];
+    if (layer->type == kLayerFootage) {
+      layer->footage->EndFrame(frameNumber, t, layer->localTime);
+    } else if (layer->type == kLayerComposition && !layer->composition->takenFromCache) {
+      layer->composition->EndFrames(layer->localTime);
+    }
+  }
+}
+
+void Composition::ClassifyEffects(Layer* layer, RenderRecord& record, float t) {
+  record = RenderRecord{};
+  int32_t count = layer->effects.Count();
+  if (count > kMaxEffects) count = kMaxEffects;
+  int32_t kinds[kMaxEffects];
+  bool active[kMaxEffects];
+  for (int32_t j = 0; j < count; ++j) {
+    PostEffect* effect = layer->effects[j];
+    effect->Update(t);
+    active[j] = !effect->IsOff();
+    kinds[j] = effect->Kind();
+  }
+  // What follows an effect decides whether it can be folded into the final draw: a draw-time
+  // effect needs every later one to be a grid (at most one) or nothing; a grid effect needs
+  // every later one to be draw-time (at most one) or nothing.
+  auto onlyFollowedBy = [&](int32_t j, int32_t allowed) {
+    int32_t seen = 0;
+    for (int32_t k = j + 1; k < count; ++k) {
+      if (!active[k] || kinds[k] == 0) continue;
+      if (kinds[k] != allowed || ++seen > 1) return false;
+    }
+    return true;
+  };
+  bool first = true;
+  for (int32_t j = 0; j < count; ++j) {
+    if (!active[j]) continue;
+    PostEffect* effect = layer->effects[j];
+    switch (kinds[j]) {
+      case kDrawTime:
+        if (onlyFollowedBy(j, kGrid)) {
+          record.drawEffect = effect;
+        } else {
+          record.passMask |= 1u << j;
+        }
+        break;
+      case kTexturePass:
+        record.passMask |= 1u << j;
+        break;
+      case kGrid:
+        if (onlyFollowedBy(j, kDrawTime)) {
+          record.gridEffect = effect;
+        } else {
+          record.passMask |= 1u << j;
+        }
+        break;
+      case kFeedback:
+        if (first && layer->type == kLayerFootage && layer->footage->Kind() == 2) {
+          record.feedbackEffect = effect;
+        } else {
+          record.passMask |= 1u << j;
+        }
+        break;
+      default:
+        break;
+    }
+    first = false;
+  }
+}
+
+void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
+  Composition* top = Root();
+  int32_t w = WindowWidth(), h = WindowHeight();
+  if (layer->type == kLayerFootage) {
+    Footage* footage = layer->footage;
+    switch (footage->Kind()) {
+      case 1:
+        record.source = footage->GetTexture(t, layer->localTime);
+        break;
+      case 2: {
+        if (!record.feedbackEffect) {
+          record.source = top->CacheFind(Key(footage), layer->localTime);
+          if (record.source) break;
+        }
+        footage->Render(t, layer->localTime, &w, &h);
+        if (record.feedbackEffect) {
+          record.feedbackEffect->OverlayPrevious(PreviousTarget(Key(layer), false), &w, &h);
+        }
+        record.source = Capture(w, h, Key(layer));
+        if (!record.feedbackEffect) top->CacheAdd(Key(footage), layer->localTime, record.source);
+        break;
+      }
+      case 3: {
+        const uint8_t* pixels;
+        int32_t fw, fh, bits;
+        footage->GetFrame(t, layer->localTime, &pixels, &fw, &fh, &bits);
+        if (pixels) record.source = UploadTarget(pixels, fw, fh, bits, Key(layer));
+        break;
+      }
+      default:
+        break;
+    }
+  } else if (layer->type == kLayerComposition) {
+    Composition* nested = layer->composition;
+    record.source = top->CacheFind(nested->uid, layer->localTime);
+    if (record.source) {
+      nested->takenFromCache = true;
+    } else {
+      nested->Render(layer->localTime);
+      record.source = Capture(w, h, Key(nested));
+      top->CacheAdd(nested->uid, layer->localTime, record.source);
+    }
+  }
+}
+
+void Composition::RunPasses(Layer* layer, RenderRecord& record) {
+  int32_t count = layer->effects.Count();
+  if (count > kMaxEffects) count = kMaxEffects;
+  for (int32_t j = 0; j < count; ++j) {
+    if (!(record.passMask & (1u << j))) continue;
+    PostEffect* effect = layer->effects[j];
+    Texture* source = record.source;
+    int32_t w, h;
+    source->size(&w, &h);
+    int32_t kind = effect->Kind();
+    if (kind == kDrawTime) {
+      // Nothing is drawn between the two calls: the pass keeps what its set-up leaves in the
+      // back buffer, as a draw-time effect folded into the final draw would.
+      effect->BeginDraw(source, layer->blendMode);
+      effect->EndDraw(source, layer->blendMode);
+    } else {
+      source->bind(0);
+      SetBlend(layer->blendMode);
+      if (kind == kFeedback) {
+        effect->FeedbackPass(PreviousTarget(Key(effect), true), source, &w, &h);
+      } else if (kind == kTexturePass) {
+        effect->TexturePass(source, &w, &h);
+      }
+      source->unbind(0);
+      ResetBlend(layer->blendMode);
+    }
+    int32_t bits = source->bitsPerPixel;
+    Texture* target = AcquireTarget(w, h, bits, Key(effect), true);
+    target->copyFramebuffer(bits, w, h);
+    record.source = target;
+  }
+}
+
+void Composition::PrebuildTargets(int32_t n) {
+  for (int32_t i = 0; i < n; ++i) AcquireTarget(WindowWidth(), WindowHeight(), 24, 0, false);
+}
+
+Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner,
+                                    bool doubleBuffered) {
+  Composition* top = Root();
+  if (top != this) return top->AcquireTarget(width, height, bits, owner, doubleBuffered);
+  uintptr_t key = doubleBuffered ? BufferedKey(owner, frameNumber) : owner;
+  TextureTarget* chosen = nullptr;
+  if (key != 0) {
+    TextureTarget* candidate = nullptr;
+    TextureTarget* sameDepth = nullptr;
+    for (TextureTarget& target : targets) {
+      if (target.owner == key || target.owner == 0) {
+        chosen = &target;
+        break;
+      }
+      if (target.lastUse + 2 <= frameNumber) {
+        candidate = &target;
+        if (target.texture->bitsPerPixel == bits) sameDepth = &target;
+      }
+    }
+    if (!chosen) chosen = sameDepth ? sameDepth : candidate;
+  }
+  if (!chosen) {
+    ++targetCount;
+    std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(key),
+                doubleBuffered ? "[bufferd]" : "[single]");
+    TextureTarget target;
+    target.texture = textureManager->createTarget(width, height, bits, TEXTYPE_NXM, false);
+    if (!targets.Append(target)) return target.texture;
+    chosen = &targets[targets.Count() - 1];
+  }
+  chosen->owner = key;
+  chosen->lastUse = frameNumber;
+  chosen->touched = 0;
+  if (width > chosen->largestWidth) chosen->largestWidth = width;
+  if (height > chosen->largestHeight) chosen->largestHeight = height;
+  return chosen->texture;
+}
+
+Texture* Composition::PreviousTarget(uintptr_t owner, bool doubleBuffered) {
+  Composition* top = Root();
+  if (top != this) return top->PreviousTarget(owner, doubleBuffered);
+  uintptr_t key = doubleBuffered ? BufferedKey(owner, frameNumber - 1) : owner;
+  for (const TextureTarget& target : targets) {
+    if (target.owner == key && target.lastUse == frameNumber - 1) return target.texture;
+  }
+  return nullptr;
+}
+
+Texture* Composition::Capture(int32_t width, int32_t height, uintptr_t owner) {
+  if (width == -1) width = WindowWidth();
+  if (height == -1) height = WindowHeight();
+  Texture* texture = AcquireTarget(width, height, 24, owner, false);
+  texture->copyFramebuffer(24, width, height);
+  return texture;
+}
+
+Texture* Composition::CaptureDefault(int32_t width, int32_t height) {
+  return Capture(width, height, ~uintptr_t(0));
+}
+
+Texture* Composition::UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits,
+                                   uintptr_t owner) {
+  Texture* texture = AcquireTarget(width, height, bits, owner, false);
+  texture->uploadPixels(pixels, bits, width, height, false);
+  return texture;
+}
+
+Texture* Composition::CacheFind(uintptr_t key, float time) {
+  for (int32_t i = 0; i < cacheCount; ++i) {
+    RenderCacheEntry& entry = renderCache[i];
+    if (entry.key == key && entry.time == time) {
+      ++entry.uses;
+      return entry.texture;
+    }
+  }
+  return nullptr;
+}
+
+void Composition::CacheAdd(uintptr_t key, float time, Texture* texture) {
+  if (!renderCache || cacheCount >= kRenderCacheSize || key == 0 || !texture) return;
+  renderCache[cacheCount++] = RenderCacheEntry{key, time, 0, texture};
+}

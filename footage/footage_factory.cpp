@@ -1,0 +1,73 @@
+#include "footage/footage_factory.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "composition/composition.h"
+#include "footage/footage.h"
+#include "footage/image_footage.h"
+#include "platform/os/fatal.h"
+
+namespace {
+
+constexpr uint32_t Code(char a, char b, char c) { return uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c); }
+
+}  // namespace
+
+uint32_t FootageExtensionCode(const char* name) {
+  if (!name) return 0;
+  size_t length = std::strlen(name);
+  if (length < 5) return 0;
+  const char* e = name + length - 3;
+  return Code(char(std::toupper(uint8_t(e[0]))), char(std::toupper(uint8_t(e[1]))),
+              char(std::toupper(uint8_t(e[2]))));
+}
+
+void CreateFootage(Composition* composition, const char* name, int32_t id, int32_t camera) {
+  uint32_t code = FootageExtensionCode(name);
+  if (code == 0) return;
+  Footage* footage = nullptr;
+  switch (code) {
+    case Code('J', 'P', 'G'):
+    case Code('P', 'N', 'G'):
+    case Code('T', 'G', 'A'):
+    case Code('V', 'W', '2'):
+      std::printf("    Image.\n");
+      footage = new (std::nothrow) ImageFootage(composition->fileSystem);
+      break;
+    case Code('A', 'V', 'I'):
+      std::printf("    Video.\n");
+      std::printf("Warning: this build plays no video footage; layers showing %s are ignored.\n", name);
+      return;
+    case Code('V', '3', 'D'):
+    case Code('C', 'A', 'M'):
+      std::printf("    V3D (cam %i).\n", camera);
+      std::printf("Warning: this build renders no 3D scenes; layers showing %s are ignored.\n", name);
+      return;
+    case Code('.', 'X', 'M'):
+    case Code('M', 'O', 'D'):
+    case Code('M', 'P', '3'):
+    case Code('O', 'G', 'G'):
+      if (!composition->sound) {
+        std::printf("    Audio. (ignoring)\n");
+        return;
+      }
+      std::printf("    Audio.\n");
+      std::printf("Warning: this build plays no music; %s is ignored.\n", name);
+      return;
+    default:
+      FatalExit("Warning: Unrecognized extension for footage: %s. (0x%x)", name, code);
+  }
+  if (!footage) return;
+  footage->textureManager = composition->textureManager;
+  if (!footage->Init()) {
+    FatalExit("Warning: Failed to init.");
+  }
+  if (!footage->Load(name, camera)) {
+    FatalExit("Warning: Failed to load.");
+  }
+  footage->id = id;
+  if (!composition->Root()->AddFootage(footage)) delete footage;
+}
