@@ -90,7 +90,9 @@ inline void RarUnpack20::CopyMatch(uint32_t length, uint32_t distance) {
   uint32_t src = (dst - distance) & kRarWindowMask;
   uint8_t* w = window_;
   if (src + length <= kRarWindowSize && dst + length <= kRarWindowSize) {
-    if (distance >= length) {
+    // A distance close to the window size puts the source just ahead of the destination:
+    // such copies overlap too and must go byte by byte.
+    if (src + length <= dst || dst + length <= src) {
       memcpy(w + dst, w + src, length);
     } else {
       for (uint32_t i = 0; i < length; i++) w[dst + i] = w[src + i];

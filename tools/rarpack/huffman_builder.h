@@ -1,0 +1,13 @@
+// Code lengths from symbol frequencies (length-limited Huffman), and the canonical codes
+// the RAR reader assigns to a set of lengths.
+#pragma once
+
+#include <cstdint>
+
+// Every symbol with a non-zero frequency gets a length from 1 to maxLength. At least three
+// symbols always get one: the code is then complete and never made of two 1-bit codes,
+// which some decoders mishandle (unar loses its place in the stream after such a table).
+void BuildCodeLengths(const uint32_t* frequencies, int count, int maxLength, uint8_t* lengths);
+
+// Codes in the canonical order: by length, then by symbol.
+void BuildCanonicalCodes(const uint8_t* lengths, int count, uint16_t* codes);
