@@ -189,18 +189,17 @@ bool GlWindow::Create(int32_t width, int32_t height, int32_t bits, uint32_t flag
     std::printf("Format 0x%x not enough.. trying advanced.\n", unsigned(standardId));
     std::printf("Antialiasing on.. creating advanced gl window...\n");
     ReleaseContext();
+    // The layer answers like a driver would when it knows the formats; otherwise SDL picks the
+    // framebuffer configuration for these attributes as it makes the window, and the format is
+    // the one the new context got.
     int32_t advanced = ChooseAdvancedPixelFormat(flags_);
-    if (!advanced) {
-      std::printf("Advance pixel format not available.\n");
-      return false;
-    }
-    SDL_Window* old = window_;
-    SDL_DestroyWindow(old);
+    SDL_DestroyWindow(window_);
     window_ = nullptr;
+    gWindows[gWindowCount - 1].handle = nullptr;
     ApplyPixelFormat(AdvancedPixelFormat(flags_));
     if (!OpenWindow(sdlFlags)) {
-      gWindows[gWindowCount - 1].handle = nullptr;
-      std::printf("Could not create advanced gl window.\n");
+      std::printf(advanced ? "Could not create advanced gl window.\n"
+                           : "Advance pixel format not available.\n");
       return false;
     }
     gWindows[gWindowCount - 1].handle = window_;
@@ -211,9 +210,14 @@ bool GlWindow::Create(int32_t width, int32_t height, int32_t bits, uint32_t flag
     int sampleBuffers = 0;
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &sampleBuffers);
     if (sampleBuffers < 1) {
-      std::printf("Could not set advanced pixel format 0x%x.\n", unsigned(advanced));
+      if (advanced)
+        std::printf("Could not set advanced pixel format 0x%x.\n", unsigned(advanced));
+      else
+        std::printf("Advance pixel format not available.\n");
       return false;
     }
+    if (!advanced)
+      std::printf("Extended pixel format: 0x%x (%i matches)\n", unsigned(CurrentPixelFormatId()), 1);
     glEnable(GL_MULTISAMPLE_ARB);
     // Only drivers with the filter-hint extension know the hint; others would flag an error.
     if (HasExtension("GL_NV_multisample_filter_hint"))

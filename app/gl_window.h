@@ -13,10 +13,12 @@
 
 #include <cstdint>
 
+#include "composition/frame_size.h"
+
 struct SDL_Window;
 union SDL_Event;
 
-class GlWindow {
+class GlWindow : public FrameSize {
  public:
   enum Flags : uint32_t {
     kTopmost = 0x001,
@@ -42,8 +44,8 @@ class GlWindow {
   bool WasPressed(int key);
   void Swap();
   void SetViewport(int32_t width, int32_t height);
-  int32_t Width() const { return width_; }
-  int32_t Height() const { return height_; }
+  int32_t Width() const override { return width_; }
+  int32_t Height() const override { return height_; }
   int32_t ColourBits() const { return colourBits_; }
   uint32_t WindowFlags() const { return flags_; }
   SDL_Window* Handle() const { return window_; }
