@@ -119,7 +119,9 @@ bool ReadVae(ChunkReader& reader, VaeDocument* document, std::vector<std::string
     walk.Warn("no composition chunk");
   }
   walk.CheckRead("file");
-  if (reader.RootSize() != reader.FileSize()) {
+  if (reader.ClipCount() > 0) {
+    walk.Warn("%u chunk sizes do not fit their parents and were clipped", reader.ClipCount());
+  } else if (reader.RootSize() != reader.FileSize()) {
     walk.Warn("the root chunk claims %u bytes, the file holds %u", reader.RootSize(), reader.FileSize());
   }
   return true;
