@@ -1,0 +1,104 @@
+#include "texture/image_loading.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "composition/profiler.h"
+#include "platform/os/fatal.h"
+#include "texture/image_rows.h"
+#include "texture/jpeg_decoder.h"
+#include "texture/png_decoder.h"
+#include "texture/texture_manager.h"
+#include "texture/tga_decoder.h"
+#include "texture/wavelet_image.h"
+#include "vfs/file_system.h"
+#include "vfs/virtual_file.h"
+
+namespace {
+
+// The wavelet decoder works on the whole file in memory.
+uint8_t* decodeWaveletFile(VirtualFile* file, int32_t* width, int32_t* height) {
+  const int32_t size = file->Size();
+  if (size <= 0) return nullptr;
+  uint8_t* bytes = new (std::nothrow) uint8_t[size_t(size) + 2];
+  if (!bytes) return nullptr;
+  uint8_t* texels = nullptr;
+  const int32_t got = file->Read(bytes, size);
+  if (got > 0) texels = decodeWaveletImage(bytes, got, width, height);
+  delete[] bytes;
+  return texels;
+}
+
+}  // namespace
+
+uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
+  FileSystem* files = texture && texture->owner ? texture->owner->fileSystem : nullptr;
+  return decodeImageFile(files, path, width, height, hasAlpha);
+}
+
+uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
+  *width = 0;
+  *height = 0;
+  *hasAlpha = false;
+  if (!files) return nullptr;
+  std::printf("  Texture: %s", path);
+  VirtualFile* file = files->Open(path);
+  if (!file) {
+    std::printf("  failed, unable to open.\n");
+    return nullptr;
+  }
+  const char* resolved = file->ResolvedName();
+  const size_t length = std::strlen(resolved);
+  if (length < 4) {
+    files->Close(file);
+    return nullptr;
+  }
+  char ext[5];
+  for (int i = 0; i < 4; ++i) ext[i] = char(std::toupper(static_cast<unsigned char>(resolved[length - 4 + i])));
+  ext[4] = 0;
+  const char* kind = ext + 1;
+
+  uint8_t* texels = nullptr;
+  int32_t w = 0;
+  int32_t h = 0;
+  Profiler::Begin("95image loading");
+  if (std::strcmp(kind, "JPG") == 0) {
+    std::printf("(JPEG)...");
+    texels = decodeJpeg(file, &w, &h);
+    if (texels) {
+      swapRedBlue(texels, w * h);
+      flipRows(texels, w, h);
+    }
+  } else if (std::strcmp(kind, "VW2") == 0) {
+    texels = decodeWaveletFile(file, &w, &h);
+    if (texels) flipRows(texels, w, h);
+  } else if (std::strcmp(kind, "LWF") == 0) {
+    std::printf("(LWF)...no supported yet.");
+  } else if (std::strcmp(kind, "PNG") == 0) {
+    std::printf("(PNG)...");
+    texels = decodePng(file, &w, &h);
+    if (texels) {
+      swapRedBlue(texels, w * h);
+      flipRows(texels, w, h);
+      *hasAlpha = true;
+    }
+  } else if (std::strcmp(kind, "TGA") == 0) {
+    std::printf("(TGA)...");
+    texels = decodeTga(file, &w, &h);
+    if (texels) {
+      swapRedBlue(texels, w * h);
+      *hasAlpha = true;
+    }
+  } else {
+    Profiler::End("95image loading");
+    FatalExit("(BAD EXT %s)", ext);
+  }
+  Profiler::End("95image loading");
+  std::printf(texels ? "ok. \n" : "failed: error decoding! \n");
+  files->Close(file);
+  *width = w;
+  *height = h;
+  return texels;
+}

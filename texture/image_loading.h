@@ -1,0 +1,21 @@
+// decodeImage: one image file, by path, into the common decoded layout.
+//
+// The file is opened through the texture's manager's FileSystem; the decoder is chosen by the
+// last three characters of the name the file was found under (JPG, PNG, TGA, VW2; LWF is
+// recognised and refused; anything else is fatal). One console line per image:
+//   "  Texture: <path>(PNG)...ok. "
+#pragma once
+
+#include <cstdint>
+
+class FileSystem;
+struct Texture;
+
+// Returns a buffer (delete[]) of width x height texels of R, G, B, A, rows bottom first, or
+// null. hasAlpha is true for PNG and TGA, whose A bytes carry the image's alpha; callers never
+// read the A bytes of the others.
+uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
+
+// The same through a file system directly: what decodeImage does once it has reached the
+// texture's manager's file system. Null files give null, without a log line.
+uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);

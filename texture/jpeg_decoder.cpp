@@ -1,0 +1,149 @@
+// libjpeg reports fatal errors through error_exit, which must not return; it jumps back into
+// decodeJpeg, which then destroys the decompressor. The locals that change after setjmp are
+// volatile, and nothing with a destructor lives across it.
+//
+// Greyscale files are expanded to colour rather than refused: authored data holds them, and a
+// refusal would stop the program at load. Four-component (CMYK, YCCK) files are refused: their
+// colour depends on an ink model the player does not have.
+#include "texture/jpeg_decoder.h"
+
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+#include "texture/image_rows.h"
+#include "vfs/virtual_file.h"
+
+namespace {
+
+constexpr int32_t kSourceBufferSize = 4096;
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void exitByJump(j_common_ptr cinfo) {
+  (*cinfo->err->output_message)(cinfo);
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Library messages go to standard error so that they never split the texture line of the log.
+void printMessage(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  std::fprintf(stderr, "Warning: JPEG: %s\n", text);
+}
+
+// The data source: like libjpeg's stdio source, but over the open VirtualFile.
+struct FileSource {
+  jpeg_source_mgr pub;
+  VirtualFile* file;
+  bool startOfFile;
+  JOCTET buffer[kSourceBufferSize];
+};
+
+void initSource(j_decompress_ptr cinfo) {
+  reinterpret_cast<FileSource*>(cinfo->src)->startOfFile = true;
+}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  FileSource* src = reinterpret_cast<FileSource*>(cinfo->src);
+  int32_t count = src->file->Read(src->buffer, kSourceBufferSize);
+  if (count <= 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    // An inserted end-of-image marker lets the library finish with what it has.
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    count = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = size_t(count);
+  src->startOfFile = false;
+  return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > long(src->bytes_in_buffer)) {
+    count -= long(src->bytes_in_buffer);
+    (*src->fill_input_buffer)(cinfo);
+  }
+  src->next_input_byte += size_t(count);
+  src->bytes_in_buffer -= size_t(count);
+}
+
+void termSource(j_decompress_ptr) {}
+
+}  // namespace
+
+uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height) {
+  *width = 0;
+  *height = 0;
+  if (!file) return nullptr;
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = exitByJump;
+  errors.pub.output_message = printMessage;
+  uint8_t* volatile texels = nullptr;
+  if (setjmp(errors.jump)) {
+    delete[] texels;
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  FileSource* src = static_cast<FileSource*>(
+      (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
+  src->pub.init_source = initSource;
+  src->pub.fill_input_buffer = fillInputBuffer;
+  src->pub.skip_input_data = skipInputData;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = termSource;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  src->file = file;
+  src->startOfFile = true;
+  cinfo.src = &src->pub;
+
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) {
+    std::fprintf(stderr, "Warning: JPEG: %d-component colour space not supported\n",
+                 cinfo.num_components);
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  jpeg_start_decompress(&cinfo);
+  const int32_t w = int32_t(cinfo.output_width);
+  const int32_t h = int32_t(cinfo.output_height);
+  const int32_t components = cinfo.output_components;
+  texels = allocateImage(w, h);
+  if (!texels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+  JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               JDIMENSION(w * components), 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    uint8_t* out = texels + size_t(cinfo.output_scanline) * w * 4;
+    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) break;
+    const JSAMPLE* in = line[0];
+    if (components == 3) {
+      for (int32_t x = 0; x < w; ++x) {
+        out[x * 4] = in[x * 3 + 2];
+        out[x * 4 + 1] = in[x * 3 + 1];
+        out[x * 4 + 2] = in[x * 3];
+      }
+    } else {
+      for (int32_t x = 0; x < w; ++x) out[x * 4] = out[x * 4 + 1] = out[x * 4 + 2] = in[x];
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  *width = w;
+  *height = h;
+  return texels;
+}

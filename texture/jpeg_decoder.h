@@ -1,0 +1,12 @@
+// JPEG decoder over libjpeg, reading through the open file.
+#pragma once
+
+#include <cstdint>
+
+class VirtualFile;
+
+// Returns a buffer (delete[]) of width x height texels of B, G, R and a fourth byte 0, rows top
+// first, or null when libjpeg reports an error or the image is neither colour nor greyscale
+// (CMYK). Greyscale images are expanded to colour. A file that ends early decodes what it holds,
+// as libjpeg's own file source does.
+uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height);

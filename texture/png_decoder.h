@@ -1,0 +1,12 @@
+// PNG decoder over libpng, reading through the open file.
+#pragma once
+
+#include <cstdint>
+
+class VirtualFile;
+
+// Returns a buffer (delete[]) of width x height texels of B, G, R, A, rows top first as the
+// file stores them, or null when libpng reports an error. 16-bit channels keep their high
+// byte; palettes, low bit depths and greyscale are expanded to colour; a tRNS chunk becomes
+// the alpha bytes; images without alpha get A = 255.
+uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height);

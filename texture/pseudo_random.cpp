@@ -1,0 +1,12 @@
+#include "texture/pseudo_random.h"
+
+namespace {
+uint32_t state = 1;
+}
+
+int32_t pseudoRandom() {
+  state = state * 214013u + 2531011u;
+  return int32_t((state >> 16) & 0x7FFF);
+}
+
+void seedPseudoRandom(uint32_t seed) { state = seed; }

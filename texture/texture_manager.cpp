@@ -1,0 +1,192 @@
+#include "texture/texture_manager.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gl/gl.h"
+#include "platform/os/fatal.h"
+#include "texture/mipmaps.h"
+#include "texture/texture_builders.h"
+#include "texture/texture_upload.h"
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TextureManager::~TextureManager() { freeAll(); }
+
+std::string TextureManager::makeKey(const char* name, const char* second, float x, float y, float z) const {
+  const char* format = "%s+%s@%f:%f:%f@%s:%s:%s";
+  const char* words[3] = {mip ? "mip" : "", fade ? "fade" : "", s3tc ? "s3tc" : ""};
+  const int n = std::snprintf(nullptr, 0, format, name, second, double(x), double(y), double(z), words[0], words[1],
+                              words[2]);
+  std::string key(size_t(n), '\0');
+  std::snprintf(key.data(), size_t(n) + 1, format, name, second, double(x), double(y), double(z), words[0],
+                words[1], words[2]);
+  return key;
+}
+
+Texture* TextureManager::findCached(const std::string& key) {
+  for (int32_t i = 0; i < count_; ++i) {
+    Texture* t = slots_[i];
+    if (!t || t->key.empty()) continue;
+    if (equalsIgnoringCase(t->key, key)) {
+      t->refCount += 1;
+      std::printf("  Found in cache.\n ");
+      return t;
+    }
+  }
+  return nullptr;
+}
+
+Texture* TextureManager::newTexture() {
+  Texture* t = new Texture;
+  t->id = nextId_++;
+  t->flags = kTextureRegistered;
+  t->owner = this;
+  return t;
+}
+
+void TextureManager::registerTexture(Texture* t) {
+  if (!t) return;
+  t->flags |= kTextureRegistered;
+  slots_[count_++] = t;
+  if (count_ >= kMaxTextures) {
+    count_ = kMaxTextures - 1;
+    FatalExit("Too many textures (max %i)", kMaxTextures);
+  }
+}
+
+Texture* TextureManager::acquire(const std::string& key, bool* hit) {
+  Texture* cached = findCached(key);
+  *hit = cached != nullptr;
+  return cached ? cached : newTexture();
+}
+
+Texture* TextureManager::finish(Texture* t, const std::string& key) {
+  upload(t);
+  t->key = key;
+  registerTexture(t);
+  return t;
+}
+
+void TextureManager::destroy(Texture* t) {
+  t->deleteGlObject();
+  delete t;
+}
+
+void TextureManager::release(Texture* t) {
+  if (!t) FatalExit("Warning: non register texture free.");
+  t->refCount -= 1;
+  if (t->refCount > 0) return;
+  int32_t index = -1;
+  for (int32_t i = 0; i < count_; ++i) {
+    if (slots_[i] == t) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) return;
+  for (int32_t i = index; i + 1 < count_; ++i) slots_[i] = slots_[i + 1];
+  slots_[--count_] = nullptr;
+  destroy(t);
+}
+
+void TextureManager::freeAll() {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (!slots_[i]) continue;
+    destroy(slots_[i]);
+    slots_[i] = nullptr;
+  }
+  count_ = 0;
+}
+
+void TextureManager::dumpUsage() {
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < count_; ++i) {
+    const Texture* t = slots_[i];
+    if (!t) continue;
+    std::printf("  %s, %i*%i, %i bpp, %i refs\n", t->key.c_str(), t->width, t->height, t->bitsPerPixel, t->refCount);
+    bytes += t->bytesUsed;
+  }
+  std::printf("  %ik total texture memory used.\n", int32_t(bytes / 1024));
+}
+
+Texture* TextureManager::loadColorMap(const char* path) { return loadMap(MapRef::make(path, false)); }
+
+Texture* TextureManager::loadCubeMap(const char* path) { return loadMap(MapRef::make(path, true)); }
+
+Texture* TextureManager::loadColorAlphaMap(const char* colorPath, const char* alphaPath) {
+  return loadMapPair(MapRef::make(colorPath, false), MapRef::make(alphaPath, false));
+}
+
+Texture* TextureManager::loadMap(const MapRef& ref) {
+  MapRef own = ref;
+  own.path[MapRef::kPathSize - 1] = 0;
+  const std::string key = makeKey(own.path, own.cube ? "cube" : "", 0, 0, 0);
+  bool hit = false;
+  Texture* t = acquire(key, &hit);
+  if (hit) return t;
+  t->bitsPerPixel = 24;
+  // A cube path without a usable dot builds nothing: the texture is registered without
+  // contents (a GL object with no image) rather than handed out half made.
+  if (own.cube) {
+    if (!buildCubeMap(t, own.path)) std::printf("Warning: cube map %s names no face to replace.\n", ref.path);
+  } else {
+    buildColorMap(t, own.path);
+  }
+  if (mip) buildMipmaps(t);
+  return finish(t, key);
+}
+
+Texture* TextureManager::loadMapPair(const MapRef& color, const MapRef& alpha) {
+  if (color.cube || alpha.cube) return nullptr;
+  MapRef colorOwn = color;
+  MapRef alphaOwn = alpha;
+  colorOwn.path[MapRef::kPathSize - 1] = 0;
+  alphaOwn.path[MapRef::kPathSize - 1] = 0;
+  const std::string key = makeKey(colorOwn.path, alphaOwn.path, 0, 0, 0);
+  bool hit = false;
+  Texture* t = acquire(key, &hit);
+  if (hit) return t;
+  t->bitsPerPixel = 32;
+  buildColorMap(t, colorOwn.path);
+  buildAlphaMap(t, alphaOwn.path);
+  if (mip) buildMipmaps(t);
+  return finish(t, key);
+}
+
+Texture* TextureManager::loadTonalMap(const char* path) {
+  const std::string key = makeKey(path, "tonal", 0, 0, 0);
+  bool hit = false;
+  Texture* t = acquire(key, &hit);
+  if (hit) return t;
+  t->bitsPerPixel = 24;
+  MapRef own = MapRef::make(path, false);
+  if (!buildTonalMap(t, own.path)) {
+    delete t;
+    return nullptr;
+  }
+  buildTonalMipmaps(t);
+  const bool savedS3tc = s3tc;
+  s3tc = false;
+  finish(t, key);
+  t->bind(0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT_IBM);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT_IBM);
+  t->unbind(0);
+  s3tc = savedS3tc;
+  return t;
+}

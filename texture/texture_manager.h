@@ -1,0 +1,82 @@
+// TextureManager: the one owner of every GL texture of the player.
+//
+// Textures are shared through a cache key made of the source names and the options in force
+// (mip, fade, s3tc), counted by reference and registered in one fixed table of 4096 slots
+// (at most 4095 live at once: filling the last one is fatal). Every acquisition runs the same
+// protocol: key, cache lookup, build the pixels, mipmaps, upload (which frees the pixels),
+// registration. Texture targets are never shared. Single-threaded; needs the GL context.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "texture/map_ref.h"
+#include "texture/texture.h"
+
+class FileSystem;
+
+class TextureManager {
+ public:
+  static constexpr int32_t kMaxTextures = 4096;
+
+  TextureManager() = default;
+  // Frees whatever is still registered (freeAll).
+  ~TextureManager();
+  TextureManager(const TextureManager&) = delete;
+  TextureManager& operator=(const TextureManager&) = delete;
+
+  // Options, read at the moment a key is made or a texture is built.
+  bool s3tc = true;                    // colour textures uploaded DXT1 / DXT5
+  bool mip = true;                     // loaded maps get mipmaps
+  bool fade = false;                   // only a word of the cache key
+  bool normalMapMode = false;          // loaded colour maps are height maps made into normal maps
+  bool allowNonPowerOfTwo = true;      // such maps become rectangle textures instead of fatal
+  bool alphaFromLuminance = false;     // alpha maps always give their brightness
+  bool clearTransparentColor = false;  // texels of alpha 0 get colour 0, 0, 0
+  bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
+  FileSystem* fileSystem = nullptr;    // every image is opened through it
+
+  // Loaders; each returns a registered texture with a GL object, or null where noted. Size
+  // rule violations and undecodable images are fatal.
+  Texture* loadColorMap(const char* path);
+  Texture* loadCubeMap(const char* path);  // path names one face: "sky_LF.jpg"
+  Texture* loadMap(const MapRef& ref);
+  Texture* loadColorAlphaMap(const char* colorPath, const char* alphaPath);
+  Texture* loadMapPair(const MapRef& color, const MapRef& alpha);  // null for a cube reference
+  Texture* loadTonalMap(const char* path);  // "ll0.png" combines ll0, ll1, ll2; null without a dot
+
+  // Generated textures, shared through the cache like loaded ones.
+  Texture* createNoise(int32_t size);
+  Texture* createTonalFade(int32_t size, bool withAlpha);
+  Texture* createNormalizationCubeMap(int32_t size);
+  // A render texture, never shared. Non-rectangle kinds need power-of-two sides (fatal).
+  Texture* createTarget(int32_t width, int32_t height, int32_t bits, TextureKind kind, bool fillWhite);
+
+  // Drops one reference; the last one removes the slot (later slots move down in order) and
+  // deletes the GL object. Releasing null is fatal.
+  void release(Texture* texture);
+  // Deletes every registered texture whatever its reference count.
+  void freeAll();
+  // One line per texture, then the total of bytesUsed in kilobytes.
+  void dumpUsage();
+
+  // The steps every acquisition shares.
+  std::string makeKey(const char* name, const char* second, float x, float y, float z) const;
+  Texture* findCached(const std::string& key);
+  Texture* newTexture();
+  void registerTexture(Texture* texture);
+
+  int32_t count() const { return count_; }
+  Texture* slot(int32_t index) const { return index >= 0 && index < count_ ? slots_[index] : nullptr; }
+
+ private:
+  // Acquisition: key, lookup, new record; `hit` says the texture came from the cache.
+  Texture* acquire(const std::string& key, bool* hit);
+  Texture* finish(Texture* texture, const std::string& key);
+  void destroy(Texture* texture);
+
+  int32_t nextId_ = 1;
+  Texture* slots_[kMaxTextures] = {};
+  int32_t count_ = 0;
+  int32_t targetCounter_ = 0;
+};

@@ -1,0 +1,12 @@
+// Handing a built record to GL.
+#pragma once
+
+struct Texture;
+
+// Palettises a normal map from a height map when the manager asks for it, creates the GL object,
+// specifies every level and frees the pixel data. Unit 0 is left active with nothing bound.
+void upload(Texture* texture);
+// Specifies the record's levels into whatever is bound on its kind's target, choosing the
+// formats from bitsPerPixel, the kind and the manager's s3tc option, and sets bytesUsed.
+// 8-bit records need their palette and must be 2D (fatal otherwise).
+void specifyImage(Texture* texture);

@@ -1,0 +1,13 @@
+// TGA decoder: uncompressed (type 2) and run-length (type 10) true colour of depth 24 or 32.
+// Everything else (colour-mapped, greyscale, 16-bit) is refused.
+#pragma once
+
+#include <cstdint>
+
+class VirtualFile;
+
+// Returns a buffer (delete[]) of width x height texels of B, G, R, A, rows bottom first (the
+// descriptor's row and column order corrected), or null for a refused file. 24-bit data gets
+// A = 255. A packet that would run past the image is cut at its end; texels a short file leaves
+// undecoded are 0.
+uint8_t* decodeTga(VirtualFile* file, int32_t* width, int32_t* height);
