@@ -30,9 +30,11 @@ class Writer {
     int texcoords = how_.textureCoordinates < 8 ? how_.textureCoordinates : 8;
     bool address = code_.relativeAddressing;
     bool rcc = false;
+    bool lit = false;
     bool arl = false;
     for (const VpInstruction& inst : code_.code) {
       rcc |= inst.op == VpOpcode::RCC;
+      lit |= inst.op == VpOpcode::LIT;
       arl |= inst.op == VpOpcode::ARL;
     }
     out_ += "!!ARBvp1.0\n";
@@ -40,6 +42,8 @@ class Writer {
     // nvK: 0 and 1 for the initial values, 96 and 97 for the address clamp.
     out_ += "PARAM nvK = { 0, 1, 96, 97 };\n";
     if (rcc) out_ += "PARAM nvRcc = { 5.42101086e-20, 1.84467441e+19, 2, -1 };\n";
+    // NV clamps the specular power to 128 - 1/256; the driver may clamp at 128.
+    if (lit) out_ += "PARAM nvLit = { 127.99609375 };\n";
     if (address) {
       out_ += "PARAM nvParam[97] = { ";
       for (int group = 0; group < kVpTrackGroups; ++group) {
@@ -59,7 +63,7 @@ class Writer {
       out_ += "ADDRESS nvA;\n";
     }
     if (address || arl) out_ += "TEMP nvA0, nvAt;\n";
-    if (rcc) out_ += "TEMP nvT;\n";
+    if (rcc || lit) out_ += "TEMP nvT;\n";
     for (int r = 0; r < kVpTemporaries; ++r) {
       if (code_.temporariesUsed & (1u << r)) printf("TEMP R%d;\n", r);
     }
@@ -224,6 +228,13 @@ class Writer {
       out_ += "SGE nvT.z, nvT.x, nvK.x;\n";
       out_ += "MAD nvT.z, nvT.z, nvRcc.z, nvRcc.w;\n";
       printf("MUL %s, nvT.y, nvT.z;\n", destination(inst.dst).c_str());
+      return;
+    }
+    if (inst.op == VpOpcode::LIT) {
+      printf("MOV nvT, %s;\n", operand(inst.src[0], false).c_str());
+      out_ += "MIN nvT.w, nvT.w, nvLit.x;\n";
+      out_ += "MAX nvT.w, nvT.w, -nvLit.x;\n";
+      printf("LIT %s, nvT;\n", destination(inst.dst).c_str());
       return;
     }
     std::string line = kArbOpcode[int(inst.op)];

@@ -1,0 +1,614 @@
+// The driver's ARB entry points are called directly: the GL library exports them.
+#define GL_GLEXT_PROTOTYPES 1
+
+#include "platform/gl/vertex_program.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gl/layer_state.h"
+#include "platform/gl/vertex_program_interpreter.h"
+#include "platform/gl/vertex_program_parser.h"
+#include "platform/gl/vertex_program_translator.h"
+
+namespace {
+
+struct Variant {
+  VpTranslation key;
+  GLuint arbProgram = 0;  // 0 when the driver refused the translation
+};
+
+struct ProgramObject {
+  VpTarget target = VpTarget::VertexProgram;
+  std::string text;
+  VertexProgramCode code;
+  uint32_t generation = 0;
+  std::vector<Variant> variants;
+};
+
+struct State {
+  std::unordered_map<GLuint, ProgramObject> programs;
+  std::unordered_set<GLuint> reserved;  // names handed out by glGenProgramsNV, not loaded yet
+  GLuint nextName = 1;
+  uint32_t nextGeneration = 1;
+  GLuint bound = 0;
+  ProgramObject* boundObject = nullptr;  // element pointers of the map stay valid
+  int errorPosition = -1;
+
+  float params[kVpParameters][4] = {};
+  VpTrack track[kVpTrackGroups];
+  uint32_t trackVersion = 1;
+
+  uint16_t arrays = 0;          // NV attribute arrays enabled by the program
+  uint16_t appliedArrays = 0;   // generic arrays enabled in the driver
+  int matrixModeNV = -1;        // i while GL_MATRIXi_NV is the matrix mode
+  bool colorSumForced = false;  // color sum switched on for vertex program mode
+  int textureCoordinates = 8;
+  int textureUnits = 4;
+
+  // What the last draw bound, to make a draw on a cache hit a comparison.
+  const ProgramObject* lastProgram = nullptr;
+  uint32_t lastGeneration = 0;
+  uint16_t lastGeneric = 0;
+  uint32_t lastTrackVersion = 0;
+};
+
+State g;
+
+bool isVertexTarget(GLenum target) {
+  return target == GL_VERTEX_PROGRAM_NV || target == GL_VERTEX_STATE_PROGRAM_NV;
+}
+
+void deleteVariants(ProgramObject& p) {
+  for (Variant& v : p.variants) {
+    if (v.arbProgram) glDeleteProgramsARB(1, &v.arbProgram);
+  }
+  p.variants.clear();
+  if (g.lastProgram == &p) g.lastProgram = nullptr;
+}
+
+// ---- Matrices as the driver holds them, for the rows tracking leaves behind, for vertex
+// state programs and for queries.
+
+void multiply(const float a[16], const float b[16], float out[16]) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+      out[c * 4 + r] = s;
+    }
+  }
+}
+
+// Inverse of a column-major 4x4 matrix by cofactors; a singular matrix gives zeros.
+void invert(const float m[16], float out[16]) {
+  double inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
+           m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
+           m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
+           m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
+            m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
+           m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
+           m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
+           m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
+            m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] +
+           m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
+           m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
+            m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
+            m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
+           m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] +
+           m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] -
+            m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] +
+            m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  double scale = det != 0.0 ? 1.0 / det : 0.0;
+  for (int i = 0; i < 16; ++i) out[i] = float(inv[i] * scale);
+}
+
+// The four rows of a tracked matrix, top row first, as NV loads them into c[].
+void trackedRows(const VpTrack& t, float rows[4][4]) {
+  float m[16];
+  if (t.matrix == VP_TRACK_MODELVIEW) {
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  } else if (t.matrix == VP_TRACK_PROJECTION) {
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+  } else if (t.matrix == VP_TRACK_MVP) {
+    float mv[16], p[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    multiply(p, mv, m);
+  } else if (t.matrix >= VP_TRACK_PROGRAM0) {
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_MATRIX0_ARB + (t.matrix - VP_TRACK_PROGRAM0));
+    glGetFloatv(GL_CURRENT_MATRIX_ARB, m);
+    glMatrixMode(GLenum(mode));
+  } else {
+    GLint unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glActiveTexture(GL_TEXTURE0 + (t.matrix - VP_TRACK_TEXTURE0));
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    glActiveTexture(GLenum(unit));
+  }
+  if (t.transform == VP_TRACK_INVERSE || t.transform == VP_TRACK_INVERSE_TRANSPOSE) {
+    float inv[16];
+    invert(m, inv);
+    std::memcpy(m, inv, sizeof m);
+  }
+  bool transpose = t.transform == VP_TRACK_TRANSPOSE || t.transform == VP_TRACK_INVERSE_TRANSPOSE;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) rows[r][c] = transpose ? m[r * 4 + c] : m[c * 4 + r];
+  }
+}
+
+void setParameter(int index, const float v[4]) {
+  std::memcpy(g.params[index], v, sizeof g.params[index]);
+  glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, GLuint(index), v);
+}
+
+// c[] as a vertex state program sees it: the stored rows with the tracked ones current.
+void currentParameters(float out[kVpParameters][4]) {
+  std::memcpy(out, g.params, sizeof g.params);
+  for (int group = 0; group < kVpTrackGroups; ++group) {
+    if (g.track[group].matrix != VP_TRACK_NONE) trackedRows(g.track[group], &out[group * 4]);
+  }
+}
+
+ProgramObject* findProgram(GLuint id) {
+  auto it = g.programs.find(id);
+  return it == g.programs.end() ? nullptr : &it->second;
+}
+
+// The translation of p for the current state, made and compiled on first use.
+GLuint variantFor(ProgramObject& p, uint16_t generic) {
+  VpTranslation key;
+  key.genericAttributes = generic;
+  key.textureCoordinates = g.textureCoordinates;
+  for (int group = 0; group < kVpTrackGroups; ++group) {
+    bool read = p.code.relativeAddressing;
+    for (int i = 0; i < 4; ++i) read |= p.code.parametersRead[group * 4 + i] != 0;
+    if (read) key.track[group] = g.track[group];
+  }
+  for (const Variant& v : p.variants) {
+    if (v.key == key) return v.arbProgram;
+  }
+  std::string text = translateVertexProgram(p.code, key);
+  Variant v;
+  v.key = key;
+  glGenProgramsARB(1, &v.arbProgram);
+  glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
+  glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
+                     text.data());
+  GLint position = -1;
+  glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+  if (position != -1) {
+    const GLubyte* message = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    std::printf("Error: the driver rejected a translated vertex program at char %d: %s\n",
+                int(position), message ? reinterpret_cast<const char*>(message) : "");
+    glDeleteProgramsARB(1, &v.arbProgram);
+    v.arbProgram = 0;
+  }
+  p.variants.push_back(v);
+  return v.arbProgram;
+}
+
+void applyArrays(uint16_t wanted) {
+  uint16_t change = wanted ^ g.appliedArrays;
+  for (int i = 0; change; ++i, change >>= 1) {
+    if (!(change & 1)) continue;
+    if (wanted & (1u << i)) {
+      glEnableVertexAttribArrayARB(GLuint(i));
+    } else {
+      glDisableVertexAttribArrayARB(GLuint(i));
+    }
+  }
+  g.appliedArrays = wanted;
+}
+
+struct EntryPoint {
+  const char* name;
+  void* function;
+};
+
+const EntryPoint kEntryPoints[] = {
+    {"glGenProgramsNV", reinterpret_cast<void*>(&layer_glGenProgramsNV)},
+    {"glDeleteProgramsNV", reinterpret_cast<void*>(&layer_glDeleteProgramsNV)},
+    {"glLoadProgramNV", reinterpret_cast<void*>(&layer_glLoadProgramNV)},
+    {"glBindProgramNV", reinterpret_cast<void*>(&layer_glBindProgramNV)},
+    {"glIsProgramNV", reinterpret_cast<void*>(&layer_glIsProgramNV)},
+    {"glGetProgramivNV", reinterpret_cast<void*>(&layer_glGetProgramivNV)},
+    {"glExecuteProgramNV", reinterpret_cast<void*>(&layer_glExecuteProgramNV)},
+    {"glProgramParameter4fNV", reinterpret_cast<void*>(&layer_glProgramParameter4fNV)},
+    {"glProgramParameter4fvNV", reinterpret_cast<void*>(&layer_glProgramParameter4fvNV)},
+    {"glProgramParameters4fvNV", reinterpret_cast<void*>(&layer_glProgramParameters4fvNV)},
+    {"glGetProgramParameterfvNV", reinterpret_cast<void*>(&layer_glGetProgramParameterfvNV)},
+    {"glTrackMatrixNV", reinterpret_cast<void*>(&layer_glTrackMatrixNV)},
+    {"glGetTrackMatrixivNV", reinterpret_cast<void*>(&layer_glGetTrackMatrixivNV)},
+    {"glVertexAttribPointerNV", reinterpret_cast<void*>(&layer_glVertexAttribPointerNV)},
+    {"glVertexAttrib4fNV", reinterpret_cast<void*>(&layer_glVertexAttrib4fNV)},
+    {"glVertexAttrib4fvNV", reinterpret_cast<void*>(&layer_glVertexAttrib4fvNV)},
+};
+
+}  // namespace
+
+// ---- Program objects
+
+void APIENTRY layer_glGenProgramsNV(GLsizei n, GLuint* ids) {
+  if (n < 0) return layerError(GL_INVALID_VALUE);
+  for (GLsizei i = 0; i < n; ++i) {
+    while (g.programs.count(g.nextName) || g.reserved.count(g.nextName) || g.nextName == 0) {
+      ++g.nextName;
+    }
+    g.reserved.insert(g.nextName);
+    ids[i] = g.nextName++;
+  }
+}
+
+void APIENTRY layer_glDeleteProgramsNV(GLsizei n, const GLuint* ids) {
+  if (n < 0) return layerError(GL_INVALID_VALUE);
+  for (GLsizei i = 0; i < n; ++i) {
+    GLuint id = ids[i];
+    if (id == 0) continue;
+    g.reserved.erase(id);
+    auto it = g.programs.find(id);
+    if (it == g.programs.end()) continue;
+    deleteVariants(it->second);
+    if (g.boundObject == &it->second) g.boundObject = nullptr;
+    if (g.bound == id) g.bound = 0;
+    g.programs.erase(it);
+  }
+}
+
+void APIENTRY layer_glLoadProgramNV(GLenum target, GLuint id, GLsizei len, const GLubyte* text) {
+  if (!isVertexTarget(target)) return layerError(GL_INVALID_ENUM);
+  if (id == 0 || len < 0) return layerError(GL_INVALID_VALUE);
+  VpTarget kind = target == GL_VERTEX_PROGRAM_NV ? VpTarget::VertexProgram
+                                                 : VpTarget::VertexStateProgram;
+  ProgramObject* existing = findProgram(id);
+  if (existing && existing->target != kind) return layerError(GL_INVALID_OPERATION);
+  VertexProgramCode code;
+  VpParseResult result =
+      parseVertexProgram(kind, reinterpret_cast<const char*>(text), size_t(len), &code);
+  g.errorPosition = result.errorPosition;
+  if (!result.ok) return layerError(GL_INVALID_OPERATION);
+  ProgramObject& p = g.programs[id];
+  deleteVariants(p);
+  p.target = kind;
+  p.text.assign(reinterpret_cast<const char*>(text), size_t(len));
+  p.code = code;
+  p.generation = g.nextGeneration++;
+  g.reserved.erase(id);
+  if (g.bound == id) g.boundObject = &p;
+}
+
+void APIENTRY layer_glBindProgramNV(GLenum target, GLuint id) {
+  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  ProgramObject* p = findProgram(id);
+  if (p && p->target != VpTarget::VertexProgram) return layerError(GL_INVALID_OPERATION);
+  g.bound = id;
+  g.boundObject = p;
+}
+
+GLboolean APIENTRY layer_glIsProgramNV(GLuint id) {
+  return id != 0 && findProgram(id) ? GL_TRUE : GL_FALSE;
+}
+
+void APIENTRY layer_glGetProgramivNV(GLuint id, GLenum pname, GLint* params) {
+  ProgramObject* p = findProgram(id);
+  if (!p) return layerError(GL_INVALID_OPERATION);
+  switch (pname) {
+    case GL_PROGRAM_TARGET_NV:
+      *params = p->target == VpTarget::VertexProgram ? GL_VERTEX_PROGRAM_NV
+                                                     : GL_VERTEX_STATE_PROGRAM_NV;
+      break;
+    case GL_PROGRAM_LENGTH_NV: *params = GLint(p->text.size()); break;
+    case GL_PROGRAM_RESIDENT_NV: *params = GL_TRUE; break;
+    default: layerError(GL_INVALID_ENUM);
+  }
+}
+
+void APIENTRY layer_glExecuteProgramNV(GLenum target, GLuint id, const GLfloat* params) {
+  if (!isVertexTarget(target)) return layerError(GL_INVALID_ENUM);
+  ProgramObject* p = findProgram(id);
+  if (!p || target != GL_VERTEX_STATE_PROGRAM_NV || p->target != VpTarget::VertexStateProgram) {
+    return layerError(GL_INVALID_OPERATION);
+  }
+  for (int i = 0; i < kVpParameters; ++i) {
+    if (p->code.parametersWritten[i] && g.track[i / 4].matrix != VP_TRACK_NONE) {
+      return layerError(GL_INVALID_OPERATION);
+    }
+  }
+  VpRegisters regs;
+  currentParameters(regs.parameter);
+  for (int i = 0; i < 4; ++i) regs.attribute[0][i] = params[i];
+  runVertexProgram(p->code, &regs);
+  for (int i = 0; i < kVpParameters; ++i) {
+    if (p->code.parametersWritten[i]) setParameter(i, regs.parameter[i]);
+  }
+}
+
+// ---- Program parameters and tracking
+
+void APIENTRY layer_glProgramParameter4fNV(GLenum target, GLuint index, GLfloat x, GLfloat y,
+                                           GLfloat z, GLfloat w) {
+  const GLfloat v[4] = {x, y, z, w};
+  layer_glProgramParameter4fvNV(target, index, v);
+}
+
+void APIENTRY layer_glProgramParameter4fvNV(GLenum target, GLuint index, const GLfloat* v) {
+  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  if (index >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  if (g.track[index / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
+  setParameter(int(index), v);
+}
+
+void APIENTRY layer_glProgramParameters4fvNV(GLenum target, GLuint index, GLsizei count,
+                                             const GLfloat* v) {
+  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  if (count < 0 || index >= GLuint(kVpParameters) || GLuint(count) > kVpParameters - index) {
+    return layerError(GL_INVALID_VALUE);
+  }
+  for (GLsizei i = 0; i < count; ++i) {
+    if (g.track[(index + i) / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
+  }
+  for (GLsizei i = 0; i < count; ++i) setParameter(int(index + i), v + 4 * i);
+}
+
+void APIENTRY layer_glGetProgramParameterfvNV(GLenum target, GLuint index, GLenum pname,
+                                              GLfloat* params) {
+  if (target != GL_VERTEX_PROGRAM_NV || pname != GL_PROGRAM_PARAMETER_NV) {
+    return layerError(GL_INVALID_ENUM);
+  }
+  if (index >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  const VpTrack& t = g.track[index / 4];
+  if (t.matrix == VP_TRACK_NONE) {
+    std::memcpy(params, g.params[index], 4 * sizeof(float));
+    return;
+  }
+  float rows[4][4];
+  trackedRows(t, rows);
+  std::memcpy(params, rows[index % 4], 4 * sizeof(float));
+}
+
+void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix,
+                                    GLenum transform) {
+  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  VpTrack t;
+  if (matrix == GL_NONE) {
+    t.matrix = VP_TRACK_NONE;
+  } else if (matrix == GL_MODELVIEW) {
+    t.matrix = VP_TRACK_MODELVIEW;
+  } else if (matrix == GL_PROJECTION) {
+    t.matrix = VP_TRACK_PROJECTION;
+  } else if (matrix == GL_MODELVIEW_PROJECTION_NV) {
+    t.matrix = VP_TRACK_MVP;
+  } else if (matrix == GL_TEXTURE) {
+    GLint unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    t.matrix = uint8_t(VP_TRACK_TEXTURE0 + (unit - GL_TEXTURE0));
+  } else if (matrix >= GL_TEXTURE0 && matrix < GL_TEXTURE0 + GLenum(g.textureUnits)) {
+    t.matrix = uint8_t(VP_TRACK_TEXTURE0 + (matrix - GL_TEXTURE0));
+  } else if (matrix >= GL_MATRIX0_NV && matrix <= GL_MATRIX7_NV) {
+    t.matrix = uint8_t(VP_TRACK_PROGRAM0 + (matrix - GL_MATRIX0_NV));
+  } else {
+    return layerError(GL_INVALID_ENUM);
+  }
+  switch (transform) {
+    case GL_IDENTITY_NV: t.transform = VP_TRACK_IDENTITY; break;
+    case GL_INVERSE_NV: t.transform = VP_TRACK_INVERSE; break;
+    case GL_TRANSPOSE_NV: t.transform = VP_TRACK_TRANSPOSE; break;
+    case GL_INVERSE_TRANSPOSE_NV: t.transform = VP_TRACK_INVERSE_TRANSPOSE; break;
+    default: return layerError(GL_INVALID_ENUM);
+  }
+  if (address % 4 != 0 || address >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  int group = int(address / 4);
+  VpTrack& current = g.track[group];
+  if (current == t) return;
+  if (t.matrix == VP_TRACK_NONE) {
+    // The rows keep the last tracked values.
+    float rows[4][4];
+    trackedRows(current, rows);
+    for (int i = 0; i < 4; ++i) setParameter(group * 4 + i, rows[i]);
+    t.transform = VP_TRACK_IDENTITY;
+  }
+  current = t;
+  ++g.trackVersion;
+}
+
+void APIENTRY layer_glGetTrackMatrixivNV(GLenum target, GLuint address, GLenum pname,
+                                         GLint* params) {
+  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  if (address % 4 != 0 || address >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  const VpTrack& t = g.track[address / 4];
+  if (pname == GL_TRACK_MATRIX_NV) {
+    if (t.matrix == VP_TRACK_NONE) *params = GL_NONE;
+    else if (t.matrix == VP_TRACK_MODELVIEW) *params = GL_MODELVIEW;
+    else if (t.matrix == VP_TRACK_PROJECTION) *params = GL_PROJECTION;
+    else if (t.matrix == VP_TRACK_MVP) *params = GL_MODELVIEW_PROJECTION_NV;
+    else if (t.matrix >= VP_TRACK_PROGRAM0) *params = GLint(GL_MATRIX0_NV + t.matrix - VP_TRACK_PROGRAM0);
+    else *params = GLint(GL_TEXTURE0 + t.matrix - VP_TRACK_TEXTURE0);
+  } else if (pname == GL_TRACK_MATRIX_TRANSFORM_NV) {
+    static const GLenum kTransform[] = {GL_IDENTITY_NV, GL_INVERSE_NV, GL_TRANSPOSE_NV,
+                                        GL_INVERSE_TRANSPOSE_NV};
+    *params = GLint(kTransform[t.transform & 3]);
+  } else {
+    layerError(GL_INVALID_ENUM);
+  }
+}
+
+// ---- Attributes
+
+void APIENTRY layer_glVertexAttribPointerNV(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                            const void* pointer) {
+  if (index >= GLuint(kVpAttributes) || size < 1 || size > 4 || stride < 0) {
+    return layerError(GL_INVALID_VALUE);
+  }
+  if (type != GL_SHORT && type != GL_FLOAT && type != GL_DOUBLE && type != GL_UNSIGNED_BYTE) {
+    return layerError(GL_INVALID_ENUM);
+  }
+  if (type == GL_UNSIGNED_BYTE && size != 4) return layerError(GL_INVALID_OPERATION);
+  // Only unsigned bytes are converted to [0, 1], as NV specifies.
+  glVertexAttribPointerARB(index, size, type, type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE,
+                           stride, pointer);
+}
+
+void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+  if (index >= GLuint(kVpAttributes)) return layerError(GL_INVALID_VALUE);
+  // The aliased attributes are the conventional current values themselves.
+  switch (index) {
+    case 2: glNormal3f(x, y, z); return;
+    case 3: glColor4f(x, y, z, w); return;
+    case 4: glSecondaryColor3f(x, y, z); return;
+    case 5: glFogCoordf(x); return;
+    default:
+      if (index >= 8 && int(index) - 8 < g.textureCoordinates) {
+        glMultiTexCoord4f(GL_TEXTURE0 + (index - 8), x, y, z, w);
+      } else {
+        glVertexAttrib4fARB(index, x, y, z, w);
+      }
+  }
+}
+
+void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v) {
+  layer_glVertexAttrib4fNV(index, v[0], v[1], v[2], v[3]);
+}
+
+// ---- Hooks
+
+bool vertexProgramInit() {
+  g = State{};
+  GLint coords = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+  g.textureCoordinates = coords < 8 ? int(coords) : 8;
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+  g.textureUnits = units < 8 ? int(units) : 8;
+  GLint env = 0;
+  glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_ENV_PARAMETERS_ARB, &env);
+  if (env < kVpParameters) {
+    std::printf("Error: the driver has %d vertex program parameters, NV needs %d\n", int(env),
+                kVpParameters);
+    return false;
+  }
+  return true;
+}
+
+bool vertexProgramEnable(GLenum cap, bool enable) {
+  // GL_VERTEX_PROGRAM_NV, its point-size and two-side enables are the ARB ones of the same
+  // values, so the driver keeps them (and pushes and pops them). Color sum is followed only
+  // to undo the forcing below.
+  if (cap == GL_COLOR_SUM && enable) g.colorSumForced = false;
+  return false;
+}
+
+bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled) {
+  if (cap >= GL_VERTEX_ATTRIB_ARRAY0_NV && cap <= GL_VERTEX_ATTRIB_ARRAY15_NV) {
+    *enabled = (g.arrays >> (cap - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1 ? GL_TRUE : GL_FALSE;
+    return true;
+  }
+  if (cap == GL_COLOR_SUM && g.colorSumForced) {
+    *enabled = GL_FALSE;
+    return true;
+  }
+  return false;
+}
+
+bool vertexProgramClientState(GLenum array, bool enable) {
+  if (array < GL_VERTEX_ATTRIB_ARRAY0_NV || array > GL_VERTEX_ATTRIB_ARRAY15_NV) return false;
+  uint16_t bit = uint16_t(1u << (array - GL_VERTEX_ATTRIB_ARRAY0_NV));
+  g.arrays = enable ? uint16_t(g.arrays | bit) : uint16_t(g.arrays & ~bit);
+  return true;
+}
+
+bool vertexProgramMatrixMode(GLenum mode) {
+  if (mode >= GL_MATRIX0_NV && mode <= GL_MATRIX7_NV) {
+    g.matrixModeNV = int(mode - GL_MATRIX0_NV);
+    glMatrixMode(GL_MATRIX0_ARB + (mode - GL_MATRIX0_NV));
+    return true;
+  }
+  g.matrixModeNV = -1;
+  return false;
+}
+
+bool vertexProgramGet(GLenum pname, double* values, int* count) {
+  *count = 1;
+  switch (pname) {
+    case GL_PROGRAM_ERROR_POSITION_NV: values[0] = g.errorPosition; return true;
+    case GL_VERTEX_PROGRAM_BINDING_NV: values[0] = g.bound; return true;
+    case GL_MAX_TRACK_MATRICES_NV: values[0] = 8; return true;
+    case GL_MATRIX_MODE:
+      if (g.matrixModeNV < 0) return false;
+      values[0] = GL_MATRIX0_NV + g.matrixModeNV;
+      return true;
+    default:
+      if (pname >= GL_VERTEX_ATTRIB_ARRAY0_NV && pname <= GL_VERTEX_ATTRIB_ARRAY15_NV) {
+        values[0] = (g.arrays >> (pname - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1;
+        return true;
+      }
+      return false;
+  }
+}
+
+void vertexProgramBeforeDraw() {
+  // The driver holds the enable, so glPushAttrib / glPopAttrib restore it too.
+  if (!glIsEnabled(GL_VERTEX_PROGRAM_ARB)) {
+    if (g.appliedArrays) applyArrays(0);
+    if (g.colorSumForced) {
+      glDisable(GL_COLOR_SUM);
+      g.colorSumForced = false;
+    }
+    return;
+  }
+  // NV adds the secondary colour whenever vertex program mode is on; ARB only with color sum.
+  if (!g.colorSumForced && !glIsEnabled(GL_COLOR_SUM)) {
+    glEnable(GL_COLOR_SUM);
+    g.colorSumForced = true;
+  }
+  // NV attribute arrays count only in vertex program mode.
+  if (g.appliedArrays != g.arrays) applyArrays(g.arrays);
+  ProgramObject* p = g.boundObject;
+  if (!p) {
+    // A nonexistent program: the driver fails the draw with GL_INVALID_OPERATION, like NV.
+    if (g.lastProgram) glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    g.lastProgram = nullptr;
+    return;
+  }
+  uint16_t generic = uint16_t(g.arrays & p->code.attributesRead & kVpAliasedAttributes);
+  if (p == g.lastProgram && p->generation == g.lastGeneration && generic == g.lastGeneric &&
+      g.trackVersion == g.lastTrackVersion) {
+    return;
+  }
+  GLuint arb = variantFor(*p, generic);
+  glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb);
+  g.lastProgram = p;
+  g.lastGeneration = p->generation;
+  g.lastGeneric = generic;
+  g.lastTrackVersion = g.trackVersion;
+}
+
+void* vertexProgramProcAddress(const char* name) {
+  for (const EntryPoint& e : kEntryPoints) {
+    if (std::strcmp(e.name, name) == 0) return e.function;
+  }
+  return nullptr;
+}

@@ -1,0 +1,482 @@
+// NV vertex programs drawn through the driver against the interpreter: each vertex is a
+// point on its own pixel of a float render target; a fragment program copies one result
+// register into the colour, so every result is read back unclamped and compared.
+#define GL_GLEXT_PROTOTYPES 1
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gl/vertex_program.h"
+#include "platform/gl/vertex_program_interpreter.h"
+#include "platform/gl/vertex_program_parser.h"
+#include "tests/gl_vertex_program/vertex_program_gl.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+constexpr int kWidth = 24;
+
+// How a case feeds one attribute.
+enum Feed : uint8_t {
+  kDefault,         // the NV array; for the position the conventional vertex array
+  kNvArray,         // glVertexAttribPointerNV + GL_VERTEX_ATTRIB_ARRAYn_NV
+  kConventional,    // the aliased conventional array
+  kCurrent,         // glVertexAttrib4fNV once, no array
+  kNvOverConventional,  // both arrays enabled with different data: NV's wins
+};
+
+struct DrawCase {
+  const char* name;
+  const char* text;
+  uint32_t checks;            // bit VpResult: registers to compare
+  Feed feed[kVpAttributes];   // attributes the program does not read are ignored
+  void (*setup)();            // matrices and tracking, may be null
+  void (*attribute)(int vertex, int n, float v[4]);  // overrides the generated values
+  float tolerance;
+  bool positionInvariant;     // HPOS comes from the fixed-function transform of v[OPOS]
+};
+
+float generated(int vertex, int n, int c) {
+  // Values in +-[0.25, 2], never near 0, distinct per vertex, attribute and component.
+  unsigned h = unsigned(vertex * 977 + n * 131 + c * 37 + 11);
+  h = h * 2654435761u;
+  float u = float((h >> 8) & 0xFFFF) / 65535.0f;
+  float v = 0.25f + 1.75f * u;
+  return (h & 0x80) ? -v : v;
+}
+
+float pixelCentre(int vertex) { return (2.0f * (vertex + 0.5f)) / kWidth - 1.0f; }
+
+void attributeValue(const DrawCase& c, int vertex, int n, float v[4]) {
+  for (int k = 0; k < 4; ++k) v[k] = generated(vertex, n, k);
+  if (n == 0) {
+    v[0] = pixelCentre(vertex);
+    v[1] = 0.0f;
+    v[2] = 0.25f;
+    v[3] = 1.0f;
+  }
+  if (c.attribute) c.attribute(vertex, n, v);
+}
+
+// What the program sees through NV's aliasing of the conventional value.
+void aliased(int n, Feed feed, float v[4]) {
+  if (feed == kDefault) feed = n == 0 ? kConventional : kNvArray;
+  if (feed == kNvArray || feed == kNvOverConventional) return;
+  if (n == 2 || n == 4) v[3] = 1.0f;
+  if (n == 5) v[1] = v[2] = 0.0f, v[3] = 1.0f;
+}
+
+void setParameters() {
+  for (int i = 0; i < kVpParameters; ++i) {
+    layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), float(i + 1), -0.5f * (i + 1),
+                                 0.25f * i - 3.0f, 100.0f + i);
+  }
+}
+
+class VertexProgramDraw : public ::testing::TestWithParam<DrawCase> {
+ protected:
+  void SetUp() override {
+    gl_ = std::make_unique<TestGlContext>(kWidth, 4);
+    ASSERT_TRUE(gl_->Ok());
+    ASSERT_TRUE(vpTestInitLayer());
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWidth, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glViewport(0, 0, kWidth, 1);
+    glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    glClampColor(GL_CLAMP_READ_COLOR, GL_FALSE);
+    glGenProgramsARB(1, &fragment_);
+  }
+
+  void TearDown() override {
+    if (fragment_) glDeleteProgramsARB(1, &fragment_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (colour_) glDeleteTextures(1, &colour_);
+  }
+
+  // Copies one interpolated input into the colour.
+  void selectResult(int r) {
+    static const char* const kInput[VP_RESULT_COUNT] = {
+        nullptr, "fragment.color.primary", "fragment.color.secondary", nullptr, nullptr,
+        "fragment.fogcoord", nullptr, "fragment.texcoord[0]", "fragment.texcoord[1]",
+        "fragment.texcoord[2]", "fragment.texcoord[3]", "fragment.texcoord[4]",
+        "fragment.texcoord[5]", "fragment.texcoord[6]", "fragment.texcoord[7]"};
+    std::string text = std::string("!!ARBfp1.0\nMOV result.color, ") + kInput[r] + ";\nEND\n";
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, fragment_);
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
+                       text.data());
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  }
+
+  std::vector<float> readRow() {
+    std::vector<float> row(kWidth * 4);
+    glReadPixels(0, 0, kWidth, 1, GL_RGBA, GL_FLOAT, row.data());
+    return row;
+  }
+
+  std::unique_ptr<TestGlContext> gl_;
+  GLuint fbo_ = 0, colour_ = 0, fragment_ = 0;
+};
+
+TEST_P(VertexProgramDraw, MatchesInterpreter) {
+  const DrawCase& c = GetParam();
+  VertexProgramCode code;
+  VpParseResult parsed =
+      parseVertexProgram(VpTarget::VertexProgram, c.text, std::strlen(c.text), &code);
+  ASSERT_TRUE(parsed.ok) << parsed.message << " at " << parsed.errorPosition;
+
+  GLuint id = 0;
+  layer_glGenProgramsNV(1, &id);
+  layer_glLoadProgramNV(GL_VERTEX_PROGRAM_NV, id, GLsizei(std::strlen(c.text)),
+                        reinterpret_cast<const GLubyte*>(c.text));
+  ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
+  setParameters();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (c.setup) c.setup();
+  ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+
+  // Vertex data: NV arrays and conventional arrays from separate buffers, so a wrong source
+  // shows in the result.
+  const int n = kWidth;
+  static float nvData[kVpAttributes][kWidth][4];
+  static float conventionalData[kVpAttributes][kWidth][4];
+  VpRegisters reference[kWidth];
+  for (int a = 0; a < kVpAttributes; ++a) {
+    for (int v = 0; v < n; ++v) {
+      float value[4];
+      attributeValue(c, v, a, value);
+      if (c.feed[a] == kCurrent) attributeValue(c, 0, a, value);
+      std::memcpy(nvData[a][v], value, sizeof value);
+      for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = value[k];
+      if (c.feed[a] == kNvOverConventional) {
+        for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = -7.0f - k;
+      }
+      aliased(a, c.feed[a], value);
+      std::memcpy(reference[v].attribute[a], value, sizeof value);
+    }
+  }
+  for (int a = 0; a < kVpAttributes; ++a) {
+    bool read = (code.attributesRead >> a) & 1;
+    if (!read && a != 0) continue;
+    Feed feed = c.feed[a];
+    if (feed == kDefault) feed = a == 0 ? kConventional : kNvArray;
+    if (feed == kNvArray || feed == kNvOverConventional) {
+      layer_glVertexAttribPointerNV(GLuint(a), 4, GL_FLOAT, 0, nvData[a]);
+      vpTestClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + a, true);
+    }
+    if (feed == kConventional || feed == kNvOverConventional) {
+      const float* p = &conventionalData[a][0][0];
+      switch (a) {
+        case 0: glVertexPointer(4, GL_FLOAT, 0, p); glEnableClientState(GL_VERTEX_ARRAY); break;
+        case 2: glNormalPointer(GL_FLOAT, 16, p); glEnableClientState(GL_NORMAL_ARRAY); break;
+        case 3: glColorPointer(4, GL_FLOAT, 0, p); glEnableClientState(GL_COLOR_ARRAY); break;
+        case 4:
+          glSecondaryColorPointer(3, GL_FLOAT, 16, p);
+          glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+          break;
+        case 5: glFogCoordPointer(GL_FLOAT, 16, p); glEnableClientState(GL_FOG_COORD_ARRAY); break;
+        default:
+          ASSERT_GE(a, 8) << "attribute " << a << " has no conventional array";
+          glClientActiveTexture(GL_TEXTURE0 + (a - 8));
+          glTexCoordPointer(4, GL_FLOAT, 0, p);
+          glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+          glClientActiveTexture(GL_TEXTURE0);
+      }
+    }
+    if (feed == kCurrent) layer_glVertexAttrib4fvNV(GLuint(a), nvData[a][0]);
+  }
+
+  float params[kVpParameters][4];
+  for (int i = 0; i < kVpParameters; ++i) {
+    layer_glGetProgramParameterfvNV(GL_VERTEX_PROGRAM_NV, GLuint(i), GL_PROGRAM_PARAMETER_NV,
+                                    params[i]);
+  }
+  for (int v = 0; v < n; ++v) {
+    std::memcpy(reference[v].parameter, params, sizeof params);
+    runVertexProgram(code, &reference[v]);
+  }
+
+  glEnable(GL_VERTEX_PROGRAM_NV);
+  for (int r = 1; r < VP_RESULT_COUNT; ++r) {
+    if (!((c.checks >> r) & 1)) continue;
+    selectResult(r);
+    glClearColor(-100, -100, -100, -100);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vpTestDrawArrays(GL_POINTS, 0, n);
+    ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR)) << "result " << r;
+    std::vector<float> row = readRow();
+    int components = (r == VP_COL1) ? 3 : (r == VP_FOGC ? 1 : 4);
+    for (int v = 0; v < n; ++v) {
+      const float* hpos = reference[v].result[VP_HPOS];
+      float x = c.positionInvariant ? reference[v].attribute[0][0] : hpos[0] / hpos[3];
+      int px = int(std::floor((x + 1.0f) * 0.5f * kWidth));
+      ASSERT_TRUE(px >= 0 && px < kWidth) << "vertex " << v << " lands outside";
+      for (int k = 0; k < components; ++k) {
+        float want = reference[v].result[r][k];
+        float got = row[px * 4 + k];
+        float tolerance = c.tolerance * std::fmax(1.0f, std::fabs(want));
+        EXPECT_NEAR(got, want, tolerance)
+            << c.name << ": vertex " << v << " result " << r << " component " << k;
+      }
+    }
+  }
+  glDisable(GL_VERTEX_PROGRAM_NV);
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+constexpr uint32_t bit(int r) { return 1u << r; }
+
+// ---- Set-ups and attribute overrides of the cases
+
+void relativeAddresses(int vertex, int n, float v[4]) {
+  static const float kAddress[] = {-70.3f, -64.0f, -3.5f, -0.5f, 0.0f,  1.7f,  31.99f, 40.2f,
+                                   63.0f,  64.0f,  95.0f, 95.5f, 96.0f, 130.2f, 159.0f, 200.0f,
+                                   1e6f,   -1e6f,  5.0f,  32.0f, 90.9f, -1.0f, 33.0f,  7.0f};
+  if (n == 8) v[0] = kAddress[vertex % 24];
+}
+
+void trackEverything() {
+  // MVP keeps x and y of v[OPOS]: the points stay on their pixels while every matrix is
+  // far from the identity.
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
+  glTranslatef(0.2f, 0.0f, 0.0f);
+  glScalef(2.0f, 1.0f, 1.0f);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScalef(0.5f, 1.0f, 0.5f);
+  glTranslatef(-0.2f, 0.0f, 0.0f);
+  glActiveTexture(GL_TEXTURE1);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glRotatef(40.0f, 0.3f, 0.5f, 0.8f);
+  glTranslatef(1.0f, -2.0f, 0.5f);
+  glActiveTexture(GL_TEXTURE0);
+  vpTestMatrixMode(GL_MATRIX1_NV);
+  const float m[16] = {1, 0.5f, 0, 0.1f, -0.2f, 2, 0.3f, 0, 0, 0.4f, 1.5f, 0.2f, 3, -1, 2, 1};
+  glLoadMatrixf(m);
+  glMatrixMode(GL_MODELVIEW);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MODELVIEW, GL_INVERSE_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE1_ARB, GL_TRANSPOSE_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 12, GL_MATRIX1_NV, GL_INVERSE_TRANSPOSE_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 16, GL_MODELVIEW, GL_IDENTITY_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 20, GL_PROJECTION, GL_INVERSE_NV);
+  glActiveTexture(GL_TEXTURE1);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 24, GL_TEXTURE, GL_IDENTITY_NV);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void trackForRelative() {
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5.0f, 6.0f, 7.0f);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 40, GL_MODELVIEW, GL_TRANSPOSE_NV);
+}
+
+const Feed kConventionalFeed[kVpAttributes] = {kConventional, kNvArray, kConventional,
+                                               kConventional, kConventional, kConventional,
+                                               kNvArray, kNvArray, kNvArray, kNvArray, kNvArray,
+                                               kConventional};
+const Feed kCurrentFeed[kVpAttributes] = {kConventional, kNvArray, kCurrent, kCurrent, kCurrent,
+                                          kCurrent, kNvArray, kNvArray, kNvArray, kNvArray,
+                                          kNvArray, kCurrent};
+const Feed kOverFeed[kVpAttributes] = {kNvOverConventional, kNvArray, kNvOverConventional,
+                                       kNvOverConventional, kNvOverConventional,
+                                       kNvOverConventional, kNvArray, kNvArray, kNvArray,
+                                       kNvArray, kNvArray, kNvOverConventional};
+
+const char kAliasing[] =
+    "!!VP1.0\n"
+    "MOV o[HPOS], v[OPOS];\n"
+    "MOV R0, v[NRML];\n"
+    "ADD o[COL0], R0, v[COL0];\n"
+    "MOV o[TEX0], v[COL1];\n"
+    "MOV o[TEX1], v[FOGC];\n"
+    "MOV o[TEX2], v[TEX3];\n"
+    "MOV o[TEX3], v[1];\n"
+    "MOV o[TEX4], v[6];\n"
+    "MOV o[TEX5], v[3];\n"
+    "MOV o[TEX6], v[2];\n"
+    "END\n";
+constexpr uint32_t kAliasChecks =
+    bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
+    bit(VP_TEX5) | bit(VP_TEX6);
+
+DrawCase copyFeed(DrawCase c, const Feed* feed) {
+  std::memcpy(c.feed, feed, sizeof c.feed);
+  return c;
+}
+
+const DrawCase kCases[] = {
+    {"arithmetic",
+     "!!VP1.0\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "MUL R0, v[TEX0].yzwx, c[1];\n"
+     "ADD R1, -R0.wzyx, v[TEX0];\n"
+     "MAD R2.xz, R1, c[2].y, -R0;\n"
+     "MOV R2.yw, v[TEX0].w;\n"
+     "MOV o[COL0], R2;\n"
+     "MOV o[TEX1].xyw, R1.zxyw;\n"
+     "MOV o[TEX2], -R0.x;\n"
+     "MAD o[TEX3], -v[TEX0].zzxy, -c[7].wyxz, R1.yyyy;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3), {}, nullptr, nullptr, 1e-5f,
+     false},
+    {"scalar",
+     "!!VP1.0 # reciprocals, exponentials\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "RCP R0.x, v[TEX0].x;\n"
+     "RSQ R0.y, -v[TEX0].y;\n"
+     "RCP R0.zw, -c[3].y;\n"
+     "EXP R1, v[TEX0].z;\n"
+     "LOG R2, -v[TEX0].w;\n"
+     "MOV o[COL0], R0;\n"
+     "MOV o[TEX0], R1;\n"
+     "MOV o[TEX1], R2;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
+    {"dot products and comparisons",
+     "!!VP1.0\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "DP3 R0.x, v[TEX0], c[4];\n"
+     "DP4 R0.y, v[TEX0].wzyx, -c[5];\n"
+     "DP3 R0.zw, v[TEX0].x, v[TEX0].yxzw;\n"
+     "MOV o[COL0], R0;\n"
+     "MUL R1, v[TEX1], v[TEX1];\n"
+     "DST o[TEX0], R1, v[TEX1];\n"
+     "MIN o[TEX1], v[TEX1], v[TEX1].yxwz;\n"
+     "MAX o[TEX2], v[TEX1].x, -v[TEX1];\n"
+     "SLT o[TEX3], v[TEX1], v[TEX1].wzyx;\n"
+     "SGE o[TEX4], v[TEX1], v[TEX1].x;\n"
+     "SLT o[TEX5], R1.x, R1;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
+         bit(VP_TEX5),
+     {}, nullptr, nullptr, 1e-5f, false},
+    {"lighting coefficients",
+     "!!VP1.0\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "MUL R0.w, v[TEX0].w, c[10].x;\n"  // powers from -22 to 22
+     "MOV R0.xy, v[TEX0];\n"
+     "LIT o[COL0], R0;\n"
+     "MAX R1.xy, v[TEX0], -v[TEX0];\n"  // both dot products positive
+     "MUL R1.w, R1.x, c[1].x;\n"
+     "LIT o[TEX0], R1;\n"
+     "MOV R2, R1;\n"
+     "MOV R2.w, c[94].w;\n"  // a power beyond the clamp at 128
+     "LIT o[TEX1], R2;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
+    {"version 1.1 instructions",
+     "!!VP1.1\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "DPH R0.x, v[TEX0], c[9];\n"
+     "SUB R0.yz, +v[TEX0].zwxy, c[9];\n"
+     "ABS R0.w, -v[TEX0].z;\n"
+     "MOV o[COL0], R0;\n"
+     "RCC o[TEX0], v[TEX0].x;\n"
+     "RCC o[TEX1].xy, -c[0].x;\n"
+     "ABS o[TEX2], v[TEX0].wxyz;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2), {}, nullptr, nullptr, 1e-5f,
+     false},
+    {"relative addressing inside and outside c[0..95]",
+     "!!VP1.0\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "ARL A0.x, v[TEX0].x;\n"
+     "MOV o[COL0], c[A0.x];\n"
+     "MOV o[TEX0], c[A0.x + 63];\n"
+     "MOV o[TEX1], c[A0.x - 64];\n"
+     "ADD o[TEX2], c[A0.x + 5], -c[A0.x+5].wzyx;\n"
+     "MAD o[TEX3], c[A0.x - 1], v[TEX1], c[A0.x - 1];\n"
+     "MOV o[TEX4], c[43];\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4),
+     {}, trackForRelative, relativeAddresses, 1e-5f, false},
+    {"tracked matrices",
+     "!!VP1.0\n"
+     "DP4 o[HPOS].x, c[0], v[OPOS];\n"
+     "DP4 o[HPOS].y, c[1], v[OPOS];\n"
+     "DP4 o[HPOS].z, c[2], v[OPOS];\n"
+     "DP4 o[HPOS].w, c[3], v[OPOS];\n"
+     "DP4 o[COL0].x, c[4], v[TEX0];\n"
+     "DP4 o[COL0].y, c[5], v[TEX0];\n"
+     "DP4 o[COL0].z, c[6], v[TEX0];\n"
+     "DP4 o[COL0].w, c[7], v[TEX0];\n"
+     "DP4 o[TEX0].x, c[8], v[TEX0];\n"
+     "DP4 o[TEX0].y, c[9], v[TEX0];\n"
+     "DP4 o[TEX0].z, c[10], v[TEX0];\n"
+     "DP4 o[TEX0].w, c[11], v[TEX0];\n"
+     "DP4 o[TEX1].x, c[12], v[TEX0];\n"
+     "DP4 o[TEX1].y, c[13], v[TEX0];\n"
+     "DP4 o[TEX1].z, c[14], v[TEX0];\n"
+     "DP4 o[TEX1].w, c[15], v[TEX0];\n"
+     "DP4 o[TEX2].x, c[16], v[TEX0];\n"
+     "DP4 o[TEX2].y, c[17], v[TEX0];\n"
+     "DP4 o[TEX2].z, c[18], v[TEX0];\n"
+     "DP4 o[TEX2].w, c[19], v[TEX0];\n"
+     "DP4 o[TEX3].x, c[20], v[TEX0];\n"
+     "DP4 o[TEX3].y, c[21], v[TEX0];\n"
+     "DP4 o[TEX3].z, c[22], v[TEX0];\n"
+     "DP4 o[TEX3].w, c[23], v[TEX0];\n"
+     "MUL o[TEX4], c[25], v[TEX0];\n"
+     "MOV o[TEX5], c[28];\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
+         bit(VP_TEX5),
+     {}, trackEverything, nullptr, 1e-4f, false},
+    {"aliasing, NV arrays", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f, false},
+    {"aliasing, conventional arrays", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f,
+     false},
+    {"aliasing, current values", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f, false},
+    {"aliasing, NV arrays over conventional ones", kAliasing, kAliasChecks, {}, nullptr, nullptr,
+     1e-6f, false},
+    {"position invariant with untouched results",
+     "!!VP1.1\n"
+     "OPTION NV_position_invariant;\n"
+     "MOV o[COL0].xz, v[TEX0];\n"
+     "MOV o[COL1].y, c[2];\n"
+     "MOV o[FOGC].x, c[3].z;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_COL1) | bit(VP_FOGC) | bit(VP_TEX0) | bit(VP_TEX7), {}, nullptr,
+     nullptr, 1e-6f, true},
+};
+
+std::vector<DrawCase> allCases() {
+  std::vector<DrawCase> cases(std::begin(kCases), std::end(kCases));
+  for (DrawCase& c : cases) {
+    if (std::strcmp(c.name, "aliasing, NV arrays") == 0) c.feed[0] = kNvArray;
+    if (std::strcmp(c.name, "aliasing, conventional arrays") == 0) c = copyFeed(c, kConventionalFeed);
+    if (std::strcmp(c.name, "aliasing, current values") == 0) c = copyFeed(c, kCurrentFeed);
+    if (std::strcmp(c.name, "aliasing, NV arrays over conventional ones") == 0) {
+      c = copyFeed(c, kOverFeed);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VertexProgramDraw, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<DrawCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
