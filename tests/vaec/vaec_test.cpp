@@ -42,7 +42,9 @@ const char* kEverything = R"({
   "version": 65, "flags": 4294967295, "defparams": -3, "parammode": "0x80000001", "root_id": 77,
   "preload": [
     {"id": 7, "file": "scenes\\town.v3d", "width": 320.5, "height": -0.0, "option": 2},
-    {"id": -1, "file": "", "width": "inf", "height": "0x7fc00001"}
+    {"id": -1, "file": "", "width": "inf", "height": "0x7fc00001"},
+    {"file_bytes": "gfx\\caf\u00e9.png"},
+    {"file": "gfx\\caf\u00e9.png"}
   ],
   "composition": {
     "start": 0.25, "end": 99.5, "fps": 60, "uid": 4000000000,
@@ -84,6 +86,10 @@ TEST(Vaec, PrintedJsonCompilesToTheSameBytes) {
   memcpy(&bits, &d.preload[1].record.height, 4);
   EXPECT_EQ(bits, 0x7fc00001u);
   EXPECT_EQ(d.composition->layers[0].record.height, 1e-7f);
+  // A name that is not UTF-8 (code page 1252 here) keeps its bytes, one character per byte.
+  EXPECT_EQ(d.preload[2].file, "gfx\\caf\xe9.png");
+  EXPECT_EQ(d.preload[3].file, "gfx\\caf\xc3\xa9.png");
+  EXPECT_NE(printed.find(R"("file_bytes": "gfx\\café.png")"), std::string::npos) << printed;
 }
 
 // The bytes follow the layout exactly, as the player's reader walks it.

@@ -75,6 +75,55 @@ Json FloatJson(float f) {
   return d;
 }
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+    if (n == 9 || i + n >= s.size()) return false;
+    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+    for (size_t k = 1; k <= n; k++) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 2) return false;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// Names authored on Windows are often not UTF-8 (code page 1252). Such a name is printed with
+// one character per byte, U+0000 to U+00FF, so that it still reads and keeps its bytes.
+std::string BytesAsLatin1(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool Latin1AsBytes(const std::string& s, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) >> 6) == 2) {
+      out->push_back(static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(s[++i]) & 0x3F)));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 class Parser {
  public:
   explicit Parser(std::string* error) : error_(error) {}
@@ -546,14 +595,22 @@ bool DocumentFromJson(const Json& j, VaeDocument* document, std::string* error) 
     for (size_t i = 0; i < list.size(); i++) {
       std::string at = "preload[" + std::to_string(i) + "]";
       VaePreload item;
-      if (!p.Fields(list[i], at, {"id", "file", "width", "height", "option"})) return false;
+      if (!p.Fields(list[i], at, {"id", "file", "file_bytes", "width", "height", "option"})) return false;
       item.record.footageId = static_cast<int32_t>(i) + 1;
       if (!p.OptI32(list[i], "id", at, &item.record.footageId) || !p.OptFloat(list[i], "width", at, &item.record.width) ||
           !p.OptFloat(list[i], "height", at, &item.record.height) || !p.OptI32(list[i], "option", at, &item.record.option)) {
         return false;
       }
-      if (!list[i].contains("file") || !list[i]["file"].is_string()) return p.Fail(at, "\"file\" is needed");
-      item.file = list[i]["file"].get<std::string>();
+      if (list[i].contains("file_bytes")) {
+        const Json& bytes = list[i]["file_bytes"];
+        if (!bytes.is_string() || !Latin1AsBytes(bytes.get<std::string>(), &item.file)) {
+          return p.Fail(at + ".file_bytes", "a string of characters U+0000 to U+00FF, one per byte, is needed");
+        }
+      } else if (list[i].contains("file") && list[i]["file"].is_string()) {
+        item.file = list[i]["file"].get<std::string>();
+      } else {
+        return p.Fail(at, "\"file\" is needed");
+      }
       if (item.file.size() >= static_cast<size_t>(kVaeMaxName)) return p.Fail(at + ".file", "longer than 259 bytes");
       document->preload.push_back(std::move(item));
     }
@@ -577,7 +634,11 @@ Json DocumentToJson(const VaeDocument& document) {
   for (const VaePreload& item : document.preload) {
     Json o = Json::object();
     o["id"] = item.record.footageId;
-    o["file"] = item.file;
+    if (IsUtf8(item.file)) {
+      o["file"] = item.file;
+    } else {
+      o["file_bytes"] = BytesAsLatin1(item.file);
+    }
     o["width"] = FloatJson(item.record.width);
     o["height"] = FloatJson(item.record.height);
     if (item.record.option) o["option"] = item.record.option;
