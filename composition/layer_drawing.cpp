@@ -50,7 +50,7 @@ void SetBlend(int32_t mode) {
       glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
       break;
     case 4:
-      glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+      glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT_EXT);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       break;
     case 5:
@@ -68,7 +68,7 @@ void SetBlend(int32_t mode) {
 }
 
 void ResetBlend(int32_t mode) {
-  if (mode == 4) glBlendEquation(GL_FUNC_ADD);
+  if (mode == 4) glBlendEquationEXT(GL_FUNC_ADD_EXT);
   glDisable(GL_REGISTER_COMBINERS_NV);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);

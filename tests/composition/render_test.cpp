@@ -1,0 +1,281 @@
+// Pictures drawn through real Mesa, checked against what a CPU model of the blend modes and
+// layer placement computes, and the renderer's bookkeeping (cache, targets, footage frames).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "composition/composition.h"
+#include "composition/layer.h"
+#include "footage/footage.h"
+#include "platform/gl/gl.h"
+#include "tests/composition/composition_fixture.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture_manager.h"
+
+namespace {
+
+constexpr int kSize = 64;
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+// A root composition with a real context, texture manager and file system.
+class RenderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl_.Ok());
+    ASSERT_TRUE(glLayerInit());
+    files_.Init(nullptr, 0);
+    textures_.fileSystem = &files_;
+    textures_.s3tc = false;  // the pictures are compared texel for texel
+  }
+  void TearDown() override {
+    composition_.reset();
+    textures_.freeAll();
+  }
+
+  Composition& Load(const std::string& json) {
+    std::string path = CompileComposition(dir_, "c.vae", json);
+    composition_ = std::make_unique<Composition>();
+    composition_->Attach(&textures_, &window_, &files_);
+    bool ok = false;
+    Printed([&] { ok = composition_->Load(path.c_str(), true); });
+    EXPECT_TRUE(ok);
+    return *composition_;
+  }
+
+  Rgba PixelAt(int x, int y) {
+    std::vector<uint8_t> px = gl_.ReadPixels();
+    const uint8_t* p = &px[(size_t(y) * kSize + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+  }
+
+  TestGlContext gl_{kSize, kSize};
+  FixedFrameSize window_{kSize, kSize};
+  FileSystem files_;
+  TextureManager textures_;
+  ScratchDir dir_;
+  std::unique_ptr<Composition> composition_;
+};
+
+// blend is a JSON value: a mode's name in quotes or its number.
+std::string FullScreenSolid(const char* color, const std::string& blend, float opacity) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                R"({"type": "solid", "start": 0, "end": 10, "color": %s, "blend": %s,
+                    "streams": {"position": [0, 1], "scale": [1, 1], "opacity": %g}})",
+                color, blend.c_str(), double(opacity));
+  return text;
+}
+
+// What the blend modes make of source colour s (alpha a, after opacity) over destination d.
+Rgba BlendModel(int mode, Rgba s, Rgba d) {
+  auto mix = [](Rgba x, float fx, Rgba y, float fy, float sign) {
+    auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return Rgba{c(x.r * fx + sign * y.r * fy), c(x.g * fx + sign * y.g * fy), c(x.b * fx + sign * y.b * fy),
+                c(x.a * fx + sign * y.a * fy)};
+  };
+  float a = s.a;
+  switch (mode) {
+    case 2:
+      return mix(s, a, d, 1, 1);
+    case 3: {  // premultiplied source times the destination, plus the destination behind it
+      Rgba p{s.r * a, s.g * a, s.b * a, a};
+      return Rgba{std::clamp(p.r * d.r + d.r * (1 - a), 0.f, 1.f), std::clamp(p.g * d.g + d.g * (1 - a), 0.f, 1.f),
+                  std::clamp(p.b * d.b + d.b * (1 - a), 0.f, 1.f), std::clamp(p.a * d.a + d.a * (1 - a), 0.f, 1.f)};
+    }
+    case 4:
+      return mix(d, 1, s, a, -1);
+    case 5: {
+      Rgba p{s.r * a, s.g * a, s.b * a, a};
+      return Rgba{std::clamp(p.r * (1 - d.r) + d.r, 0.f, 1.f), std::clamp(p.g * (1 - d.g) + d.g, 0.f, 1.f),
+                  std::clamp(p.b * (1 - d.b) + d.b, 0.f, 1.f), std::clamp(p.a * (1 - d.a) + d.a, 0.f, 1.f)};
+    }
+    default:
+      return mix(s, a, d, 1 - a, 1);
+  }
+}
+
+const char* kModes[] = {"\"normal\"", "1", "\"additive\"", "\"multiply\"", "\"subtractive\"", "\"screen\""};
+
+}  // namespace
+
+TEST_F(RenderTest, BlendModesOverKnownBackgrounds) {
+  const Rgba kRed{1, 0, 0, 128.0f / 255.0f * 0.5f};
+  struct Background {
+    const char* json;
+    Rgba color;
+  } backgrounds[] = {
+      {"[0, 128, 255, 255]", {0, 128 / 255.0f, 1, 1}},
+      {"[200, 100, 50, 255]", {200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1}},
+      {"[255, 255, 255, 255]", {1, 1, 1, 1}},
+  };
+  for (int mode = 0; mode <= 5; ++mode) {
+    for (const Background& bg : backgrounds) {
+      std::string red = FullScreenSolid("[255, 0, 0, 128]", kModes[mode], 0.5f);
+      Composition& c = Load(R"({"composition": {"end": 10, "layers": [)" + red + "," +
+                            FullScreenSolid(bg.json, kModes[0], 1) + "]}}");
+      c.Render(1);
+      Rgba want = BlendModel(mode, kRed, bg.color);
+      Rgba got = PixelAt(kSize / 2, kSize / 2);
+      const float tolerance = 2.5f / 255.0f;
+      EXPECT_NEAR(got.r, want.r, tolerance) << "mode " << mode << " over " << bg.json;
+      EXPECT_NEAR(got.g, want.g, tolerance) << "mode " << mode << " over " << bg.json;
+      EXPECT_NEAR(got.b, want.b, tolerance) << "mode " << mode << " over " << bg.json;
+    }
+  }
+}
+
+TEST_F(RenderTest, ModeSixKeepsTheLastBlendFunction) {
+  Composition& c = Load(R"({"composition": {"end": 10, "layers": [)" +
+                        FullScreenSolid("[255, 0, 0, 128]", "\"previous\"", 0.5f) + "," +
+                        FullScreenSolid("[0, 100, 0, 255]", kModes[2], 1) + "]}}");
+  c.Render(1);
+  Rgba got = PixelAt(10, 10);
+  Rgba want = BlendModel(2, {1, 0, 0, 128.0f / 255.0f * 0.5f}, {0, 100 / 255.0f, 0, 1});
+  EXPECT_NEAR(got.r, want.r, 2.5f / 255);
+  EXPECT_NEAR(got.g, want.g, 2.5f / 255);
+}
+
+TEST_F(RenderTest, FaintAndScaledAwayLayersAreNotDrawn) {
+  // Opacity 0.012 passes the visibility test (2/255) but its alpha is under the alpha test's
+  // 4/255: nothing may be added even in additive mode. Scale 0 is never visible.
+  Composition& c = Load(R"({"composition": {"end": 10, "layers": [)" +
+                        FullScreenSolid("[255, 255, 255, 255]", kModes[2], 0.012f) + "," +
+                        R"({"type": "solid", "start": 0, "end": 10, "color": [255, 255, 255, 255],
+                            "streams": {"position": [0, 1], "scale": [0, 1], "opacity": 1}},)" +
+                        FullScreenSolid("[10, 20, 30, 255]", kModes[0], 1) + "]}}");
+  c.Render(1);
+  Rgba got = PixelAt(5, 5);
+  EXPECT_NEAR(got.r, 10 / 255.0f, 0.5f / 255);
+  EXPECT_NEAR(got.g, 20 / 255.0f, 0.5f / 255);
+  EXPECT_NEAR(got.b, 30 / 255.0f, 0.5f / 255);
+}
+
+TEST_F(RenderTest, PlacementFollowsTransformCorner) {
+  // A quarter-screen square whose lower-left corner sits at the screen's centre.
+  Composition& c = Load(R"({"composition": {"end": 10, "layers": [
+      {"type": "solid", "start": 0, "end": 10, "color": [255, 255, 255, 255], "width": 0.5, "height": 0.5,
+       "streams": {"position": [0.5, 0.5], "scale": [1, 1], "opacity": 1}}]}})");
+  c.Render(1);
+  EXPECT_GT(PixelAt(48, 48).r, 0.99f);
+  EXPECT_LT(PixelAt(16, 48).r, 0.01f);
+  EXPECT_LT(PixelAt(48, 16).r, 0.01f);
+  EXPECT_LT(PixelAt(16, 16).r, 0.01f);
+}
+
+TEST_F(RenderTest, ImageLayerShowsItsTexels) {
+  // An 8 x 8 32-bit TGA, bottom row first, every texel its own colour.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 32, 8};
+  auto texel = [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x * 32), uint8_t(y * 32), uint8_t(255 - x * 16), 255}; };
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      auto c = texel(x, y);
+      tga.insert(tga.end(), {c[2], c[1], c[0], c[3]});  // stored B, G, R, A
+    }
+  }
+  dir_.Write("checker.tga", tga);
+  std::string file = dir_.File("checker.tga");
+  Composition& c = Load(R"({"preload": [{"id": 1, "file": ")" + file + R"("}],
+      "composition": {"end": 10, "layers": [
+        {"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})");
+  c.Render(1);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      Rgba got = PixelAt(x * 8 + 4, y * 8 + 4);
+      auto want = texel(x, y);
+      EXPECT_NEAR(got.r * 255, want[0], 2.5f) << x << "," << y;
+      EXPECT_NEAR(got.g * 255, want[1], 2.5f) << x << "," << y;
+      EXPECT_NEAR(got.b * 255, want[2], 2.5f) << x << "," << y;
+    }
+  }
+}
+
+namespace {
+
+// Footage that only counts its frames; kind 1 without a texture draws white.
+struct FrameCounts {
+  int begins = 0, ends = 0;
+};
+class CountingFootage : public Footage {
+ public:
+  explicit CountingFootage(FrameCounts* counts) : counts_(counts) {}
+  bool Load(const char*, int32_t) override { return true; }
+  int32_t Kind() override { return 1; }
+  void BeginFrame(int32_t, float, float) override { ++counts_->begins; }
+  void EndFrame(int32_t, float, float) override { ++counts_->ends; }
+
+ private:
+  FrameCounts* counts_;
+};
+
+std::string NestedShowing(int uid, float sourceOffset) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                R"({"start": 0, "end": 10, "source_offset": %g,
+                    "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1},
+                    "composition": {"end": 10, "uid": %d, "layers": [
+                      {"footage": 50, "start": 0, "end": 10,
+                       "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})",
+                double(sourceOffset), uid);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, NestedCompositionShownTwiceAtOneTimeRendersOnce) {
+  struct Case {
+    const char* what;
+    float secondOffset;
+    int expectedFrames;
+  } cases[] = {{"same local time", 0, 1}, {"other local time", 0.5f, 2}};
+  for (const Case& k : cases) {
+    FrameCounts counts;
+    std::string path = CompileComposition(dir_, "n.vae", R"({"composition": {"end": 10, "layers": [)" +
+                                                            NestedShowing(2, 0) + "," + NestedShowing(2, k.secondOffset) +
+                                                            "]}}");
+    composition_ = std::make_unique<Composition>();
+    composition_->Attach(&textures_, &window_, &files_);
+    auto* footage = new CountingFootage(&counts);
+    footage->id = 50;
+    composition_->AddFootage(footage);
+    Printed([&] { ASSERT_TRUE(composition_->Load(path.c_str(), true)); });
+    composition_->Render(1);
+    EXPECT_EQ(counts.begins, k.expectedFrames) << k.what;
+    EXPECT_EQ(counts.ends, k.expectedFrames) << k.what;
+    composition_.reset();
+  }
+}
+
+TEST_F(RenderTest, TargetsArePerOwnerAndDoubleBufferedByParity) {
+  Composition& c = Load(R"({"composition": {"end": 10}})");
+  std::string prebuilt = Printed([&] { c.PrebuildTargets(10); });
+  EXPECT_NE(prebuilt.find("New texture target built: 64*64 at 24bpp for 0 [single]\n"), std::string::npos);
+  c.frameNumber = 1;
+  int owners[11];
+  Texture* given[11];
+  std::string log = Printed([&] {
+    for (int i = 0; i < 10; ++i) given[i] = c.AcquireTarget(64, 64, 24, uintptr_t(&owners[i]), false);
+  });
+  EXPECT_EQ(log, "");  // the ten free targets serve the first ten owners
+  log = Printed([&] { given[10] = c.AcquireTarget(64, 64, 24, uintptr_t(&owners[10]), false); });
+  EXPECT_NE(log.find("New texture target built: 64*64 at 24bpp for"), std::string::npos);
+  EXPECT_NE(log.find("[single]"), std::string::npos);
+  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&owners[3]), false), given[3]);  // asked again: the same
+
+  int effect;
+  Texture* odd = nullptr;
+  Printed([&] { odd = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true); });
+  c.frameNumber = 2;
+  Texture* even = nullptr;
+  Printed([&] { even = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true); });
+  EXPECT_NE(odd, even);
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), odd);
+  c.frameNumber = 3;
+  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true), odd);
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), even);
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&owners[0]), false), nullptr);  // last used two frames back
+}

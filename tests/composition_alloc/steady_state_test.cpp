@@ -1,0 +1,77 @@
+// Steady-state frames allocate nothing: every operator new of the process is counted while a
+// composition with nested compositions, image layers, every blend mode and keyframed streams
+// renders frame after frame. (Driver allocations go through malloc and are not counted; what is
+// checked is the player's own code.)
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "composition/composition.h"
+#include "platform/gl/gl.h"
+#include "tests/composition/composition_fixture.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture_manager.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  ++g_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+TEST(SteadyState, FramesAllocateNothing) {
+  TestGlContext gl(96, 72);
+  ASSERT_TRUE(gl.Ok());
+  ASSERT_TRUE(glLayerInit());
+  ScratchDir dir;
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 12, 0, 32, 8};
+  for (int i = 0; i < 16 * 12; ++i) tga.insert(tga.end(), {uint8_t(i), uint8_t(3 * i), 200, 180});
+  dir.Write("a.tga", tga);
+  FileSystem files;
+  files.Init(nullptr, 0);
+  TextureManager textures;
+  textures.fileSystem = &files;
+  FixedFrameSize window(96, 72);
+  std::string layers;
+  const char* modes[] = {"normal", "additive", "multiply", "subtractive", "screen", "previous"};
+  for (const char* mode : modes) {
+    layers += R"({"footage": 1, "start": 0, "end": 10, "blend": ")" + std::string(mode) +
+              R"(", "streams": {"position": [[0, 0, 1], [10, 0.2, 0.8]], "rotation": [[0, 0], [10, 3]],
+                 "scale": [[0, 1, 1], [10, 0.5, 0.5]], "opacity": [[0, 1], [10, 0.3]]}},)";
+  }
+  std::string nested = R"({"start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1},
+      "composition": {"end": 10, "uid": 9, "layers": [
+        {"type": "solid", "start": 0, "end": 10, "color": [10, 200, 30, 255], "blend": "screen",
+         "streams": {"position": [0, 1], "scale": [[0, 1, 1], [10, 0.1, 0.1]], "opacity": 1}},
+        {"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})";
+  std::string path = CompileComposition(
+      dir, "s.vae",
+      R"({"preload": [{"id": 1, "file": ")" + dir.File("a.tga") + R"("}],
+          "composition": {"end": 10, "layers": [)" + layers + nested + "," + nested + "]}}");
+  Composition composition;
+  composition.Attach(&textures, &window, &files);
+  Printed([&] {
+    ASSERT_TRUE(composition.Load(path.c_str(), true));
+    composition.PrebuildTargets(10);
+    for (int frame = 0; frame < 5; ++frame) composition.Render(frame * 0.1f);
+  });
+  long before = g_allocations.load();
+  for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
+  glFinish();
+  EXPECT_EQ(g_allocations.load() - before, 0);
+}
