@@ -96,7 +96,7 @@ uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
   const size_t planeSize = size_t(a) * size_t(a);
 
   Planes planes;
-  float* temp = new (std::nothrow) float[a];
+  float* temp = new (std::nothrow) float[size_t(kWaveletColumnGroup) * size_t(a)];
   SpihtPlaneDecoder decoder;
   for (int32_t c = 0; c < channels; ++c) {
     planes.plane[c] = new (std::nothrow) float[planeSize];

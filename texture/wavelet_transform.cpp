@@ -65,16 +65,69 @@ void synthesizeWavelet(const WaveletFilter& filter, const float* in, float* out,
   }
 }
 
+namespace {
+
+// Columns are synthesised kWaveletColumnGroup at a time from a gathered strip: walking one column
+// of a plane whose rows are a power of two of floats apart lands every step on the same cache
+// sets, while a strip is read and written a row segment at a time. Each column's sums still run
+// in the order of m, so the result is that of one column at a time.
+template <int32_t Taps>
+void synthesizeColumns(const WaveletFilter& f, float* plane, int32_t a, int32_t s, float* strip) {
+  constexpr int32_t G = kWaveletColumnGroup;
+  const int32_t half = s / 2;
+  const int32_t halfMask = half - 1;
+  const int32_t outMask = s - 1;
+  const size_t stride = size_t(a);
+  for (int32_t x0 = 0; x0 < s; x0 += G) {
+    const int32_t width = s - x0 < G ? s - x0 : G;
+    for (int32_t y = 0; y < s; ++y) {
+      const float* from = plane + size_t(y) * stride + size_t(x0);
+      float* to = strip + size_t(y) * G;
+      for (int32_t g = 0; g < width; ++g) to[g] = from[g];
+    }
+    for (int32_t q = 0; q < half; ++q) {
+      float odd[G] = {};
+      float even[G] = {};
+      for (int32_t m = 0; m < Taps / 2; ++m) {
+        const int32_t at = (q + m) & halfMask;
+        const float* low = strip + size_t(at) * G;
+        const float* high = strip + size_t(half + at) * G;
+        const float lowOdd = f.synthesisLow[2 * m + 1], highOdd = f.synthesisHigh[2 * m + 1];
+        const float lowEven = f.synthesisLow[2 * m], highEven = f.synthesisHigh[2 * m];
+        for (int32_t g = 0; g < G; ++g) {
+          odd[g] += lowOdd * low[g] + highOdd * high[g];
+          even[g] += lowEven * low[g] + highEven * high[g];
+        }
+      }
+      const int32_t i = 2 * q;
+      float* oddRow = plane + size_t((i + Taps - 2) & outMask) * stride + size_t(x0);
+      float* evenRow = plane + size_t((i + 1 + Taps - 2) & outMask) * stride + size_t(x0);
+      for (int32_t g = 0; g < width; ++g) {
+        oddRow[g] = odd[g];
+        evenRow[g] = even[g];
+      }
+    }
+  }
+}
+
+void synthesizeRows(const WaveletFilter& filter, float* plane, int32_t a, int32_t s, float* temp) {
+  for (int32_t y = 0; y < s; ++y) {
+    float* row = plane + size_t(y) * size_t(a);
+    for (int32_t x = 0; x < s; ++x) temp[x] = row[x];
+    synthesizeWavelet(filter, temp, row, 1, s);
+  }
+}
+
+}  // namespace
+
 void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
   for (int32_t s = 4; s <= a; s *= 2) {
-    for (int32_t x = 0; x < s; ++x) {
-      for (int32_t y = 0; y < s; ++y) temp[y] = plane[size_t(y) * size_t(a) + size_t(x)];
-      synthesizeWavelet(filter, temp, plane + x, a, s);
+    switch (filter.taps) {
+      case 2: synthesizeColumns<2>(filter, plane, a, s, temp); break;
+      case 4: synthesizeColumns<4>(filter, plane, a, s, temp); break;
+      case 6: synthesizeColumns<6>(filter, plane, a, s, temp); break;
+      case 8: synthesizeColumns<8>(filter, plane, a, s, temp); break;
     }
-    for (int32_t y = 0; y < s; ++y) {
-      float* row = plane + size_t(y) * size_t(a);
-      for (int32_t x = 0; x < s; ++x) temp[x] = row[x];
-      synthesizeWavelet(filter, temp, row, 1, s);
-    }
+    synthesizeRows(filter, plane, a, s, temp);
   }
 }

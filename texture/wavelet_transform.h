@@ -27,6 +27,9 @@ const WaveletFilter* waveletFilter(int32_t type);
 void synthesizeWavelet(const WaveletFilter& filter, const float* in, float* out, int32_t outStride,
                        int32_t s);
 
+// Columns synthesised side by side; the inverse transform's scratch is this many rows of a floats.
+constexpr int32_t kWaveletColumnGroup = 16;
+
 // Inverse transform of an a x a row-major plane in place: for s = 4, 8, ..., a, the columns and
-// then the rows of the top-left s x s block. `temp` holds a floats.
+// then the rows of the top-left s x s block. `temp` holds kWaveletColumnGroup x a floats.
 void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp);
