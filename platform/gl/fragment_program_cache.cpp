@@ -1,0 +1,159 @@
+#include "platform/gl/fragment_program_cache.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kLocals = 2 + 2 * kMaxGeneralCombiners;
+
+struct Program {
+  GLuint id;  // 0 when the program failed to compile: the draw falls back to the driver
+  float locals[kLocals][4];
+  bool localsLoaded;
+};
+
+struct KeyHash {
+  size_t operator()(const ProgramKey& k) const {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(&k), sizeof k));
+  }
+};
+
+struct KeyEqual {
+  bool operator()(const ProgramKey& a, const ProgramKey& b) const {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  }
+};
+
+std::unordered_map<ProgramKey, Program, KeyHash, KeyEqual> g_programs;
+ProgramKey g_lastKey;
+Program* g_last = nullptr;
+int g_compiles = 0;
+// The driver's GL_FRAGMENT_PROGRAM_ARB enable as the layer last set it; -1 unknown.
+int g_enabled = -1;
+
+void setEnabled(bool on) {
+  if (g_enabled == int(on)) return;
+  if (on)
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  else
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  g_enabled = on;
+}
+
+GLenum textureLevelTarget(uint8_t kind) {
+  switch (kind) {
+    case kUnit1D: return GL_TEXTURE_1D;
+    case kUnit3D: return GL_TEXTURE_3D;
+    case kUnitRect: return GL_TEXTURE_RECTANGLE_NV;
+    case kUnitCube:
+    case kUnitReflectCube: return GL_TEXTURE_CUBE_MAP_POSITIVE_X;
+    default: return GL_TEXTURE_2D;
+  }
+}
+
+// Base format of the texture unit fetches from, for the generated texture environment.
+void unitFormat(int unit, uint8_t kind, uint8_t* hasColor, uint8_t* hasAlpha) {
+  GLint active = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+  GLenum target = textureLevelTarget(kind);
+  GLint red = 0, alpha = 0, luminance = 0, intensity = 0;
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_RED_SIZE, &red);
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_LUMINANCE_SIZE, &luminance);
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_INTENSITY_SIZE, &intensity);
+  glActiveTexture(GLenum(active));
+  *hasColor = red > 0 || luminance > 0 || intensity > 0;
+  *hasAlpha = alpha > 0 || intensity > 0;
+  // An empty unit reads as opaque black through TEX; keep it as RGBA so the program does too.
+  if (!*hasColor && !*hasAlpha) *hasColor = *hasAlpha = 1;
+}
+
+Program compile(const ProgramKey& key) {
+  std::string text = fragmentProgramText(key);
+  Program p{};
+  glGenProgramsARB(1, &p.id);
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p.id);
+  glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
+                     text.data());
+  GLint errorAt = -1;
+  glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorAt);
+  if (errorAt != -1) {
+    const char* message =
+        reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    std::printf("Error: combiner fragment program rejected at %d: %s\n", errorAt,
+                message ? message : "");
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glDeleteProgramsARB(1, &p.id);
+    p.id = 0;
+  }
+  ++g_compiles;
+  return p;
+}
+
+void loadLocals(Program& p, const CombinerState& c, const ProgramKey& key) {
+  float locals[kLocals][4];
+  int count = 2;
+  std::memcpy(locals[0], c.constant0, sizeof locals[0]);
+  std::memcpy(locals[1], c.constant1, sizeof locals[1]);
+  if (key.perStageConstants) {
+    for (int s = 0; s < key.stages; ++s) {
+      std::memcpy(locals[2 + 2 * s], c.stages[s].constant0, sizeof locals[0]);
+      std::memcpy(locals[3 + 2 * s], c.stages[s].constant1, sizeof locals[0]);
+    }
+    count = 2 + 2 * key.stages;
+  }
+  size_t bytes = size_t(count) * sizeof locals[0];
+  if (p.localsLoaded && std::memcmp(p.locals, locals, bytes) == 0) return;
+  glProgramLocalParameters4fvEXT(GL_FRAGMENT_PROGRAM_ARB, 0, count, &locals[0][0]);
+  std::memcpy(p.locals, locals, bytes);
+  p.localsLoaded = true;
+}
+
+}  // namespace
+
+void fragmentProgramBeforeDraw() {
+  const LayerState& s = layerState();
+  GLenum fogMode = 0;
+  if (s.fogEnabled && (s.combiners.enabled || s.textureShader)) {
+    GLint mode = GL_EXP;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    fogMode = GLenum(mode);
+  }
+  ProgramKey key;
+  if (!makeProgramKey(s, fogMode, key, unitFormat)) {
+    setEnabled(false);
+    return;
+  }
+  Program* p = g_last;
+  if (!p || std::memcmp(&key, &g_lastKey, sizeof key) != 0) {
+    auto it = g_programs.find(key);
+    if (it == g_programs.end()) it = g_programs.emplace(key, compile(key)).first;
+    p = &it->second;
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p->id);
+    g_last = p;
+    g_lastKey = key;
+  }
+  if (p->id == 0) {
+    setEnabled(false);
+    return;
+  }
+  setEnabled(true);
+  if (key.combiners) loadLocals(*p, s.combiners, key);
+}
+
+void fragmentProgramInvalidate() { g_enabled = -1; }
+
+void fragmentProgramReset() {
+  g_programs.clear();
+  g_last = nullptr;
+  g_compiles = 0;
+  g_enabled = -1;
+}
+
+int fragmentProgramCompileCount() { return g_compiles; }

@@ -1,0 +1,95 @@
+// The state the layer keeps beside the driver's: everything of the emulated extensions, plus
+// the few pieces of core state (enabled texture targets and environment modes per unit, the
+// active units) that the fragment program generated for combiners and texture shaders must
+// follow. The core pieces are shadowed here rather than asked of the driver on every draw,
+// because a draw with combiners on must cost only a key comparison.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gl/layer_calls.h"
+
+constexpr int kMaxGeneralCombiners = 8;
+// Texture units the layer follows; the driver may have more, the combiners see these.
+constexpr int kLayerTextureUnits = 8;
+
+// One input variable of a combiner: register, range mapping and component usage (GL enums).
+struct CombinerInput {
+  GLenum input;
+  GLenum mapping;
+  GLenum usage;
+};
+
+// The RGB or the alpha portion of a general combiner stage.
+struct CombinerPortion {
+  CombinerInput variables[4];  // A, B, C, D
+  GLenum abOutput;
+  GLenum cdOutput;
+  GLenum sumOutput;
+  GLenum scale;
+  GLenum bias;
+  bool abDotProduct;
+  bool cdDotProduct;
+  bool muxSum;
+};
+
+struct CombinerStage {
+  CombinerPortion rgb;
+  CombinerPortion alpha;
+  float constant0[4];  // per-stage constants (register combiners 2)
+  float constant1[4];
+};
+
+struct CombinerState {
+  bool enabled;
+  bool perStageConstants;
+  int generalCombiners;  // active stages, 1 .. kMaxGeneralCombiners
+  bool colorSumClamp;
+  float constant0[4];
+  float constant1[4];
+  CombinerStage stages[kMaxGeneralCombiners];
+  CombinerInput finalInputs[7];  // A .. G
+};
+
+// Bits of TextureUnitState::enabledTargets.
+enum TextureTargetBit : uint8_t {
+  kTarget1D = 1,
+  kTarget2D = 2,
+  kTarget3D = 4,
+  kTargetCube = 8,
+  kTargetRect = 16,
+};
+
+struct TextureUnitState {
+  uint8_t enabledTargets;
+  GLenum envMode;
+  // Texture shader stage of this unit.
+  GLenum shaderOperation;
+  GLenum cullModes[4];
+  GLenum previousInput;
+  GLenum dotProductMapping;
+};
+
+struct LayerState {
+  CombinerState combiners;
+  bool textureShader;
+  TextureUnitState units[kLayerTextureUnits];
+  bool fogEnabled;  // the combiners' FOG register needs it; the mode is read when it is on
+  bool colorSumEnabled;  // GL_COLOR_SUM, applied by the generated texture environment
+  int activeUnit;
+  int clientActiveUnit;
+  int driverUnits;  // texture units of the driver, at most kLayerTextureUnits
+  bool initialised;
+};
+
+LayerState& layerState();
+void resetLayerState(LayerState& state);
+
+// Records a GL error raised by an emulated call; glGetError reports it before the driver's.
+void layerError(GLenum error);
+
+// The unit index of GL_TEXTUREi, or -1 outside the followed units.
+inline int textureUnitIndex(GLenum unit) {
+  int i = int(unit) - int(GL_TEXTURE0);
+  return i >= 0 && i < kLayerTextureUnits ? i : -1;
+}

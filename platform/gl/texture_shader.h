@@ -1,0 +1,24 @@
+// NV_texture_shader state: the per-unit shader operation, cull modes, previous-texture input
+// and unsigned dot-product mapping, set through glTexEnv with GL_TEXTURE_SHADER_NV, and the
+// consistency rules of the extension text. Drawing with texture shaders on goes through the
+// fragment program built with the combiners (fragment_program_cache.h).
+//
+// The operations carried into the program are NONE, TEXTURE_1D, TEXTURE_2D,
+// TEXTURE_RECTANGLE_NV, TEXTURE_CUBE_MAP, PASS_THROUGH_NV, CULL_FRAGMENT_NV, DOT_PRODUCT_NV and
+// DOT_PRODUCT_REFLECT_CUBE_MAP_NV. Every other operation is accepted and queried as the text
+// says but runs as an inconsistent stage does, as NONE.
+#pragma once
+
+#include "platform/gl/layer_state.h"
+
+void resetTextureShaderUnit(TextureUnitState& unit);
+
+// glTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit.
+void textureShaderEnv(GLenum pname, double value);
+void textureShaderEnvv(GLenum pname, const double* values);
+// glGetTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit; returns the value count.
+int textureShaderGetEnv(GLenum pname, double* values);
+
+// The operation each unit runs with: its own when the stage is consistent, else GL_NONE.
+// unitOps receives kLayerTextureUnits entries.
+void textureShaderEffectiveOperations(const LayerState& state, GLenum* unitOps);
