@@ -17,12 +17,12 @@ bool Settings::RunSetup() {
   else
     std::printf("Demoname resource string not found.\n");
   LoadFromRegistry();
-  if (!HasDisplay()) {
-    std::printf("No display: setup dialog skipped, using the stored settings.\n");
-  } else {
-    // The dialog itself is not there yet; the stored settings are taken as they are.
+  // Nobody could answer a dialog without a display; nothing was chosen, so nothing is saved.
+  bool asked = HasDisplay();
+  if (asked)
     std::printf("Setup dialog not available: using the stored settings.\n");
-  }
+  else
+    std::printf("No display: setup dialog skipped, using the stored settings.\n");
   std::printf("Sound is %s.\n", OnOff(sound));
   std::printf("Antialiasing is %s.\n", OnOff(antialiase));
   std::printf("Fullscreen is %s.\n", OnOff(fullscreen));
@@ -30,6 +30,7 @@ bool Settings::RunSetup() {
   std::printf("Resolution is %ix%i.\n", xRes, yRes);
   std::printf("Texture mode is %i.\n", texDetail);
   std::printf("Looping is %s\n", OnOff(loop));
+  if (asked) SaveToRegistry();
   return true;
 }
 
