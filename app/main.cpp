@@ -4,16 +4,19 @@
 
 #include "app/capture.h"
 #include "app/command_line.h"
+#include "app/composition_timeline.h"
 #include "app/file_system_setup.h"
 #include "app/gl_window.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/timeline.h"
+#include "composition/composition.h"
 #include "composition/profiler.h"
 #include "platform/os/display.h"
 #include "platform/os/fatal.h"
 #include "platform/os/message_box.h"
 #include "platform/os/timer.h"
+#include "texture/texture_manager.h"
 #include "vfs/file_system.h"
 
 // The loop's view of the window and the millisecond timer.
@@ -28,10 +31,6 @@ class WindowLoopHost : public LoopHost {
  private:
   GlWindow& window_;
 };
-
-// The root composition comes with the composition module; until it is part of the build no
-// composition can be loaded, and the start-up ends on its fatal "Error loading." line.
-static Timeline* LoadRootComposition(const char* /*path*/, bool /*sound*/) { return nullptr; }
 
 static void ApplyAutomode(Settings* settings) {
   settings->fullscreen = false;
@@ -111,23 +110,36 @@ int main(int argc, char** argv) {
     FatalExit("Not all gl extensions could be loaded. Required: nVidia gef3 or better.");
   window->SetGamma(settings.gamma);
 
+  TextureManager* textures = new TextureManager;
+  textures->fileSystem = files;
+  textures->s3tc = settings.texDetail >= 2;
+  textures->paletteNormalMaps = settings.texDetail >= 1;
+
   uint32_t loadStart = TimerMilliseconds();
+  Composition* composition = new Composition;
+  composition->Attach(textures, window, files);
   std::printf("Loading: %s\n", line.compositionPath);
-  Timeline* composition = LoadRootComposition(line.compositionPath, settings.sound);
-  if (!composition) FatalExit("Error loading.");
+  if (!composition->Load(line.compositionPath, settings.sound)) FatalExit("Error loading.");
+  composition->TrimToLayers();
+  textures->dumpUsage();
+  composition->PrebuildTargets(10);
   std::printf("Time to load was: %i seconds.\n", int((TimerMilliseconds() - loadStart) / 1000));
 
   int exitCode = 0;
   if (capturing) {
-    if (!RunCapture(*composition, *window, line.capture)) exitCode = 1;
+    CompositionTimeline timeline(*composition);
+    if (!RunCapture(timeline, *window, line.capture)) exitCode = 1;
   } else if (line.automode && !line.hidetracks && !line.loadLog) {
     std::printf("No need to run demo.\n");
   } else {
+    CompositionTimeline timeline(*composition);
     WindowLoopHost host(*window);
-    RunMainLoop(*composition, host, settings.loop);
+    RunMainLoop(timeline, host, settings.loop);
   }
 
   delete composition;
+  textures->freeAll();
+  delete textures;
   window->Close();
   delete window;
   files->Deinit();
