@@ -1,8 +1,10 @@
 #include "footage/post_effect.h"
 
 #include <cstdio>
+#include <new>
 
 #include "composition/param_stream.h"
+#include "footage/effects.h"
 
 void PostEffect::SetStream(int32_t /*index*/, ParamStream* stream) { delete stream; }
 
@@ -13,6 +15,18 @@ PostEffect* CreatePostEffect(int32_t effectId) {
     return nullptr;
   }
   std::printf("    Effect: %s.\n", kNames[effectId]);
-  std::printf("Warning: this build has no %s effect. Ignoring.\n", kNames[effectId]);
-  return nullptr;
+  switch (effectId) {
+    case 0:
+      return new (std::nothrow) BlurEffect;
+    case 1:
+      return new (std::nothrow) NoiseEffect;
+    case 2:
+      return new (std::nothrow) BrightnessContrastEffect;
+    case 3:
+      return new (std::nothrow) InvertEffect;
+    case 4:
+      return new (std::nothrow) TwirlEffect;
+    default:
+      return new (std::nothrow) GlowEffect;
+  }
 }

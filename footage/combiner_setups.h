@@ -1,0 +1,18 @@
+// Register-combiner set-ups the post effects share.
+#pragma once
+
+#include <cstdint>
+
+class Texture;
+
+// spare0.a = primary alpha x texture 0 alpha; the alpha of every draw-time effect.
+void CombineCoverageAlpha();
+// Final combiner writing spare0.rgb (premultiplied by spare0.a when premultiply is set) with
+// spare0.a as alpha.
+void FinalSpare0(bool premultiply);
+// Binds texture on units 0 to 3 with identity texture matrices, and unbinds them again.
+void BindOnFourUnits(Texture* texture);
+void UnbindFourUnits(Texture* texture);
+// One quad from (-1, -1) to (x1, y1) with texture coordinates (0, 0) ... (s, t) on units 0-3,
+// unit k shifted by offsets[k].
+void DrawFourUnitQuad(float x1, float y1, float s, float t, const float offsets[4][2]);
