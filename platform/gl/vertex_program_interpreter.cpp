@@ -9,6 +9,12 @@ namespace {
 // which programs rely on to select values by multiplying with 0 or 1.
 float mul(float a, float b) { return (a == 0.0f || b == 0.0f) ? 0.0f : a * b; }
 
+// SLT and SGE order -0 below +0.
+bool lessThan(float a, float b) {
+  if (a == 0.0f && b == 0.0f) return std::signbit(a) && !std::signbit(b);
+  return a < b;
+}
+
 float reciprocal(float x) { return x == 1.0f ? 1.0f : 1.0f / x; }
 
 void approxExp(float t, float q[4]) {
@@ -114,7 +120,7 @@ struct Machine {
         break;
       case VpOpcode::RCC: {
         float u = reciprocal(a[0]);
-        const float hi = 1.84467e+19f, lo = 5.42101e-20f;
+        const float hi = 0x1p64f, lo = 0x1p-64f;  // 0x5F800000 and 0x1F800000
         if (!std::signbit(u)) {
           u = u > hi ? hi : (u < lo ? lo : u);
         } else {
@@ -149,10 +155,10 @@ struct Machine {
         for (int i = 0; i < 4; ++i) r[i] = a[i] >= b[i] ? a[i] : b[i];
         break;
       case VpOpcode::SLT:
-        for (int i = 0; i < 4; ++i) r[i] = a[i] < b[i] ? 1.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) r[i] = lessThan(a[i], b[i]) ? 1.0f : 0.0f;
         break;
       case VpOpcode::SGE:
-        for (int i = 0; i < 4; ++i) r[i] = a[i] >= b[i] ? 1.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) r[i] = lessThan(a[i], b[i]) ? 0.0f : 1.0f;
         break;
       case VpOpcode::EXP:
         approxExp(a[0], r);

@@ -12,7 +12,8 @@
 // the address is clamped into it before every such read, so reads outside c[0] ... c[95]
 // give (0, 0, 0, 0) as NV requires (ARB leaves them undefined). Temporaries start at 0 and
 // the colour, texture coordinate and position results at (0, 0, 0, 1), as in NV.
-// Not reproduced: NV's 0 x Inf = 0 rule (the driver computes in IEEE).
+// NV's LIT power clamp at 128 - 1/256 is applied before the driver's LIT. Not reproduced:
+// NV's 0 x Inf = 0 and -0 < +0 rules (the driver computes in IEEE).
 #pragma once
 
 #include <cstdint>
