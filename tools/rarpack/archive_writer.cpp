@@ -54,7 +54,17 @@ std::vector<uint8_t> BuildArchive(const std::vector<PackMember>& members, const 
   std::vector<uint8_t> stream;  // a solid archive's members, one after another
   if (solid) solidEncoder.reset(new Rar20Encoder(encodeOptions));
 
-  for (const PackMember& m : members) {
+  // An empty member carries no data, so it cannot sit inside a solid run: unar switches to
+  // each member's data before it decodes, and would read past an empty one. Empty members
+  // therefore go last, as stored members outside the run.
+  std::vector<const PackMember*> order;
+  for (const PackMember& m : members)
+    if (!solid || !m.data.empty()) order.push_back(&m);
+  for (const PackMember& m : members)
+    if (solid && m.data.empty()) order.push_back(&m);
+
+  for (const PackMember* member : order) {
+    const PackMember& m = *member;
     const std::vector<uint8_t>& data = m.data;
     uint32_t dataCrc = crc->Update(0, data.data(), data.size());
     std::vector<uint8_t> packed;

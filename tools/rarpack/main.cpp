@@ -138,11 +138,17 @@ int Extract(int argc, char** argv) {
   }
   const char* archive = argv[i++];
   std::vector<std::string> names(argv + i, argv + argc);
-  if (names.empty()) {
-    std::vector<ListedMember> members;
-    if (!ListArchive(archive, &members)) return 1;
+  std::vector<ListedMember> members;
+  if (!ListArchive(archive, &members)) return 1;
+  if (names.empty())
     for (const ListedMember& m : members) names.push_back(m.name);
-  }
+  // The player's reader hands out no empty members (the file system could not open one),
+  // but an extracted copy of the archive should still have them.
+  auto isEmptyMember = [&](const std::string& name) {
+    for (const ListedMember& m : members)
+      if (m.unpackedSize == 0 && (m.flags & 0x00E0) != 0x00E0 && SameNameIgnoringCase(m.name, name)) return true;
+    return false;
+  };
   int failures = 0;
   for (const std::string& name : names) {
     // A member's name may come from the archive: only its bare name is ever written, so no
@@ -155,14 +161,14 @@ int Extract(int argc, char** argv) {
     }
     uint8_t* data = nullptr;
     int32_t size = 0;
-    if (!ExtractMember(&data, &size, name.c_str(), archive)) {
+    if (!ExtractMember(&data, &size, name.c_str(), archive) && !isEmptyMember(name)) {
       printf("Error: member %s not found in %s.\n", name.c_str(), archive);
       failures++;
       continue;
     }
     std::string target = dir + "/" + bare;
     FILE* f = fopen(target.c_str(), "wb");
-    bool ok = f && fwrite(data, 1, size, f) == static_cast<size_t>(size);
+    bool ok = f && (size == 0 || fwrite(data, 1, size, f) == static_cast<size_t>(size));
     if (f) ok = fclose(f) == 0 && ok;
     delete[] data;
     if (!ok) {
