@@ -1,5 +1,6 @@
-// libFuzzer target for the VW2 decoder. Pictures above 1024 texels a side are left out: the
-// decoder allocates its a x a planes honestly, and a 16-byte file may ask for 32768 x 32768.
+// libFuzzer target for the VW2 decoder. Pictures above 64 texels a side are left out: the
+// decoder allocates its a x a planes honestly (a 16-byte file may ask for 32768 x 32768), and
+// every header, list and limit path is already reached on small planes, many times faster.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 4) {
     const int16_t w = int16_t(data[0] | (data[1] << 8));
     const int16_t h = int16_t(data[2] | (data[3] << 8));
-    if (w > 1024 || h > 1024) return 0;
+    if (w > 64 || h > 64) return 0;
   }
   // An exact-size copy so that the sanitiser sees any read past the end.
   std::vector<uint8_t> bytes(data, data + size);
