@@ -7,6 +7,7 @@
 // read outside the given bytes whatever the header says.
 #include "texture/wavelet_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,8 +32,8 @@ float readFloat(const uint8_t* p) {
   return value;
 }
 
-// NaN (a damaged scale) clamps to 0 like everything below 0.
-uint8_t clampToByte(float v) { return v > 0.0f ? (v < 255.0f ? uint8_t(v) : uint8_t(255)) : uint8_t(0); }
+// std::max(0, NaN) is 0, so a damaged scale gives black rather than an undefined conversion.
+uint8_t clampToByte(float v) { return uint8_t(std::min(std::max(0.0f, v), 255.0f)); }
 
 struct Planes {
   float* plane[kMaxPlanes] = {};
