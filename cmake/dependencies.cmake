@@ -1,7 +1,8 @@
 # Every dependency is a Debian package installed by scripts/setup.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-set(OpenGL_GL_PREFERENCE GLVND)
+# libGL exports every entry point Mesa has (ARB programs included); libOpenGL only the core ones.
+set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
