@@ -25,7 +25,11 @@ int32_t Clamp32(long v) { return v < 0 || v > INT32_MAX ? 0 : static_cast<int32_
 
 }  // namespace
 
-DiskFile::~DiskFile() = default;
+// A file destroyed while open (one its caller never gave back) would otherwise keep its
+// descriptor for the rest of the run; it is closed quietly, without the close bookkeeping.
+DiskFile::~DiskFile() {
+  if (stream_) fclose(stream_);
+}
 
 int32_t DiskFile::Read(void* destination, int32_t count) {
   Record(kOpRead);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/vfs/temp_dir.h"
 #include "vfs/archive_file.h"
 #include "vfs/disk_file.h"
@@ -95,6 +97,24 @@ TEST(DiskFile, StreamOperations) {
   EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.Close());
   EXPECT_EQ(files.OpenCount(), -2);  // every close is counted; FileSystem::Open counted no open here
+}
+
+TEST(DiskFile, DestroyingAnOpenFileReleasesItsDescriptor) {
+  TempDir dir;
+  dir.Write("a.bin", "abc");
+  FileSystem files;
+  files.Init(nullptr, 0);
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  auto before = descriptors();
+  for (int i = 0; i < 20; i++) {
+    VirtualFile* file = files.Open("a.bin");
+    ASSERT_NE(file, nullptr);
+    delete file;
+  }
+  EXPECT_EQ(descriptors(), before);
+  EXPECT_EQ(files.OpenCount(), 20);  // nothing was given back through Close
 }
 
 }  // namespace
