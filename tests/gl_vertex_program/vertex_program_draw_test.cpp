@@ -77,7 +77,7 @@ void setParameters() {
   }
 }
 
-class VertexProgramDraw : public ::testing::TestWithParam<DrawCase> {
+class VertexProgramTarget : public ::testing::Test {
  protected:
   void SetUp() override {
     gl_ = std::make_unique<TestGlContext>(kWidth, 4);
@@ -118,6 +118,27 @@ class VertexProgramDraw : public ::testing::TestWithParam<DrawCase> {
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
   }
 
+  // One point on pixel 0 through the bound program; its o[COL0].
+  std::vector<float> drawPoint() {
+    static const float kPosition[4] = {pixelCentre(0), 0.0f, 0.25f, 1.0f};
+    glVertexPointer(4, GL_FLOAT, 0, kPosition);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    selectResult(VP_COL0);
+    glClearColor(-100, -100, -100, -100);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vpTestDrawArrays(GL_POINTS, 0, 1);
+    std::vector<float> row = readRow();
+    row.resize(4);
+    return row;
+  }
+
+  GLuint load(GLenum target, GLuint id, const char* text) {
+    if (!id) layer_glGenProgramsNV(1, &id);
+    layer_glLoadProgramNV(target, id, GLsizei(std::strlen(text)),
+                          reinterpret_cast<const GLubyte*>(text));
+    return id;
+  }
+
   std::vector<float> readRow() {
     std::vector<float> row(kWidth * 4);
     glReadPixels(0, 0, kWidth, 1, GL_RGBA, GL_FLOAT, row.data());
@@ -127,6 +148,9 @@ class VertexProgramDraw : public ::testing::TestWithParam<DrawCase> {
   std::unique_ptr<TestGlContext> gl_;
   GLuint fbo_ = 0, colour_ = 0, fragment_ = 0;
 };
+
+class VertexProgramDraw : public VertexProgramTarget,
+                          public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(VertexProgramDraw, MatchesInterpreter) {
   const DrawCase& c = GetParam();
@@ -478,5 +502,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, VertexProgramDraw, ::testing::ValuesIn(allCases(
                            }
                            return name;
                          });
+
+using Colour = std::vector<float>;
+
+void expectColour(const Colour& got, const Colour& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "component " << i;
+}
+
+// The cache must notice a reloaded program, a new tracking and a changed tracked matrix.
+TEST_F(VertexProgramTarget, ReloadTrackingAndMatrixChangesReachTheNextDraw) {
+  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0,
+                   "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], c[4]; END");
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
+  layer_glEnable(GL_VERTEX_PROGRAM_NV);
+  layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 4, 1, 2, 3, 4);
+  expectColour(drawPoint(), {1, 2, 3, 4});
+
+  load(GL_VERTEX_PROGRAM_NV, id, "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], -c[4]; END");
+  expectColour(drawPoint(), {-1, -2, -3, -4});
+
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(5, 6, 7);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MODELVIEW, GL_IDENTITY_NV);
+  expectColour(drawPoint(), {-1, 0, 0, -5});
+  glTranslatef(1, 0, 0);
+  expectColour(drawPoint(), {-1, 0, 0, -6});
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScalef(3, 1, 1);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_PROJECTION, GL_INVERSE_NV);
+  expectColour(drawPoint(), {-1.0f / 3, 0, 0, 0});
+  // Released rows keep the last tracked values.
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_NONE, GL_IDENTITY_NV);
+  glLoadIdentity();
+  expectColour(drawPoint(), {-1.0f / 3, 0, 0, 0});
+  glMatrixMode(GL_MODELVIEW);
+  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  layer_glDisable(GL_VERTEX_PROGRAM_NV);
+}
+
+// A vertex state program reads a tracked inverse and leaves its result for later draws, as
+// the crystal shader's camera transform does.
+TEST_F(VertexProgramTarget, StateProgramResultsReachDraws) {
+  vpTestMatrixMode(GL_MATRIX1_NV);
+  glLoadIdentity();
+  glTranslatef(1, 2, 3);
+  glScalef(2, 2, 2);
+  glMatrixMode(GL_MODELVIEW);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_MATRIX1_NV, GL_INVERSE_NV);
+  GLuint vsp = load(GL_VERTEX_STATE_PROGRAM_NV, 0,
+                    "!!VSP1.0\n"
+                    "DP4 c[41].x, c[36], v[0];\n"
+                    "DP4 c[41].y, c[37], v[0];\n"
+                    "DP4 c[41].z, c[38], v[0];\n"
+                    "END\n");
+  const float camera[4] = {5, 8, 11, 1};
+  layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, vsp, camera);
+  ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  float c41[4];
+  layer_glGetProgramParameterfvNV(GL_VERTEX_PROGRAM_NV, 41, GL_PROGRAM_PARAMETER_NV, c41);
+  expectColour(Colour(c41, c41 + 4), {2, 3, 4, 0});
+
+  GLuint vp = load(GL_VERTEX_PROGRAM_NV, 0,
+                   "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], c[41]; END");
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, vp);
+  layer_glEnable(GL_VERTEX_PROGRAM_NV);
+  expectColour(drawPoint(), {2, 3, 4, 0});
+  layer_glDisable(GL_VERTEX_PROGRAM_NV);
+
+  // Writing a tracked row makes the state program invalid.
+  GLuint bad = load(GL_VERTEX_STATE_PROGRAM_NV, 0, "!!VSP1.0 MOV c[37], v[0]; END");
+  layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, bad, camera);
+  EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
+}
 
 }  // namespace
