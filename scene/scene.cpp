@@ -111,11 +111,12 @@ Scene::~Scene() {
 bool Scene::Load(VirtualFile* file) {
   if (!file) return false;
   uint32_t magic = 1, version = 1, secondMagic = 1, rate = 1;
-  file->Read(&magic, 4);
-  file->Read(&version, 4);
-  file->Read(&secondMagic, 4);
-  file->Read(&rate, 4);
-  if (rate != kRateWord || magic != kMagic || version != kVersion || secondMagic != kSecondMagic) {
+  // A word cut short would keep part of its preset and could pass the check.
+  bool whole = file->Read(&magic, 4) == 4;
+  whole = file->Read(&version, 4) == 4 && whole;
+  whole = file->Read(&secondMagic, 4) == 4 && whole;
+  whole = file->Read(&rate, 4) == 4 && whole;
+  if (!whole || rate != kRateWord || magic != kMagic || version != kVersion || secondMagic != kSecondMagic) {
     printf("Error: File version or magic check failed.\n");
     return false;
   }
