@@ -1,6 +1,7 @@
 #include "texture/wavelet_transform.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -79,11 +80,11 @@ void synthesizeColumns(const WaveletFilter& f, float* plane, int32_t a, int32_t 
   const int32_t outMask = s - 1;
   const size_t stride = size_t(a);
   for (int32_t x0 = 0; x0 < s; x0 += G) {
-    const int32_t width = s - x0 < G ? s - x0 : G;
+    // Blocks narrower than a group (s = 4, 8) copy only their own columns; the rest of the
+    // strip row is left over and never written back.
+    const size_t width = size_t(s - x0 < G ? s - x0 : G);
     for (int32_t y = 0; y < s; ++y) {
-      const float* from = plane + size_t(y) * stride + size_t(x0);
-      float* to = strip + size_t(y) * G;
-      for (int32_t g = 0; g < width; ++g) to[g] = from[g];
+      memcpy(strip + size_t(y) * G, plane + size_t(y) * stride + size_t(x0), width * sizeof(float));
     }
     for (int32_t q = 0; q < half; ++q) {
       float odd[G] = {};
@@ -102,10 +103,8 @@ void synthesizeColumns(const WaveletFilter& f, float* plane, int32_t a, int32_t 
       const int32_t i = 2 * q;
       float* oddRow = plane + size_t((i + Taps - 2) & outMask) * stride + size_t(x0);
       float* evenRow = plane + size_t((i + 1 + Taps - 2) & outMask) * stride + size_t(x0);
-      for (int32_t g = 0; g < width; ++g) {
-        oddRow[g] = odd[g];
-        evenRow[g] = even[g];
-      }
+      memcpy(oddRow, odd, width * sizeof(float));
+      memcpy(evenRow, even, width * sizeof(float));
     }
   }
 }
