@@ -57,11 +57,11 @@ TEST(ParamStream, WritesNoMoreThanAskedOrHeld) {
   delete s;
 }
 
-TEST(ParamStream, KeysOutOfOrderLeaveTheValue) {
-  ParamStream* s = Stream1({{0, 0}, {2, 5}, {1, 7}, {3, 9}});
+TEST(ParamStream, KeysOutOfOrderUseTheFirstSegmentThatHoldsTheTime) {
+  ParamStream* s = Stream1({{0, 0}, {2, 10}, {1, 20}, {3, 30}});
   float out = -4;
-  s->Evaluate(2.5f, &out, 1);  // no segment runs from a key at or before 2.5 to one after it
-  EXPECT_FLOAT_EQ(out, -4);
+  s->Evaluate(1.5f, &out, 1);  // (0 .. 2) holds 1.5 before (1 .. 3) does
+  EXPECT_FLOAT_EQ(out, 7.5f);
   delete s;
 }
 
