@@ -54,8 +54,8 @@ bool layerSetUpContext() {
   fenceReset();
   vertexArrayRangeReset();
   palettedReset();
-  buildExtensionString();
   s.initialised = true;
+  buildExtensionString();
   return driverHas("GL_ARB_fragment_program");
 }
 

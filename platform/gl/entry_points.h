@@ -13,6 +13,9 @@
 //   VAE_GL_ENTRY_POINTS(LOAD)
 #pragma once
 
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -139,7 +142,6 @@ VAE_GL_ENTRY_POINTS(VAE_DECLARE_ENTRY_POINT)
 VAE_GL_EXTRA_ENTRY_POINTS(VAE_DECLARE_ENTRY_POINT)
 #undef VAE_DECLARE_ENTRY_POINT
 
-#define name vae_name
 #define wglGetExtensionsStringARB vae_wglGetExtensionsStringARB
 #define wglCreatePbufferARB vae_wglCreatePbufferARB
 #define wglGetPbufferDCARB vae_wglGetPbufferDCARB

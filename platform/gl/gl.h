@@ -9,6 +9,12 @@
 // guarded, so later includes are harmless.
 #pragma once
 
+// The GL library exports every core function up to the driver's version; declaring them lets
+// drawing code call the later core functions (glFogCoordf, glCompressedTexImage2D, ...)
+// directly. Extension functions still go through the entry points.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>

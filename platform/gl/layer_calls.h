@@ -3,6 +3,9 @@
 // that inside the layer a plain glEnable is still the driver's.
 #pragma once
 
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 

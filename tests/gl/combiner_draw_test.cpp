@@ -1,0 +1,318 @@
+// Register combiner set-ups drawn through the generated fragment programs on the real driver,
+// pixel by pixel against the CPU reference of the combiner arithmetic.
+#include <functional>
+#include <string>
+
+#include "platform/gl/combiner_reference.h"
+#include "platform/gl/fragment_program_cache.h"
+#include "platform/gl/layer_state.h"
+#include "tests/gl/gl_layer_fixture.h"
+
+namespace {
+
+const Texels2x2 kTexture0 = {{{0.1f, 0.5f, 0.9f, 0.2f},
+                              {0.8f, 0.3f, 0.0f, 0.7f},
+                              {0.5f, 0.5f, 0.5f, 0.5f},
+                              {1.0f, 0.0f, 0.6f, 1.0f}}};
+const Texels2x2 kTexture1 = {{{0.9f, 0.1f, 0.4f, 0.6f},
+                              {0.2f, 0.7f, 0.3f, 0.1f},
+                              {0.0f, 1.0f, 0.25f, 0.45f},
+                              {0.6f, 0.6f, 0.9f, 0.8f}}};
+
+void In(int stage, GLenum portion, GLenum variable, GLenum input, GLenum mapping,
+        GLenum usage) {
+  glCombinerInputNV(GL_COMBINER0_NV + stage, portion, variable, input, mapping, usage);
+}
+
+// Both portions of a variable from one register (alpha portion reads its alpha).
+void InBoth(int stage, GLenum variable, GLenum input, GLenum mapping) {
+  In(stage, GL_RGB, variable, input, mapping, GL_RGB);
+  In(stage, GL_ALPHA, variable, input, mapping, GL_ALPHA);
+}
+
+void One(int stage, GLenum variable) { InBoth(stage, variable, GL_ZERO, GL_UNSIGNED_INVERT_NV); }
+
+void OutBoth(int stage, GLenum ab, GLenum cd, GLenum sum, GLenum scale = GL_NONE,
+             GLenum bias = GL_NONE, bool mux = false) {
+  for (GLenum portion : {GL_RGB, GL_ALPHA})
+    glCombinerOutputNV(GL_COMBINER0_NV + stage, portion, ab, cd, sum, scale, bias, GL_FALSE,
+                       GL_FALSE, mux);
+}
+
+// Stage `stage` turns signed spare0 into (spare0 + 1) / 2, so that negative results reach the
+// frame buffer; the final combiner then shows spare0.
+void EncodeSpare0(int stage) {
+  InBoth(stage, GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_SIGNED_IDENTITY_NV);
+  One(stage, GL_VARIABLE_B_NV);
+  One(stage, GL_VARIABLE_C_NV);
+  One(stage, GL_VARIABLE_D_NV);
+  OutBoth(stage, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_SCALE_BY_ONE_HALF_NV);
+}
+
+void ShowRegister(GLenum reg) {
+  glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glFinalCombinerInputNV(GL_VARIABLE_D_NV, reg, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glFinalCombinerInputNV(GL_VARIABLE_G_NV, reg, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+}
+
+void Stages(int n) { glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, n); }
+
+void Constant(GLenum which, float r, float g, float b, float a) {
+  const float c[4] = {r, g, b, a};
+  glCombinerParameterfvNV(which, c);
+}
+
+// Stage 0 makes spare1 signed from texture 0, stage 1 applies mapping to it, stage 2 shows it.
+std::function<void()> MappingCase(GLenum mapping) {
+  return [mapping] {
+    Stages(3);
+    InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_EXPAND_NORMAL_NV);
+    One(0, GL_VARIABLE_B_NV);
+    OutBoth(0, GL_SPARE1_NV, GL_DISCARD_NV, GL_DISCARD_NV);
+    InBoth(1, GL_VARIABLE_A_NV, GL_SPARE1_NV, mapping);
+    One(1, GL_VARIABLE_B_NV);
+    OutBoth(1, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV);
+    EncodeSpare0(2);
+    ShowRegister(GL_SPARE0_NV);
+  };
+}
+
+std::function<void()> ScaleBiasCase(GLenum scale, GLenum bias) {
+  return [scale, bias] {
+    Stages(2);
+    InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_EXPAND_NORMAL_NV);
+    One(0, GL_VARIABLE_B_NV);
+    InBoth(0, GL_VARIABLE_C_NV, GL_TEXTURE1, GL_HALF_BIAS_NORMAL_NV);
+    One(0, GL_VARIABLE_D_NV);
+    OutBoth(0, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, scale, bias);
+    EncodeSpare0(1);
+    ShowRegister(GL_SPARE0_NV);
+  };
+}
+
+struct CombinerCase {
+  std::string name;
+  std::function<void()> setup;
+  Rgba primary = {0.3f, 0.6f, 0.9f, 0.4f};
+  Rgba secondary = {0.5f, 0.25f, 0.125f, 0};
+  float fogCoordinate = -1;  // >= 0: linear fog from 0 to 1 with this coordinate
+};
+
+std::vector<CombinerCase> Cases() {
+  std::vector<CombinerCase> cases;
+  cases.push_back({"InitialState", [] {}});
+  const std::pair<const char*, GLenum> mappings[] = {
+      {"UnsignedIdentity", GL_UNSIGNED_IDENTITY_NV}, {"UnsignedInvert", GL_UNSIGNED_INVERT_NV},
+      {"ExpandNormal", GL_EXPAND_NORMAL_NV},         {"ExpandNegate", GL_EXPAND_NEGATE_NV},
+      {"HalfBiasNormal", GL_HALF_BIAS_NORMAL_NV},    {"HalfBiasNegate", GL_HALF_BIAS_NEGATE_NV},
+      {"SignedIdentity", GL_SIGNED_IDENTITY_NV},     {"SignedNegate", GL_SIGNED_NEGATE_NV}};
+  for (auto [name, mapping] : mappings) cases.push_back({std::string("Mapping") + name, MappingCase(mapping)});
+  cases.push_back({"AlphaReplicatedIntoRgbAndBlueIntoAlpha", [] {
+                     In(0, GL_RGB, GL_VARIABLE_A_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+                     In(0, GL_ALPHA, GL_VARIABLE_A_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV, GL_BLUE);
+                     In(0, GL_RGB, GL_VARIABLE_C_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+                     In(0, GL_ALPHA, GL_VARIABLE_C_NV, GL_TEXTURE0, GL_UNSIGNED_INVERT_NV, GL_BLUE);
+                     One(0, GL_VARIABLE_D_NV);
+                     ShowRegister(GL_SPARE0_NV);
+                   }});
+  const std::tuple<const char*, GLenum, GLenum> scaleBias[] = {
+      {"None", GL_NONE, GL_NONE},
+      {"Two", GL_SCALE_BY_TWO_NV, GL_NONE},
+      {"Four", GL_SCALE_BY_FOUR_NV, GL_NONE},
+      {"Half", GL_SCALE_BY_ONE_HALF_NV, GL_NONE},
+      {"BiasOnly", GL_NONE, GL_BIAS_BY_NEGATIVE_ONE_HALF_NV},
+      {"TwoWithBias", GL_SCALE_BY_TWO_NV, GL_BIAS_BY_NEGATIVE_ONE_HALF_NV}};
+  for (auto [name, scale, bias] : scaleBias)
+    cases.push_back({std::string("ScaleBias") + name, ScaleBiasCase(scale, bias)});
+  cases.push_back({"AbDotProduct", [] {
+                     Stages(2);
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_EXPAND_NORMAL_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_TEXTURE1, GL_EXPAND_NORMAL_NV);
+                     glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV,
+                                        GL_DISCARD_NV, GL_NONE, GL_NONE, GL_TRUE, GL_FALSE, GL_FALSE);
+                     glCombinerOutputNV(GL_COMBINER0_NV, GL_ALPHA, GL_SPARE0_NV, GL_DISCARD_NV,
+                                        GL_DISCARD_NV, GL_NONE, GL_NONE, GL_FALSE, GL_FALSE, GL_FALSE);
+                     EncodeSpare0(1);
+                     ShowRegister(GL_SPARE0_NV);
+                   }});
+  cases.push_back({"CdDotProductAndSummedDots", [] {
+                     Stages(2);
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_HALF_BIAS_NORMAL_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_C_NV, GL_TEXTURE1, GL_EXPAND_NORMAL_NV);
+                     InBoth(0, GL_VARIABLE_D_NV, GL_TEXTURE0, GL_EXPAND_NEGATE_NV);
+                     glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_DISCARD_NV, GL_SPARE1_NV,
+                                        GL_SPARE0_NV, GL_NONE, GL_NONE, GL_TRUE, GL_TRUE, GL_FALSE);
+                     EncodeSpare0(1);
+                     glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_D_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     Constant(GL_CONSTANT_COLOR0_NV, 0.5f, 0.5f, 0.5f, 0.5f);
+                   }});
+  cases.push_back({"MuxOnSpare0Alpha", [] {
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                     One(0, GL_VARIABLE_B_NV);
+                     InBoth(0, GL_VARIABLE_C_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_D_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                     OutBoth(0, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE1_NV, GL_NONE, GL_NONE, true);
+                     ShowRegister(GL_SPARE1_NV);
+                   }});
+  cases.push_back({"SumOfProducts", [] {
+                     InBoth(0, GL_VARIABLE_A_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_C_NV, GL_SECONDARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_D_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV);
+                     ShowRegister(GL_SPARE0_NV);
+                   }});
+  cases.push_back({"DiscardedOutputsLeaveRegisters", [] {
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV);
+                     One(0, GL_VARIABLE_B_NV);
+                     InBoth(0, GL_VARIABLE_C_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                     One(0, GL_VARIABLE_D_NV);
+                     OutBoth(0, GL_SPARE1_NV, GL_DISCARD_NV, GL_DISCARD_NV);
+                     glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+                     glFinalCombinerInputNV(GL_VARIABLE_D_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+                   }});
+  cases.push_back({"FinalCombinerEF", [] {
+                     Constant(GL_CONSTANT_COLOR0_NV, 0.2f, 0.9f, 0.4f, 0.6f);
+                     glFinalCombinerInputNV(GL_VARIABLE_E_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_F_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_INVERT_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_E_TIMES_F_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_D_NV, GL_E_TIMES_F_NV, GL_UNSIGNED_INVERT_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_TEXTURE1, GL_UNSIGNED_INVERT_NV, GL_BLUE);
+                   }});
+  for (bool clamp : {true, false}) {
+    cases.push_back({clamp ? "Spare0PlusSecondaryClamped" : "Spare0PlusSecondaryUnclamped", [clamp] {
+                       glCombinerParameteriNV(GL_COLOR_SUM_CLAMP_NV, clamp);
+                       InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                       One(0, GL_VARIABLE_B_NV);
+                       InBoth(0, GL_VARIABLE_C_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                       One(0, GL_VARIABLE_D_NV);
+                       Constant(GL_CONSTANT_COLOR1_NV, 0.5f, 0.5f, 0.5f, 0.5f);
+                       glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_CONSTANT_COLOR1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                       glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_SPARE0_PLUS_SECONDARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                       glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     },
+                     {0.7f, 0.6f, 0.9f, 0.4f}, {0.9f, 0.8f, 0.7f, 0}});
+  }
+  cases.push_back({"ColourSumWithoutFog", [] {
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                   }});
+  cases.push_back({"LinearFogInFinalCombiner", [] {
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                   },
+                   {0.3f, 0.6f, 0.9f, 0.4f}, {0.5f, 0.25f, 0.125f, 0}, 0.25f});
+  cases.push_back({"PerStageConstants", [] {
+                     Stages(2);
+                     glEnable(GL_PER_STAGE_CONSTANTS_NV);
+                     Constant(GL_CONSTANT_COLOR0_NV, 0.3f, 0.3f, 0.3f, 0.3f);
+                     const float s0[4] = {0.2f, 0.4f, 0.6f, 0.8f}, s1[4] = {0.9f, 0.1f, 0.5f, 0.3f};
+                     glCombinerStageParameterfvNV(GL_COMBINER0_NV, GL_CONSTANT_COLOR0_NV, s0);
+                     glCombinerStageParameterfvNV(GL_COMBINER1_NV, GL_CONSTANT_COLOR0_NV, s1);
+                     InBoth(0, GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(1, GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV);
+                     One(1, GL_VARIABLE_B_NV);
+                     OutBoth(1, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE1_NV);
+                     glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+                   }});
+  cases.push_back({"TextureRegisterWrittenAndReread", [] {
+                     Stages(2);
+                     InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE0, GL_UNSIGNED_IDENTITY_NV);
+                     InBoth(0, GL_VARIABLE_B_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
+                     OutBoth(0, GL_DISCARD_NV, GL_DISCARD_NV, GL_TEXTURE1);
+                     InBoth(1, GL_VARIABLE_A_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV);
+                     One(1, GL_VARIABLE_B_NV);
+                     InBoth(1, GL_VARIABLE_C_NV, GL_TEXTURE0, GL_HALF_BIAS_NEGATE_NV);
+                     InBoth(1, GL_VARIABLE_D_NV, GL_SECONDARY_COLOR_NV, GL_EXPAND_NORMAL_NV);
+                     ShowRegister(GL_SPARE0_NV);
+                   }});
+  cases.push_back({"EightStages", [] {
+                     Stages(8);
+                     for (int s = 0; s < 8; ++s) {
+                       InBoth(s, GL_VARIABLE_A_NV, s == 0 ? GL_TEXTURE0 : GL_SPARE0_NV, GL_SIGNED_IDENTITY_NV);
+                       InBoth(s, GL_VARIABLE_B_NV, s % 2 ? GL_PRIMARY_COLOR_NV : GL_TEXTURE1, GL_EXPAND_NORMAL_NV);
+                       InBoth(s, GL_VARIABLE_C_NV, GL_TEXTURE1, GL_HALF_BIAS_NORMAL_NV);
+                       One(s, GL_VARIABLE_D_NV);
+                       OutBoth(s, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV);
+                     }
+                     glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_SPARE0_NV, GL_UNSIGNED_INVERT_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_D_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+                     glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_SPARE0_NV, GL_UNSIGNED_INVERT_NV, GL_ALPHA);
+                   }});
+  return cases;
+}
+
+void PrintTo(const CombinerCase& c, std::ostream* os) { *os << c.name; }
+
+class CombinerDraw : public GlLayerTest, public testing::WithParamInterface<CombinerCase> {};
+
+float Quantised(float v) { return float(ToByte(v)) / 255.0f; }
+
+TEST_P(CombinerDraw, MatchesCpuReference) {
+  const CombinerCase& c = GetParam();
+  MakeTexture2D(0, kTexture0);
+  MakeTexture2D(1, kTexture1);
+  glEnable(GL_REGISTER_COMBINERS_NV);
+  c.setup();
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  float fogFactor = 1;
+  const float fogColor[4] = {0.2f, 0.8f, 0.4f, 1};
+  if (c.fogCoordinate >= 0) {
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 0);
+    glFogf(GL_FOG_END, 1);
+    glFogfv(GL_FOG_COLOR, fogColor);
+    glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
+    glFogCoordf(c.fogCoordinate);
+    fogFactor = 1 - c.fogCoordinate;
+  }
+  DrawQuad(c.primary, c.secondary);
+  glDisable(GL_FOG);
+  glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
+  std::vector<uint8_t> frame = Frame();
+  glDisable(GL_REGISTER_COMBINERS_NV);
+
+  for (int texel = 0; texel < 4; ++texel) {
+    CombinerFragment f{};
+    for (int ch = 0; ch < 4; ++ch) {
+      f.primary[ch] = Quantised(c.primary[ch]);
+      f.secondary[ch] = Quantised(c.secondary[ch]);
+      f.texture[0][ch] = Quantised(kTexture0[texel][ch]);
+      f.texture[1][ch] = Quantised(kTexture1[texel][ch]);
+    }
+    // The current secondary colour's alpha is 1 (glSecondaryColor3 leaves it so).
+    f.secondary[3] = 1;
+    f.textureEnabled[0] = f.textureEnabled[1] = true;
+    for (int ch = 0; ch < 3; ++ch) f.fogColor[ch] = fogColor[ch];
+    f.fogFactor = fogFactor;
+    float expected[4];
+    referenceCombiners(layerState().combiners, f, expected);
+    for (int ch = 0; ch < 4; ++ch)
+      EXPECT_NEAR(frame[size_t(texel) * 4 + size_t(ch)], ToByte(expected[ch]), 2)
+          << "texel " << texel << " channel " << ch;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, CombinerDraw, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<CombinerCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
