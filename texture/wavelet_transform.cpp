@@ -80,8 +80,7 @@ void synthesizeColumns(const WaveletFilter& f, float* plane, int32_t a, int32_t 
   const int32_t outMask = s - 1;
   const size_t stride = size_t(a);
   for (int32_t x0 = 0; x0 < s; x0 += G) {
-    // Blocks narrower than a group (s = 4, 8) copy only their own columns; the rest of the
-    // strip row is left over and never written back.
+    // Blocks narrower than a group (s = 4, 8) copy only their own columns.
     const size_t width = size_t(s - x0 < G ? s - x0 : G);
     for (int32_t y = 0; y < s; ++y) {
       memcpy(strip + size_t(y) * G, plane + size_t(y) * stride + size_t(x0), width * sizeof(float));
@@ -120,6 +119,8 @@ void synthesizeRows(const WaveletFilter& filter, float* plane, int32_t a, int32_
 }  // namespace
 
 void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
+  // The small blocks fill only part of a strip row; the rest is computed on but never stored.
+  memset(temp, 0, sizeof(float) * size_t(kWaveletColumnGroup) * size_t(a));
   for (int32_t s = 4; s <= a; s *= 2) {
     switch (filter.taps) {
       case 2: synthesizeColumns<2>(filter, plane, a, s, temp); break;
