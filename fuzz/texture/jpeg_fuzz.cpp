@@ -1,0 +1,21 @@
+// decodeJpeg over arbitrary bytes in memory: it must return null or an image, and never read or
+// write outside its buffers.
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/texture/memory_file.h"
+#include "texture/jpeg_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  MemoryFile file(data, size);
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t* texels = decodeJpeg(&file, &width, &height);
+  if (texels) {
+    // Touch the whole result so a short allocation shows up.
+    volatile uint8_t sum = 0;
+    for (int64_t i = 0; i < int64_t(width) * height * 4; ++i) sum = uint8_t(sum + texels[i]);
+  }
+  delete[] texels;
+  return 0;
+}

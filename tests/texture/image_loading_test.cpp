@@ -1,0 +1,179 @@
+// decodeImage through a real FileSystem: decoder choice by the found name, the common layout
+// (R, G, B, A, rows bottom first), has-alpha, and the exact texture log line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/stdout_capture.h"
+#include "tests/texture/image_fixtures.h"
+#include "texture/image_loading.h"
+#include "texture/image_rows.h"
+#include "vfs/file_system.h"
+
+namespace {
+
+struct Loaded {
+  std::unique_ptr<uint8_t[]> texels;
+  int32_t w = 0;
+  int32_t h = 0;
+  bool hasAlpha = false;
+  std::string log;
+  const uint8_t* at(int x, int y) const { return texels.get() + (size_t(y) * w + x) * 4; }
+};
+
+class ImageLoading : public testing::Test {
+ protected:
+  void SetUp() override { files.Init(nullptr, 0); }
+
+  Loaded load(const std::string& path) {
+    Loaded l;
+    BeginStdout();
+    l.texels.reset(decodeImageFile(&files, path.c_str(), &l.w, &l.h, &l.hasAlpha));
+    l.log = EndStdout();
+    return l;
+  }
+
+  // 2 x 2 RGB image with distinct rows: top row red, green; bottom row blue, white.
+  static std::vector<uint8_t> rgbTopFirst() { return {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}; }
+
+  TempDir dir;
+  FileSystem files;
+};
+
+TEST_F(ImageLoading, PngComesOutRgbaBottomFirstWithTheExactLogLine) {
+  const std::string path = dir.file("a.png");
+  writePng(path, 2, 2, 3, rgbTopFirst());
+  const Loaded l = load(path);
+  ASSERT_TRUE(l.texels);
+  EXPECT_EQ(l.log, "  Texture: " + path + "(PNG)...ok. \n");
+  EXPECT_TRUE(l.hasAlpha);
+  EXPECT_EQ(std::vector<uint8_t>(l.at(0, 0), l.at(0, 0) + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(l.at(1, 1), l.at(1, 1) + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
+TEST_F(ImageLoading, PaletteWithTransparencyGivesAlpha) {
+  const std::string path = dir.file("p.png");
+  writePng(path, 2, 1, 1, {0, 1}, {10, 20, 30, 40, 50, 60}, {128, 7});
+  const Loaded l = load(path);
+  ASSERT_TRUE(l.texels);
+  EXPECT_TRUE(l.hasAlpha);
+  EXPECT_EQ(std::vector<uint8_t>(l.at(0, 0), l.at(0, 0) + 4), (std::vector<uint8_t>{10, 20, 30, 128}));
+  EXPECT_EQ(std::vector<uint8_t>(l.at(1, 0), l.at(1, 0) + 4), (std::vector<uint8_t>{40, 50, 60, 7}));
+}
+
+TEST_F(ImageLoading, GreyscaleIsExpandedToColour) {
+  const std::string png = dir.file("g.png");
+  writePng(png, 2, 1, 1, {17, 200});
+  const Loaded p = load(png);
+  ASSERT_TRUE(p.texels);
+  EXPECT_EQ(std::vector<uint8_t>(p.at(1, 0), p.at(1, 0) + 4), (std::vector<uint8_t>{200, 200, 200, 255}));
+
+  const std::string jpg = dir.file("g.jpg");
+  writeJpeg(jpg, 8, 8, 1, std::vector<uint8_t>(64, 90));
+  const Loaded j = load(jpg);
+  ASSERT_TRUE(j.texels);
+  EXPECT_FALSE(j.hasAlpha);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(j.at(3, 3)[c], 90, 1);
+}
+
+TEST_F(ImageLoading, JpegExtensionInAnyCaseAndRowsBottomFirst) {
+  // Top half red, bottom half blue, 16 x 16.
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) rgb.insert(rgb.end(), {uint8_t(y < 8 ? 255 : 0), 0, uint8_t(y < 8 ? 0 : 255)});
+  for (const char* name : {"a.jpg", "b.JPG", "c.Jpg"}) {
+    const std::string path = dir.file(name);
+    writeJpeg(path, 16, 16, 3, rgb);
+    const Loaded l = load(path);
+    ASSERT_TRUE(l.texels) << name;
+    EXPECT_EQ(l.log, "  Texture: " + path + "(JPEG)...ok. \n");
+    EXPECT_FALSE(l.hasAlpha);
+    EXPECT_GT(l.at(4, 2)[2], 240) << "bottom row first: blue";
+    EXPECT_GT(l.at(4, 13)[0], 240) << "top row last: red";
+  }
+}
+
+TEST_F(ImageLoading, TgaIsSwappedToRgbButKeepsItsRowOrder) {
+  const std::string path = dir.file("t.tga");
+  writeBytes(path, tgaFile(2, 1, 2, 32, 0, {1, 2, 3, 4, 5, 6, 7, 8}));
+  const Loaded l = load(path);
+  ASSERT_TRUE(l.texels);
+  EXPECT_TRUE(l.hasAlpha);
+  EXPECT_EQ(std::vector<uint8_t>(l.at(0, 0), l.at(0, 0) + 4), (std::vector<uint8_t>{3, 2, 1, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(l.at(0, 1), l.at(0, 1) + 4), (std::vector<uint8_t>{7, 6, 5, 8}));
+}
+
+TEST_F(ImageLoading, FailuresAreLoggedOnTheTextureLine) {
+  const std::string missing = dir.file("none.png");
+  EXPECT_FALSE(load(missing).texels);
+  EXPECT_EQ(load(missing).log, "  Texture: " + missing + "  failed, unable to open.\n");
+
+  const std::string lwf = dir.file("x.lwf");
+  writeBytes(lwf, {1, 2, 3});
+  EXPECT_EQ(load(lwf).log, "  Texture: " + lwf + "(LWF)...no supported yet.failed: error decoding! \n");
+
+  const std::string bad = dir.file("d.tga");
+  writeBytes(bad, tgaFile(2, 1, 1, 16, 0, {0, 0}));
+  const Loaded l = load(bad);
+  EXPECT_FALSE(l.texels);
+  EXPECT_EQ(l.log, "  Texture: " + bad + "(TGA)...failed: error decoding! \n");
+
+  const std::string corrupt = dir.file("c.png");
+  writeBytes(corrupt, {0x89, 'P', 'N', 'G', 1, 2, 3});
+  EXPECT_EQ(load(corrupt).log, "  Texture: " + corrupt + "(PNG)...failed: error decoding! \n");
+
+  int32_t w, h;
+  bool alpha;
+  EXPECT_EQ(decodeImageFile(nullptr, missing.c_str(), &w, &h, &alpha), nullptr);
+}
+
+TEST_F(ImageLoading, RemappedFileIsDecodedByTheNameItWasFoundUnder) {
+  const std::string png = dir.file("r.png");
+  writePng(png, 2, 2, 3, rgbTopFirst());
+  files.AddRemap(".tga", ".png");
+  const Loaded l = load(dir.file("r.tga"));
+  ASSERT_TRUE(l.texels);
+  EXPECT_NE(l.log.find("(PNG)...ok. \n"), std::string::npos) << l.log;
+}
+
+TEST_F(ImageLoading, UnknownExtensionIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = dir.file("a.jpeg");
+  writeBytes(path, {1, 2, 3, 4});
+  auto decode = [&] {
+    dup2(2, 1);
+    int32_t w, h;
+    bool alpha;
+    decodeImageFile(&files, path.c_str(), &w, &h, &alpha);
+  };
+  EXPECT_EXIT(decode(), testing::ExitedWithCode(1), "\\(BAD EXT JPEG\\)");
+}
+
+TEST(ImageRows, FlipMirrorAndSwap) {
+  // 2 x 2 texels numbered 0 ... 3 in storage order; byte 0 holds the number, byte 2 its double.
+  auto image = [] {
+    std::vector<uint8_t> t;
+    for (uint8_t i = 0; i < 4; ++i) t.insert(t.end(), {i, 0, uint8_t(i * 2), 9});
+    return t;
+  };
+  std::vector<uint8_t> flipped = image();
+  flipRows(flipped.data(), 2, 2);
+  EXPECT_EQ(flipped[0], 2);
+  EXPECT_EQ(flipped[12], 1);
+  std::vector<uint8_t> mirrored = image();
+  mirrorRows(mirrored.data(), 2, 2);
+  EXPECT_EQ(mirrored[0], 1);
+  EXPECT_EQ(mirrored[8], 3);
+  std::vector<uint8_t> swapped = image();
+  swapRedBlue(swapped.data(), 4);
+  EXPECT_EQ(swapped[12], 6);
+  EXPECT_EQ(swapped[14], 3);
+  flipRows(nullptr, 2, 2);
+  mirrorRows(swapped.data(), 0, 2);
+  EXPECT_EQ(swapped[12], 6);
+}
+
+}  // namespace
