@@ -1,6 +1,8 @@
 // Walks a whole composition file the way the player's loader does, then checks that what was
-// read survives the JSON description and the writer unchanged. Run with a corpus of vaec
-// output; -close_fd_mask=1 silences the reader's warnings.
+// read survives the JSON description and the writer unchanged. Seed it with vaec output:
+//   for f in fuzz/chunk_reader/seeds/*.json; do vaec c $f seeds/$(basename $f .json).vae; done
+//   fuzz_chunk_reader corpus seeds -close_fd_mask=1 -max_len=8192
+// (-close_fd_mask=1 silences the reader's warnings).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -68,7 +68,8 @@ Json FloatJson(float f) {
   char text[32];
   for (int digits = 6; digits <= 9; digits++) {
     snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
-    if (strtof(text, nullptr) == f) break;
+    // The reading back goes through a double, as the JSON parser's does.
+    if (static_cast<float>(strtod(text, nullptr)) == f) break;
   }
   double d = strtod(text, nullptr);
   if (d == std::floor(d) && std::fabs(d) < 1e15 && !(d == 0 && std::signbit(d))) return static_cast<int64_t>(d);
