@@ -10,6 +10,9 @@ void CombineCoverageAlpha();
 // Final combiner writing spare0.rgb (premultiplied by spare0.a when premultiply is set) with
 // spare0.a as alpha.
 void FinalSpare0(bool premultiply);
+// The brightness / contrast set-up: spare0.rgb = (2t - 1) g + o with g = clamp(c + 0.5, 0, 1)
+// and o = (b + 1) / 2, alpha the coverage; enables one combiner stage.
+void SetUpBrightnessContrast(float brightness, float contrast, bool premultiply);
 // Binds texture on units 0 to 3 with identity texture matrices, and unbinds them again.
 void BindOnFourUnits(Texture* texture);
 void UnbindFourUnits(Texture* texture);

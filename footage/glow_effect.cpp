@@ -32,24 +32,6 @@ void GlowAveraging() {
   glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
 }
 
-// spare0.rgb = 2t - 0.375: brightness 0.25 and contrast 2.5 with the gain limited to 2.
-void GlowBrightening() {
-  glEnable(GL_REGISTER_COMBINERS_NV);
-  glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 1);
-  glCombinerParameteriNV(GL_COLOR_SUM_CLAMP_NV, GL_TRUE);
-  const float gain[4] = {1, 1, 1, 0.5f}, offset[4] = {0.625f, 0.625f, 0.625f, 0.5f};
-  glCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, gain);
-  glCombinerParameterfvNV(GL_CONSTANT_COLOR1_NV, offset);
-  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_EXPAND_NORMAL_NV, GL_RGB);
-  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV, GL_RGB);
-  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_D_NV, GL_CONSTANT_COLOR1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-  glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE,
-                     GL_FALSE, GL_FALSE, GL_FALSE);
-  CombineCoverageAlpha();
-  FinalSpare0(false);
-}
-
 }  // namespace
 
 void GlowEffect::SetStream(int32_t index, ParamStream* stream) {
@@ -103,7 +85,8 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
   glDisable(GL_REGISTER_COMBINERS_NV);
   glColor4f(1, 1, 1, 1);
 
-  GlowBrightening();
+  // Brightness 0.25 and contrast 2.5 (the gain limited to 2): spare0.rgb = 2t - 0.375.
+  SetUpBrightnessContrast(0.25f, 2.5f, false);
   float x1 = 2.0f * float(w) / W - 1.0f, y1 = 2.0f * float(h) / H - 1.0f;
   TexCoordScale extent = source->texCoordScale();
   source->bind(0);
