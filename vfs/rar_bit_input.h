@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 class RarBitInput {
  public:
@@ -16,9 +17,9 @@ class RarBitInput {
   inline void Fill() {
     if (count_ > 56) return;
     if (end_ - pos_ >= 8) {
-      uint64_t v = 0;
-      for (int i = 0; i < 8; i++) v = (v << 8) | buffer_[pos_ + i];
-      bits_ |= v >> count_;
+      uint64_t v;
+      memcpy(&v, buffer_ + pos_, 8);
+      bits_ |= __builtin_bswap64(v) >> count_;
       pos_ += (63 - count_) >> 3;
       count_ |= 56;
       return;

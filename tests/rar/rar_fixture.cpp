@@ -23,9 +23,14 @@ void Put32(Bytes& v, uint32_t x) {
   Put16(v, x >> 16);
 }
 
+// xorshift32: the low bits of a linear congruential generator repeat far too soon for
+// data that is meant to be incompressible.
 uint32_t Next(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
+  if (state == 0) state = 0x9E3779B9u;
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
 }
 
 }  // namespace
