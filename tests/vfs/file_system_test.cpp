@@ -131,6 +131,8 @@ TEST_F(FileSystemTest, RemapPairsServeOtherExtensions) {
   dir.Write("gfx/c.jpg", "jpg");
   dir.Write("gfx/d.ogg", "ogg");
   dir.Write("gfx/e.jpg", "jpg");
+  dir.Write("f.jpg", "jpg");  // local, but the png pair tries every source first
+  dir.Write("gfx/f.png", "png");
   Start(FileSystem::SkipFullPath, {"gfx"}, true);
   struct Case {
     const char* name;
@@ -139,7 +141,7 @@ TEST_F(FileSystemTest, RemapPairsServeOtherExtensions) {
   const Case cases[] = {
       {"a.tga", "gfx/a.png"}, {"a.TGA", "gfx/a.png"}, {"b.tga", "gfx/b.jpg"}, {"c.tga", "gfx/c.png"},
       {"c.png", "gfx/c.png"}, {"e.png", "gfx/e.jpg"}, {"d.mp3", "gfx/d.ogg"}, {"a.jpg", "(none)"},
-      {"tga", "(none)"},      {"ga", "(none)"},
+      {"tga", "(none)"},      {"ga", "(none)"},         {"f.tga", "gfx/f.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(Found(c.name), c.found) << c.name;
 
