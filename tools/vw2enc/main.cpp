@@ -28,11 +28,12 @@ const char kHelp[] =
     "\n"
     "Quality reached (PSNR over R, G, B in dB):\n"
     "                                               0.5 bpp   1 bpp   2 bpp   4 bpp\n"
-    "  photo, 227x149 (IJG testorig.jpg), filter 2     28.1    31.6    36.8    41.9\n"
-    "                                     filter 3     28.7    32.6    36.8    42.1\n"
-    "  graphic, 640x480 (ImageMagick logo:), filter 2  30.9    36.7    46.5    47.7\n"
-    "                                        filter 0  29.1    36.9    48.1    48.7\n"
-    "Near 48 dB the 15 coded bit planes are used up: more bytes add nothing.\n"
+    "  photo, 227x149 (IJG testorig.jpg), filter 2     28.9    32.7    37.5    42.5\n"
+    "                                     filter 3     29.4    33.1    37.7    42.5\n"
+    "  graphic, 640x480 (ImageMagick logo:), filter 2  31.3    37.5    46.5    47.7\n"
+    "                                        filter 0  30.3    37.5    48.1    48.7\n"
+    "Near 48 dB the 16-bit quantisation is reached (planes of up to 1024): more bytes add\n"
+    "nothing. Larger pictures stop lower, as the quantisation step grows with the plane.\n"
     "Photographs gain from the longer filters; flat colours and hard edges from 0 or 1.\n";
 
 bool parseNumber(const char* text, double* value) {

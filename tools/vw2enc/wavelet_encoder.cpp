@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "texture/wavelet_spiht.h"
+
 namespace {
 
 constexpr int32_t kTopThreshold = 1 << 14;
@@ -37,11 +39,12 @@ struct BitWriter {
   SpihtCode* code;
   int64_t maxBits;
   bool full() const { return code->bitCount >= maxBits; }
-  void put(bool bit) {
-    if (full()) return;
+  bool put(bool bit) {
+    if (full()) return false;
     const int64_t p = code->bitCount++;
     if ((p & 7) == 0) code->bytes.push_back(0);
     if (bit) code->bytes.back() |= uint8_t(1u << (p & 7));
+    return true;
   }
 };
 
@@ -107,6 +110,7 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
     }
   }
 
+  code.finestThreshold.assign(n, 0);
   std::vector<uint32_t> lip = {0, 1, uint32_t(a), uint32_t(a) + 1};
   std::vector<uint32_t> lis = {1u << 1, uint32_t(a) << 1, (uint32_t(a) + 1) << 1};
   std::vector<uint32_t> lsp;
@@ -118,7 +122,7 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
       const bool significant = key[c] >= t;
       out.put(significant);
       if (significant) {
-        out.put(coefficients[c] >= 0);
+        if (out.put(coefficients[c] >= 0)) code.finestThreshold[c] = t;
         lsp.push_back(c);
       } else {
         keptLip.push_back(c);
@@ -146,7 +150,7 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
         const bool offspringSignificant = key[k] >= t;
         out.put(offspringSignificant);
         if (offspringSignificant) {
-          out.put(coefficients[k] >= 0);
+          if (out.put(coefficients[k] >= 0)) code.finestThreshold[k] = t;
           lsp.push_back(k);
         } else {
           lip.push_back(k);
@@ -155,7 +159,9 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
       if (hasGrandchildren(c)) lis.push_back((c << 1) | 1u);
     }
     lis.swap(keptLis);
-    for (size_t k = 0; k < lspBefore; ++k) out.put((coefficients[lsp[k]] & t) != 0);
+    for (size_t k = 0; k < lspBefore; ++k) {
+      if (out.put((coefficients[lsp[k]] & t) != 0)) code.finestThreshold[lsp[k]] = t;
+    }
     code.bitsAfterPass.push_back(code.bitCount);
   }
   while (int32_t(code.bitsAfterPass.size()) < kPassCount) code.bitsAfterPass.push_back(code.bitCount);
@@ -274,6 +280,40 @@ bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
     left -= take;
     if (take < want) break;
   }
+
+  // The decoder rebuilds a coefficient with its uncoded low bits at 0, at the bottom of the
+  // interval the coded bits leave open. Now that every plane's cut is known, adding half of
+  // each coefficient's last coded threshold moves that bottom to the nearest value instead.
+  // The new values code a little differently, so each plane keeps whichever stream the
+  // decoder itself brings closer to the true coefficients.
+  SpihtPlaneDecoder decoder;
+  for (int32_t c = 0; c < channels; ++c) {
+    Plane& p = planes[c];
+    if (bits[c] == 0) continue;
+    if (!decoder.coefficients && !createSpihtPlaneDecoder(&decoder, a)) return false;
+    auto errorOf = [&](const SpihtCode& code, int64_t bitCount) {
+      decodeSpihtPlane(&decoder, code.bytes.data(), int32_t((bitCount + 7) / 8), int32_t(bitCount));
+      double sum = 0.0;
+      for (size_t k = 0; k < n; ++k) {
+        const double d = double(decoder.coefficients[k]) - double(p.quantised[k]);
+        sum += d * d;
+      }
+      return sum;
+    };
+    std::vector<int32_t> recentred = p.quantised;
+    const SpihtCode cut = encodeSpihtPlane(p.quantised.data(), a, bits[c]);
+    for (size_t k = 0; k < n; ++k) {
+      const int32_t t = cut.finestThreshold[k];
+      if (t >= 2) recentred[k] = std::min(recentred[k] + t / 2, 32767);
+    }
+    SpihtCode better = encodeSpihtPlane(recentred.data(), a, bits[c]);
+    const int64_t betterBits = std::min(bits[c], better.bitCount);
+    if (errorOf(better, betterBits) < errorOf(p.code, bits[c])) {
+      p.code = std::move(better);
+      bits[c] = betterBits;
+    }
+  }
+  destroySpihtPlaneDecoder(&decoder);
 
   file->clear();
   putUint16(file, uint16_t(width));

@@ -18,6 +18,9 @@ struct SpihtCode {
   std::vector<uint8_t> bytes;            // least significant bit first
   int64_t bitCount = 0;
   std::vector<int64_t> bitsAfterPass;    // position after the pass of T = 2^14, 2^13, ..., 1
+  // Per coefficient, the smallest threshold T whose bit of it made it into the stream (0: the
+  // coefficient stays 0). The decoder's value then lies in [v - T + 1, v] for the coded v.
+  std::vector<int32_t> finestThreshold;
 };
 
 // Codes quantised coefficients (a x a, row-major; magnitudes up to 32767) until the bit planes
