@@ -1,6 +1,7 @@
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -310,6 +311,19 @@ TEST_F(FileSystemTest, PathsOfMoreThan259CharactersAreNotFound) {
   std::string full = longDir + "/" + stem + ".txt";
   EXPECT_EQ(Found(full.c_str()), full);
   EXPECT_EQ(Found((full + "x").c_str()), "(none)");
+
+  // The local directory's resolved name includes the current directory, so a short name in
+  // a deep directory is not found there either.
+  std::string deep = dir.Path() + "/" + std::string(259 - dir.Path().size() - 7, 'e');
+  dir.Write(deep.substr(dir.Path().size() + 1) + "/a.txt", "x");
+  dir.Write(deep.substr(dir.Path().size() + 1) + "/ab.txt", "x");
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  files.Init(nullptr, FileSystem::SkipFullPath);
+  EXPECT_EQ(Found("a.txt"), deep + "/a.txt");  // 259 characters
+  EXPECT_EQ(Found("ab.txt"), "(none)");
+  files.Init(nullptr, 0);
+  EXPECT_EQ(Found("ab.txt"), "ab.txt");
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
 }
 
 }  // namespace
