@@ -2,10 +2,11 @@
 // (platform/gl/gl.h redirects these names), so the tests cover the layer's hooks too.
 #pragma once
 
+#include "platform/gl/entry_points.h"
 #include "platform/gl/layer_calls.h"
-#include "platform/gl/layer_hooks.h"
+#include "platform/gl/vertex_program.h"
 
-inline bool vpTestInitLayer() { return layerHookInit(); }
+inline bool vpTestInitLayer() { return glLayerInit(); }
 inline GLenum vpTestError() { return layer_glGetError(); }
 inline void vpTestClientState(GLenum array, bool enable) {
   if (enable) {
@@ -15,6 +16,9 @@ inline void vpTestClientState(GLenum array, bool enable) {
   }
 }
 inline void vpTestMatrixMode(GLenum mode) { layer_glMatrixMode(mode); }
+// Draws run the vertex program hook but not the fragment emulation's: the tests read results
+// through a fragment program of their own, which that emulation would switch off.
 inline void vpTestDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  layer_glDrawArrays(mode, first, count);
+  vertexProgramBeforeDraw();
+  glDrawArrays(mode, first, count);
 }

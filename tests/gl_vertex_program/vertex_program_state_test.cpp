@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gl/proc_address.h"
 #include "platform/gl/vertex_program.h"
 #include "tests/gl_vertex_program/vertex_program_gl.h"
 #include "tests/support/gl_context.h"
@@ -212,14 +213,22 @@ TEST_F(VertexProgramState, ProgramNames) {
   glVertexPointer(4, GL_FLOAT, 0, kPoint);
   glEnableClientState(GL_VERTEX_ARRAY);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
-  vpTestDrawArrays(GL_POINTS, 0, 1);
+  layer_glDrawArrays(GL_POINTS, 0, 1);
   EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
-  vpTestDrawArrays(GL_POINTS, 0, 1);
+  layer_glDrawArrays(GL_POINTS, 0, 1);
   EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
-  EXPECT_EQ(vertexProgramProcAddress("glLoadProgramNV"),
+}
+
+TEST_F(VertexProgramState, ProgramsGetTheirEntryPointsAndExtensionNames) {
+  EXPECT_EQ(glLayerGetProcAddress("glLoadProgramNV"),
             reinterpret_cast<void*>(&layer_glLoadProgramNV));
-  EXPECT_EQ(vertexProgramProcAddress("glLoadProgramARB"), nullptr);
+  EXPECT_EQ(glLayerGetProcAddress("glTrackMatrixNV"),
+            reinterpret_cast<void*>(&layer_glTrackMatrixNV));
+  const char* extensions = reinterpret_cast<const char*>(layer_glGetString(GL_EXTENSIONS));
+  ASSERT_NE(extensions, nullptr);
+  EXPECT_NE(std::strstr(extensions, "GL_NV_vertex_program "), nullptr);
+  EXPECT_NE(std::strstr(extensions, "GL_NV_vertex_program1_1"), nullptr);
 }
 
 }  // namespace
