@@ -2,6 +2,7 @@
 
 #include "platform/gl/layer_state.h"
 #include "platform/gl/register_combiners.h"
+#include "platform/gl/texture_shader.h"
 
 std::unique_ptr<TestGlContext> GlLayerTest::context_;
 
@@ -25,12 +26,17 @@ void GlLayerTest::SetUp() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
   resetCombinerState(layerState().combiners);
+  for (TextureUnitState& unit : layerState().units) resetTextureShaderUnit(unit);
   glDisable(GL_TEXTURE_SHADER_NV);
   glDisable(GL_FOG);
   glDisable(GL_BLEND);
   glViewport(0, 0, 2, 2);
   while (glGetError() != GL_NO_ERROR) {
   }
+}
+
+void GlLayerTest::TearDown() {
+  if (!textures_.empty()) glDeleteTextures(GLsizei(textures_.size()), textures_.data());
 }
 
 GLuint GlLayerTest::MakeTexture2D(int unit, const Texels2x2& texels) {

@@ -22,6 +22,7 @@ class GlLayerTest : public testing::Test {
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   void SetUp() override;
+  void TearDown() override;
 
   // A 2x2 RGBA8 texture with nearest filtering, bound to unit on target GL_TEXTURE_2D.
   GLuint MakeTexture2D(int unit, const Texels2x2& texels);

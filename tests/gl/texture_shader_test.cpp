@@ -1,0 +1,209 @@
+// Texture shaders through the generated fragment program: the dot-product reflect cube map
+// lookup against a CPU model, the fixed-function environment that follows the shader stages,
+// culling, inconsistent stages and the errors of the extension text.
+#include <cmath>
+
+#include "platform/gl/combiner_reference.h"
+#include "tests/gl/gl_layer_fixture.h"
+
+namespace {
+
+using TextureShader = GlLayerTest;
+
+void ShaderOp(int unit, GLenum op) {
+  glActiveTextureARB(GL_TEXTURE0 + unit);
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, op);
+}
+
+// A cube map with one distinct colour per face, in face order +X, -X, +Y, -Y, +Z, -Z.
+const float kFaceColours[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                  {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+
+GLuint MakeFaceCube(int unit) {
+  GLuint name = 0;
+  glActiveTextureARB(GL_TEXTURE0 + unit);
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (int f = 0; f < 6; ++f) {
+    uint8_t texel[3];
+    for (int c = 0; c < 3; ++c) texel[c] = ToByte(kFaceColours[f][c]);
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGB8, 1, 1, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, texel);
+  }
+  return name;
+}
+
+int MajorFace(const float r[3]) {
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::fabs(r[a]) > std::fabs(r[axis])) axis = a;
+  return 2 * axis + (r[axis] < 0 ? 1 : 0);
+}
+
+// Draws the quad with unit 0's coordinates spanning the 2x2 texture and fixed coordinates on
+// units 1..3.
+void DrawWithCoordinates(const float (&fixed)[4][4]) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  static const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  glBegin(GL_QUADS);
+  for (const auto& c : corners) {
+    glColor4f(1, 1, 1, 1);
+    glMultiTexCoord4f(GL_TEXTURE0, c[0], c[1], 0, 1);
+    for (int u = 1; u < 4; ++u)
+      glMultiTexCoord4f(GL_TEXTURE0 + u, fixed[u][0], fixed[u][1], fixed[u][2], fixed[u][3]);
+    glVertex2f(c[0] * 2 - 1, c[1] * 2 - 1);
+  }
+  glEnd();
+}
+
+TEST_F(TextureShader, DotProductReflectCubeMapMatchesCpuModel) {
+  // Normal map texels: expanded normals leaning towards different faces.
+  const Texels2x2 normals = {{{0.5f, 0.5f, 1.0f, 1},
+                              {0.95f, 0.5f, 0.6f, 1},
+                              {0.5f, 0.1f, 0.55f, 1},
+                              {0.2f, 0.85f, 0.7f, 1}}};
+  MakeTexture2D(0, normals);
+  MakeFaceCube(3);
+  glEnable(GL_TEXTURE_SHADER_NV);
+  ShaderOp(0, GL_TEXTURE_2D);
+  for (int unit : {1, 2}) {
+    ShaderOp(unit, GL_DOT_PRODUCT_NV);
+    glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, GL_EXPAND_NORMAL_NV);
+  }
+  ShaderOp(3, GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV);
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0);
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, GL_EXPAND_NORMAL_NV);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  GLint consistent = 0;
+  glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_CONSISTENT_NV, &consistent);
+  EXPECT_EQ(consistent, 1);
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  const float eye[3] = {0.3f, -0.2f, 1.0f};
+  const float coords[4][4] = {{}, {1, 0, 0, eye[0]}, {0, 1, 0, eye[1]}, {0, 0, 1, eye[2]}};
+  DrawWithCoordinates(coords);
+  std::vector<uint8_t> frame = Frame();
+  glDisable(GL_TEXTURE_SHADER_NV);
+
+  for (int texel = 0; texel < 4; ++texel) {
+    float stored[4];
+    for (int c = 0; c < 4; ++c) stored[c] = ToByte(normals[texel][c]) / 255.0f;
+    float n[3];
+    for (int row = 0; row < 3; ++row) {
+      float str[3] = {0, 0, 0};
+      str[row] = 1;
+      n[row] = referenceDotProduct(str, stored, true);
+    }
+    float r[3];
+    referenceReflect(n, eye, r);
+    int face = MajorFace(r);
+    SCOPED_TRACE(testing::Message() << "texel " << texel << " face " << face);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(frame[4 * texel + c], ToByte(kFaceColours[face][c]), 2);
+  }
+}
+
+TEST_F(TextureShader, EnvironmentFollowsTheStagesWhenCombinersAreOff) {
+  const Texels2x2 rgba = {{{0.2f, 0.4f, 0.6f, 0.5f},
+                           {0.9f, 0.1f, 0.3f, 0.25f},
+                           {0.5f, 0.5f, 0.5f, 1.0f},
+                           {0.0f, 0.8f, 1.0f, 0.75f}}};
+  const Rgba primary = {0.5f, 0.8f, 0.3f, 0.6f};
+  const GLenum modes[] = {GL_MODULATE, GL_REPLACE, GL_ADD, GL_DECAL};
+  MakeTexture2D(0, rgba);
+  glEnable(GL_TEXTURE_SHADER_NV);
+  ShaderOp(0, GL_TEXTURE_2D);
+  for (GLenum mode : modes) {
+    SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << mode);
+    glActiveTextureARB(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    DrawQuad(primary, {0, 0, 0, 0});
+    std::vector<uint8_t> frame = Frame();
+    for (int texel = 0; texel < 4; ++texel) {
+      float t[4], out[4];
+      for (int c = 0; c < 4; ++c) t[c] = ToByte(rgba[texel][c]) / 255.0f;
+      for (int c = 0; c < 3; ++c) {
+        float f = primary[c];
+        out[c] = mode == GL_MODULATE ? f * t[c]
+                 : mode == GL_REPLACE ? t[c]
+                 : mode == GL_ADD     ? std::min(f + t[c], 1.0f)
+                                      : f * (1 - t[3]) + t[c] * t[3];
+      }
+      out[3] = mode == GL_DECAL ? primary[3] : mode == GL_REPLACE ? t[3] : primary[3] * t[3];
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(frame[4 * texel + c], ToByte(out[c]), 2) << c;
+    }
+  }
+  glDisable(GL_TEXTURE_SHADER_NV);
+}
+
+TEST_F(TextureShader, PassThroughAndCullFragment) {
+  glEnable(GL_TEXTURE_SHADER_NV);
+  ShaderOp(0, GL_PASS_THROUGH_NV);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ShaderOp(1, GL_CULL_FRAGMENT_NV);
+  // Unit 1's s runs from 0 to 1 over the quad through DrawQuad's corners; culling s < 0.5 by
+  // testing s - 0.5 needs a coordinate shift, so cull on the LESS side of r instead.
+  const GLint cull[4] = {GL_GEQUAL, GL_GEQUAL, GL_LESS, GL_GEQUAL};
+  glTexEnviv(GL_TEXTURE_SHADER_NV, GL_CULL_MODES_NV, cull);
+  DrawQuad({1, 1, 1, 1}, {0, 0, 0, 0}, -0.5f, 1);
+  std::vector<uint8_t> frame = Frame();
+  // r = -0.5 passes the LESS test on every pixel; pass-through shows (s, t, 0, 1) clamped.
+  EXPECT_NEAR(frame[0], ToByte(0.25f), 2);
+  EXPECT_NEAR(frame[4 * 3 + 1], ToByte(0.75f), 2);
+  EXPECT_EQ(frame[4 * 3 + 3], 255);
+  // r = +0.5 fails it: every fragment is discarded and the clear colour stays.
+  DrawQuad({1, 1, 1, 1}, {0, 0, 0, 0}, 0.5f, 1);
+  frame = Frame();
+  for (uint8_t v : frame) EXPECT_EQ(v, 0);
+  glDisable(GL_TEXTURE_SHADER_NV);
+}
+
+TEST_F(TextureShader, InconsistentAndUnsupportedStagesActAsNone) {
+  glEnable(GL_TEXTURE_SHADER_NV);
+  ShaderOp(0, GL_NONE);
+  ShaderOp(1, GL_DOT_PRODUCT_NV);
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0);
+  GLint consistent = 1;
+  glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_CONSISTENT_NV, &consistent);
+  EXPECT_EQ(consistent, 0);  // its previous input has no result
+  ShaderOp(2, GL_OFFSET_TEXTURE_2D_NV);
+  glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_CONSISTENT_NV, &consistent);
+  EXPECT_EQ(consistent, 0);
+  GLint op = 0;
+  glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &op);
+  EXPECT_EQ(op, GL_OFFSET_TEXTURE_2D_NV);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // Every stage is NONE: the fragment keeps its colour.
+  DrawQuad({0.2f, 0.4f, 0.6f, 0.8f}, {0, 0, 0, 0});
+  std::vector<uint8_t> frame = Frame();
+  EXPECT_NEAR(frame[0], ToByte(0.2f), 1);
+  EXPECT_NEAR(frame[3], ToByte(0.8f), 1);
+  glDisable(GL_TEXTURE_SHADER_NV);
+  for (int u = 2; u >= 0; --u) ShaderOp(u, GL_NONE);
+}
+
+TEST_F(TextureShader, RestrictedUnitsAndInputsRaiseErrors) {
+  ShaderOp(0, GL_DOT_PRODUCT_NV);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+  ShaderOp(2, GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+  glActiveTextureARB(GL_TEXTURE1);
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE1);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_MODULATE);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
+  GLint op = -1;
+  glActiveTextureARB(GL_TEXTURE0);
+  glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &op);
+  EXPECT_EQ(op, GL_NONE);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
