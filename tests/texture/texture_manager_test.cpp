@@ -11,6 +11,7 @@
 #include "tests/texture/image_fixtures.h"
 #include "texture/pseudo_random.h"
 #include "texture/texture_manager.h"
+#include "texture/texture_upload.h"
 #include "vfs/file_system.h"
 
 namespace {
@@ -413,6 +414,27 @@ TEST_F(TextureManagerGl, BindEnablesOnlyItsTargetAndFallsBackWithoutAnObject) {
   EXPECT_EQ(texel[0], 9);
   EXPECT_EQ(texel[2], 7);
   loose.unbind(0);
+}
+
+TEST_F(TextureManagerGl, PalettisedRecordUploadsThroughItsColourTable) {
+  // What the quantiser hands to the upload: 8-bit indices and 256 entries of B, G, R.
+  Texture* t = manager.newTexture();
+  t->width = 2;
+  t->height = 2;
+  t->bitsPerPixel = 8;
+  t->flags |= kTexturePalettised;
+  t->palette.reset(new uint8_t[768]());
+  t->palette[3 * 1] = 30;  // entry 1: B
+  t->palette[3 * 1 + 1] = 20;
+  t->palette[3 * 1 + 2] = 10;
+  t->palette[3 * 2 + 2] = 200;  // entry 2: R only
+  t->pixels.reset(new uint8_t[4]{1, 2, 2, 1});
+  upload(t);
+  manager.registerTexture(t);
+  EXPECT_EQ(t->bytesUsed, 4);
+  const std::vector<uint8_t> texels = readBack2D(t);
+  EXPECT_EQ(std::vector<uint8_t>(texels.begin(), texels.begin() + 3), (std::vector<uint8_t>{10, 20, 30}));
+  EXPECT_EQ(std::vector<uint8_t>(texels.begin() + 4, texels.begin() + 7), (std::vector<uint8_t>{200, 0, 0}));
 }
 
 // Every kind of map through one manager, the usage report, and everything freed.
