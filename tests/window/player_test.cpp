@@ -2,23 +2,30 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <png.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "tools/vaec/vae_document.h"
 
 namespace {
 
-struct Run {
+struct PlayerRun {
   std::string output;
   int exitCode = -1;
 };
 
-Run Player(const std::string& arguments) {
+PlayerRun Player(const std::string& arguments) {
   std::string home = (std::filesystem::temp_directory_path() / "vae_player_test_config").string();
   std::string command = "XDG_CONFIG_HOME='" + home + "' SDL_VIDEODRIVER=offscreen '" +
                         VAE_BINARY_DIR "/app/player' " + arguments + " 2>&1";
-  Run run;
+  PlayerRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -30,7 +37,7 @@ Run Player(const std::string& arguments) {
 }
 
 TEST(Player, AutomodeOpensTheWindowListsTheEntryPointsAndTriesToLoad) {
-  Run run = Player("x.vae -automode");
+  PlayerRun run = Player("x.vae -automode");
   const std::string& out = run.output;
   EXPECT_EQ(out.rfind("Starting in player mode.\nAutomode enabled.\nOS: ", 0), 0u) << out;
   EXPECT_NE(out.find(" \nMemory: "), std::string::npos) << out;
@@ -51,12 +58,15 @@ TEST(Player, AutomodeOpensTheWindowListsTheEntryPointsAndTriesToLoad) {
   EXPECT_NE(out.find("  VP 1.0 found...\n"), std::string::npos) << out;
   // Automode is windowed 640x480 without antialiasing: no advanced format.
   EXPECT_EQ(out.find("trying advanced"), std::string::npos) << out;
-  EXPECT_NE(out.find("Loading: x.vae\nError loading.\n"), std::string::npos) << out;
+  // No x.vae anywhere: the load fails, and that is fatal.
+  size_t loading = out.find("Loading: x.vae\n");
+  ASSERT_NE(loading, std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 15), "Error loading.\n") << out;
   EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(Player, SetupWithoutDisplayTakesTheStoredSettings) {
-  Run run = Player("x.vae");
+  PlayerRun run = Player("x.vae");
   const std::string& out = run.output;
   EXPECT_NE(out.find("Demo: skyloom\n"), std::string::npos) << out;
   EXPECT_NE(out.find("No display: setup dialog skipped"), std::string::npos) << out;
@@ -64,20 +74,62 @@ TEST(Player, SetupWithoutDisplayTakesTheStoredSettings) {
   EXPECT_NE(out.find("Antialiasing on.. creating advanced gl window...\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("Extended pixel format: 0x"), std::string::npos) << out;
-  EXPECT_NE(out.find("Loading: x.vae\nError loading.\n"), std::string::npos) << out;
+  // No x.vae anywhere: the load fails, and that is fatal.
+  size_t loading = out.find("Loading: x.vae\n");
+  ASSERT_NE(loading, std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 15), "Error loading.\n") << out;
   EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(Player, UsageAndBadOptions) {
-  Run help = Player("--help");
+  PlayerRun help = Player("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("-capture DIR"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("-automode"), std::string::npos);
 
-  Run bad = Player("x.vae -fps zero");
+  PlayerRun bad = Player("x.vae -fps zero");
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.output.find("Error: -fps"), std::string::npos) << bad.output;
   EXPECT_EQ(bad.output.find("OS: "), std::string::npos) << bad.output;
+}
+
+// A whole run: a composition compiled from its description, loaded by the player and captured
+// headless; the frames read back show what the composition draws.
+TEST(Player, CapturesACompositionFrameByFrame) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("vae_player_capture_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(CompileVaeJson(
+      R"({"composition": {"end": 1, "layers": [{"color": "#FF8000", "end": 1}]}})", &bytes, &error))
+      << error;
+  fs::path vae = dir / "solid.vae";
+  std::ofstream(vae, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             std::streamsize(bytes.size()));
+  fs::path frames = dir / "frames";
+  PlayerRun run = Player("'" + vae.string() + "' -capture '" + frames.string() +
+                   "' -fps 4 -size 64x48");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Captured 5 frames.\n"), std::string::npos) << run.output;
+  for (int n = 0; n < 5; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", n);
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, (frames / name).c_str())) << name;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << name;
+    ASSERT_EQ(png.width, 64u);
+    ASSERT_EQ(png.height, 48u);
+    const uint8_t* centre = &rgb[(24 * 64 + 32) * 3];
+    EXPECT_EQ(centre[0], 255) << name;
+    EXPECT_NEAR(centre[1], 128, 1) << name;
+    EXPECT_EQ(centre[2], 0) << name;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
