@@ -2,6 +2,7 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -209,6 +210,12 @@ bool ImportScene(const std::string& path, float rate, V3dDocument& doc, std::str
   };
   visit(scene->mRootNode);
 
+  // assimp's glTF reader copies the camera node's translation into the camera's own
+  // position and gives yfov * aspect as the horizontal angle, the very relation the player's
+  // projection assumes; other readers give a position within the node and half the angle.
+  std::string lower = path;
+  for (char& ch : lower) ch = char(tolower(static_cast<unsigned char>(ch)));
+  bool gltf = lower.size() > 5 && (lower.ends_with(".gltf") || lower.ends_with(".glb"));
   for (unsigned i = 0; i < scene->mNumCameras; ++i) {
     const aiCamera& in = *scene->mCameras[i];
     const aiNode* node = FindNode(scene->mRootNode, in.mName);
@@ -221,13 +228,12 @@ bool ImportScene(const std::string& path, float rate, V3dDocument& doc, std::str
       back.Normalize();
       aiVector3D right = (up ^ back).Normalize();
       up = back ^ right;
-      aiVector3D position = global * in.mPosition;
+      aiVector3D position = global * (gltf ? aiVector3D(0, 0, 0) : in.mPosition);
       V3dCameraKey key;
       key.ticks = Ticks(t);
       key.pose.axes = {{{right.x, right.y, right.z}, {up.x, up.y, up.z}, {back.x, back.y, back.z}}};
       key.pose.translation = {position.x, position.y, position.z};
-      // The player's field of view spans the whole width; the importer's is half of it.
-      key.fieldOfView = 2.0f * in.mHorizontalFOV;
+      key.fieldOfView = gltf ? in.mHorizontalFOV : 2.0f * in.mHorizontalFOV;
       camera.keys.push_back(key);
     }
     doc.cameras.push_back(std::move(camera));
