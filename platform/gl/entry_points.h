@@ -72,6 +72,19 @@ typedef BOOL(APIENTRYP PFNWGLCHOOSEPIXELFORMATARBPROC)(HDC hdc, const int* intAt
 #define WGL_SAMPLE_BUFFERS_ARB 0x2041
 #define WGL_SAMPLES_ARB 0x2042
 
+// EXT_paletted_texture names of the colour-table queries, which Mesa's header leaves out
+// (they equal the SGI colour-table ones).
+#ifndef GL_COLOR_TABLE_FORMAT_EXT
+#define GL_COLOR_TABLE_FORMAT_EXT 0x80D8
+#define GL_COLOR_TABLE_WIDTH_EXT 0x80D9
+#define GL_COLOR_TABLE_RED_SIZE_EXT 0x80DA
+#define GL_COLOR_TABLE_GREEN_SIZE_EXT 0x80DB
+#define GL_COLOR_TABLE_BLUE_SIZE_EXT 0x80DC
+#define GL_COLOR_TABLE_ALPHA_SIZE_EXT 0x80DD
+#define GL_COLOR_TABLE_LUMINANCE_SIZE_EXT 0x80DE
+#define GL_COLOR_TABLE_INTENSITY_SIZE_EXT 0x80DF
+#endif
+
 #define VAE_WGL_ENTRY_POINTS(X)                                         \
   X(PFNWGLGETEXTENSIONSSTRINGARBPROC, wglGetExtensionsStringARB)        \
   X(PFNWGLCREATEPBUFFERARBPROC, wglCreatePbufferARB)                    \
