@@ -4,8 +4,10 @@
 // temporary directory.
 //
 //   ours_s, unar_s   seconds per whole extraction; ratio = ours / unar (below 1: we are faster)
-//   child_rss_MB     peak resident memory of the extracting processes
+//   ours_rss_MB      peak resident memory of "rarpack x": the 1 MiB window plus the largest
+//                    member and the program itself; unar_rss_MB the same for unar
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -110,14 +112,18 @@ const Fixture& GetFixture() {
     x.solidArchive = x.dir + "/mixed_solid.rar";
     WriteArchive(x.archive.c_str(), members, {3, false, true});
     WriteArchive(x.solidArchive.c_str(), members, {3, true, true});
+    members.clear();
+    // A forked child starts with this process's resident pages in its peak; give back what
+    // building the archives took.
+    malloc_trim(0);
     return x;
   }();
   return f;
 }
 
-// Runs a command line, returns its wall-clock seconds; the peak memory of children
-// is read afterwards through getrusage.
-double Run(const std::vector<std::string>& args) {
+// Runs a command line, returns its wall-clock seconds (negative when it failed) and its
+// peak resident memory in megabytes.
+double Run(const std::vector<std::string>& args, double* peakMB) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -129,7 +135,9 @@ double Run(const std::vector<std::string>& args) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  *peakMB = usage.ru_maxrss / 1024.0;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return seconds;
@@ -150,10 +158,10 @@ void Compare(benchmark::State& state, bool solid) {
   const std::string& archive = solid ? f.solidArchive : f.archive;
   std::string out = f.dir + "/out";
   mkdir(out.c_str(), 0755);
-  double ours = 0, unar = 0;
+  double ours = 0, unar = 0, oursMB = 0, unarMB = 0;
   for (auto _ : state) {
-    double a = Run(OursCommand(f, archive, out));
-    double b = Run(UnarCommand(archive, out));
+    double a = Run(OursCommand(f, archive, out), &oursMB);
+    double b = Run(UnarCommand(archive, out), &unarMB);
     if (a < 0 || b < 0) {
       state.SkipWithError("an extraction failed (is unar installed?)");
       return;
@@ -162,13 +170,12 @@ void Compare(benchmark::State& state, bool solid) {
     unar += b;
     state.SetIterationTime(a + b);
   }
-  struct rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
   double n = static_cast<double>(state.iterations());
   state.counters["ours_s"] = ours / n;
   state.counters["unar_s"] = unar / n;
   state.counters["ratio"] = ours / unar;
-  state.counters["child_rss_MB"] = usage.ru_maxrss / 1024.0;
+  state.counters["ours_rss_MB"] = oursMB;
+  state.counters["unar_rss_MB"] = unarMB;
 }
 
 void BM_ExtractAll(benchmark::State& state) { Compare(state, false); }
