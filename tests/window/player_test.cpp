@@ -103,7 +103,10 @@ TEST(Player, CapturesACompositionFrameByFrame) {
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(CompileVaeJson(
-      R"({"composition": {"end": 1, "layers": [{"color": "#FF8000", "end": 1}]}})", &bytes, &error))
+      R"({"composition": {"end": 1, "layers": [{"color": "#FF8000", "end": 1, "streams": {
+            "position": [0.5, 0.5], "rotation": 0, "scale": [1, 1], "opacity": 1,
+            "anchor": [0.5, 0.5]}}]}})",
+      &bytes, &error))
       << error;
   fs::path vae = dir / "solid.vae";
   std::ofstream(vae, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
