@@ -49,7 +49,7 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxLength, uin
   std::vector<int> used;
   for (int i = 0; i < count; i++)
     if (freq[i]) used.push_back(i);
-  for (int i = 0; used.size() < 3 && i < count; i++) {
+  for (int i = 0; used.size() < 2 && i < count; i++) {
     if (!freq[i]) {
       freq[i] = 1;
       used.push_back(i);

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// Every symbol with a non-zero frequency gets a length from 1 to maxLength. At least three
-// symbols always get one: the code is then complete and never made of two 1-bit codes,
-// which some decoders mishandle (unar loses its place in the stream after such a table).
+// Every symbol with a non-zero frequency gets a length from 1 to maxLength. At least two
+// symbols always get one, so the code is complete: decoders that reject a one-symbol or
+// empty code still accept the table.
 void BuildCodeLengths(const uint32_t* frequencies, int count, int maxLength, uint8_t* lengths);
 
 // Codes in the canonical order: by length, then by symbol.
