@@ -7,7 +7,13 @@
 
 void swapRedBlue(uint8_t* texels, int32_t texelCount) {
   if (!texels) return;
-  for (int32_t i = 0; i < texelCount; ++i) std::swap(texels[i * 4], texels[i * 4 + 2]);
+  // Whole texels as 32-bit words, so the loop vectorises.
+  for (int32_t i = 0; i < texelCount; ++i) {
+    uint32_t v;
+    std::memcpy(&v, texels + size_t(i) * 4, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(texels + size_t(i) * 4, &v, 4);
+  }
 }
 
 void flipRows(uint8_t* texels, int32_t width, int32_t height) {
@@ -40,11 +46,11 @@ void mirrorRows(uint8_t* texels, int32_t width, int32_t height) {
   }
 }
 
-uint8_t* allocateImage(int32_t width, int32_t height) {
+uint8_t* allocateImage(int32_t width, int32_t height, bool clear) {
   if (width <= 0 || height <= 0) return nullptr;
   const int64_t bytes = int64_t(width) * height * 4;
   if (bytes > INT32_MAX) return nullptr;
   uint8_t* texels = new (std::nothrow) uint8_t[size_t(bytes)];
-  if (texels) std::memset(texels, 0, size_t(bytes));
+  if (texels && clear) std::memset(texels, 0, size_t(bytes));
   return texels;
 }

@@ -10,8 +10,8 @@ void flipRows(uint8_t* texels, int32_t width, int32_t height);
 // Reverses the order of the texels within every row. Nothing for a missing buffer or a zero size.
 void mirrorRows(uint8_t* texels, int32_t width, int32_t height);
 
-// A zero-filled buffer of width x height texels (free with delete[]), or null when the sides are
-// not positive, the byte count would not fit in 32 bits, or memory runs out. Every decoder gets
-// its one result buffer here, so a header that claims a huge image fails cleanly and texels a
-// short file leaves undecoded are defined.
-uint8_t* allocateImage(int32_t width, int32_t height);
+// A buffer of width x height texels (free with delete[]), zero-filled when `clear` is set, or
+// null when the sides are not positive, the byte count would not fit in 32 bits, or memory runs
+// out. Every decoder gets its one result buffer here, so a header that claims a huge image fails
+// cleanly; decoders that may leave texels undecoded (short files) ask for the zero fill.
+uint8_t* allocateImage(int32_t width, int32_t height, bool clear);

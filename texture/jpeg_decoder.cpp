@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstring>
 
 #include "texture/image_rows.h"
 #include "vfs/virtual_file.h"
@@ -123,22 +124,25 @@ uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height) {
   const int32_t w = int32_t(cinfo.output_width);
   const int32_t h = int32_t(cinfo.output_height);
   const int32_t components = cinfo.output_components;
-  texels = allocateImage(w, h);
+  texels = allocateImage(w, h, false);
   if (!texels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
   JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                JDIMENSION(w * components), 1);
+  // The fourth byte is written as 0 so that every byte of the result is defined.
   while (cinfo.output_scanline < cinfo.output_height) {
-    uint8_t* out = texels + size_t(cinfo.output_scanline) * w * 4;
+    uint8_t* __restrict out = texels + size_t(cinfo.output_scanline) * w * 4;
     if (jpeg_read_scanlines(&cinfo, line, 1) != 1) break;
-    const JSAMPLE* in = line[0];
+    const JSAMPLE* __restrict in = line[0];
     if (components == 3) {
       for (int32_t x = 0; x < w; ++x) {
-        out[x * 4] = in[x * 3 + 2];
-        out[x * 4 + 1] = in[x * 3 + 1];
-        out[x * 4 + 2] = in[x * 3];
+        const uint32_t v = uint32_t(in[x * 3 + 2]) | uint32_t(in[x * 3 + 1]) << 8 | uint32_t(in[x * 3]) << 16;
+        std::memcpy(out + size_t(x) * 4, &v, 4);
       }
     } else {
-      for (int32_t x = 0; x < w; ++x) out[x * 4] = out[x * 4 + 1] = out[x * 4 + 2] = in[x];
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t v = uint32_t(in[x]) * 0x010101u;
+        std::memcpy(out + size_t(x) * 4, &v, 4);
+      }
     }
   }
   jpeg_finish_decompress(&cinfo);

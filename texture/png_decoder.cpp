@@ -79,7 +79,7 @@ uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height) {
   if (png_get_rowbytes(png, info) != png_size_t(w) * 4 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
     png_error(png, "unexpected row layout");
   }
-  texels = allocateImage(int32_t(w), int32_t(h));
+  texels = allocateImage(int32_t(w), int32_t(h), false);
   if (!texels) png_error(png, "image too large");
   rows = new (std::nothrow) png_bytep[h];
   if (!rows) png_error(png, "out of memory");

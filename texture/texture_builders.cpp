@@ -52,17 +52,25 @@ bool buildColorMap(Texture* t, const char* path) {
   t->width = w;
   t->height = h;
   const int32_t bpt = t->bitsPerPixel / 8;
-  const size_t bytes = size_t(w) * h * bpt;
-  t->pixels.reset(new uint8_t[bytes]);
-  std::memset(t->pixels.get(), 0xFF, bytes);
+  t->pixels.reset(new uint8_t[size_t(w) * h * bpt]);
   if (t->owner->normalMapMode) heightToNormal(t, image.texels.get(), w, h, 20.0f);
-  const uint8_t* in = image.texels.get();
-  uint8_t* out = t->pixels.get();
+  const uint8_t* __restrict in = image.texels.get();
+  uint8_t* __restrict out = t->pixels.get();
   const size_t count = size_t(w) * h;
-  for (size_t i = 0; i < count; ++i) {
-    out[i * bpt] = in[i * 4];
-    out[i * bpt + 1] = in[i * 4 + 1];
-    out[i * bpt + 2] = in[i * 4 + 2];
+  // Colour bytes from the image; a 32-bit record's A starts opaque (0xFF) for the alpha map.
+  if (bpt == 4) {
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t v;
+      std::memcpy(&v, in + i * 4, 4);
+      v |= 0xFF000000u;
+      std::memcpy(out + i * 4, &v, 4);
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      out[i * 3] = in[i * 4];
+      out[i * 3 + 1] = in[i * 4 + 1];
+      out[i * 3 + 2] = in[i * 4 + 2];
+    }
   }
   return true;
 }

@@ -129,7 +129,7 @@ uint8_t* decodeTga(VirtualFile* file, int32_t* width, int32_t* height) {
   if (type != kTypeTrueColor && type != kTypeTrueColorRle) return nullptr;
   if (!source.skip(idLength)) return nullptr;
 
-  uint8_t* texels = allocateImage(w, h);
+  uint8_t* texels = allocateImage(w, h, true);
   if (!texels) return nullptr;
   const int32_t total = w * h;
   const int32_t bytesPerTexel = depth / 8;

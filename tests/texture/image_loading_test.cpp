@@ -106,6 +106,20 @@ TEST_F(ImageLoading, TgaIsSwappedToRgbButKeepsItsRowOrder) {
   EXPECT_EQ(std::vector<uint8_t>(l.at(0, 1), l.at(0, 1) + 4), (std::vector<uint8_t>{7, 6, 5, 8}));
 }
 
+TEST_F(ImageLoading, WaveletFileHasNoTagAndNoAlpha) {
+  // 1 x 1, three channels, filter 0, version 1; each channel: scale 1.0, bit budget 0, no bytes.
+  std::vector<uint8_t> file = {1, 0, 1, 0, 3, 0, 1, 0};
+  for (int c = 0; c < 3; ++c) file.insert(file.end(), {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0});
+  const std::string path = dir.file("w.vw2");
+  writeBytes(path, file);
+  const Loaded l = load(path);
+  ASSERT_TRUE(l.texels);
+  EXPECT_EQ(l.log, "  Texture: " + path + "ok. \n");
+  EXPECT_FALSE(l.hasAlpha);
+  // No coefficient decoded: Y, Cb and Cr are 0, which makes (0, 135, 0).
+  EXPECT_EQ(std::vector<uint8_t>(l.at(0, 0), l.at(0, 0) + 3), (std::vector<uint8_t>{0, 135, 0}));
+}
+
 TEST_F(ImageLoading, FailuresAreLoggedOnTheTextureLine) {
   const std::string missing = dir.file("none.png");
   EXPECT_FALSE(load(missing).texels);
