@@ -86,13 +86,13 @@ TEST(PackedTransform, InverseUndoesTheTransform) {
 
 TEST(PackedTransform, PackerMatchesTheDecoder) {
   V3dTransform t;
-  t.axes = {{{0.6f, 0.8f, 0}, {-0.8f * 2, 0.6f * 2, 0}, {0, 0, -1.5f}}};
+  t.rows = {{{0.6f, 0.8f, 0}, {-0.8f * 2, 0.6f * 2, 0}, {0, 0, -1.5f}}};
   t.translation = {12.25f, -0.001f, 4000};
   uint8_t p[30];
   PackTransform(t, p);
   float m[12];
   DecodeTransform(p, m);
   for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[k + 3 * i], t.axes[k][i], 2e-4) << k << " " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[k + 3 * i], t.rows[k][i], 2e-4) << k << " " << i;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[9 + i], t.translation[i], std::fabs(t.translation[i]) * 1e-4);
 }

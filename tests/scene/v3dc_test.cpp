@@ -35,7 +35,7 @@ const char* const kDescription = R"({
   "cameras": [
     {"name": "main", "keys": [
       {"time": 0, "position": [0, 0, 10], "target": [0, 0, 0], "fov": 1.0, "loop": [1, 3]},
-      {"time": 4, "position": [10, 0, 10], "target": [0, 0, 0], "fov": 0.5}
+      {"time": 4, "position": [10, 0, 0], "target": [0, 0, 0], "fov": 0.5}
     ]}
   ],
   "lights": [
@@ -98,7 +98,19 @@ TEST(V3dcDescription, CompiledSceneEvaluatesAsDescribed) {
     EXPECT_NEAR(view[14], -10, 1e-3);
     EvaluateCamera(camera, 2);
     EXPECT_NEAR(camera.m[9], 5, 1e-3);
+    EXPECT_NEAR(camera.m[11], 5, 1e-3);
     EXPECT_NEAR(camera.fieldOfView, 0.75f, 1e-6);
+    // From +x, looking at the origin with y up: the target ahead, world y still up.
+    EvaluateCamera(camera, 4);
+    CameraViewMatrix(camera, view);
+    const float target[3] = {0, 0, 0}, above[3] = {0, 1, 0};
+    const float expected[2][3] = {{0, 0, -10}, {0, 1, -10}};
+    for (int p = 0; p < 2; ++p)
+      for (int r = 0; r < 3; ++r) {
+        const float* q = p == 0 ? target : above;
+        EXPECT_NEAR(view[r] * q[0] + view[4 + r] * q[1] + view[8 + r] * q[2] + view[12 + r], expected[p][r], 1e-3)
+            << p << " " << r;
+      }
 
     Light& lamp = scene.lights[0];
     EvaluateLight(lamp, 1);
@@ -120,8 +132,8 @@ TEST(V3dcDescription, CompiledSceneEvaluatesAsDescribed) {
     EXPECT_EQ(floor.material, nullptr);
     // Quarter turn about z, scale 2: the x axis points along +y with length 2.
     EXPECT_NEAR(floor.transform[0], 0, 1e-3);
-    EXPECT_NEAR(floor.transform[3], 2, 1e-3);
-    EXPECT_NEAR(floor.transform[1], -2, 1e-3);
+    EXPECT_NEAR(floor.transform[1], 2, 1e-3);
+    EXPECT_NEAR(floor.transform[3], -2, 1e-3);
     EXPECT_NEAR(floor.vertices[1 * kWorkingVertexFloats], 2, 1e-3);
   }
 }

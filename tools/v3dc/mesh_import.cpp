@@ -101,9 +101,9 @@ class SceneSampler {
 
 V3dTransform FromMatrix(const aiMatrix4x4& m) {
   V3dTransform t;
-  t.axes[0] = {m.a1, m.b1, m.c1};
-  t.axes[1] = {m.a2, m.b2, m.c2};
-  t.axes[2] = {m.a3, m.b3, m.c3};
+  t.rows[0] = {m.a1, m.a2, m.a3};
+  t.rows[1] = {m.b1, m.b2, m.b3};
+  t.rows[2] = {m.c1, m.c2, m.c3};
   t.translation = {m.a4, m.b4, m.c4};
   return t;
 }
@@ -231,7 +231,7 @@ bool ImportScene(const std::string& path, float rate, V3dDocument& doc, std::str
       aiVector3D position = global * (gltf ? aiVector3D(0, 0, 0) : in.mPosition);
       V3dCameraKey key;
       key.ticks = Ticks(t);
-      key.pose.axes = {{{right.x, right.y, right.z}, {up.x, up.y, up.z}, {back.x, back.y, back.z}}};
+      key.pose.rows = {{{right.x, up.x, back.x}, {right.y, up.y, back.y}, {right.z, up.z, back.z}}};
       key.pose.translation = {position.x, position.y, position.z};
       key.fieldOfView = gltf ? in.mHorizontalFOV : 2.0f * in.mHorizontalFOV;
       camera.keys.push_back(key);

@@ -63,7 +63,8 @@ bool ReadTransform(const json& j, V3dTransform& t, Context& c, const std::string
     if (!ReadVec3(j, "target", target, c, where) || !ReadVec3(j, "up", up, c, where)) return false;
     Vec3 back = Normalised({position[0] - target[0], position[1] - target[1], position[2] - target[2]});
     Vec3 right = Normalised(Cross(up, back));
-    t.axes = {right, Cross(back, right), back};
+    Vec3 up2 = Cross(back, right);
+    for (int r = 0; r < 3; ++r) t.rows[r] = {right[r], up2[r], back[r]};
   } else {
     float x = 0, y = 0, z = 0, w = 1;
     if (j.contains("rotation")) {
@@ -74,13 +75,13 @@ bool ReadTransform(const json& j, V3dTransform& t, Context& c, const std::string
       if (l == 0) return Fail(c, where + ": \"rotation\" has length 0");
       x = float(x / l), y = float(y / l), z = float(z / l), w = float(w / l);
     }
-    // Columns of the rotation matrix.
-    t.axes[0] = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)};
-    t.axes[1] = {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)};
-    t.axes[2] = {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)};
+    t.rows[0] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)};
+    t.rows[1] = {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)};
+    t.rows[2] = {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)};
   }
-  for (int k = 0; k < 3; ++k)
-    for (float& v : t.axes[k]) v *= scale[k];
+  // Scale acts in the object's own space, before the rotation: it scales the columns.
+  for (auto& row : t.rows)
+    for (int c = 0; c < 3; ++c) row[c] *= scale[c];
   return true;
 }
 

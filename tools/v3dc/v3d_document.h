@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// Rotation and scale as three axis vectors, translation, the player's 12-float layout apart.
+// A 3 x 4 transform: world[r] = rows[r] . p + translation[r]. The file packs row k as its
+// axis k (the player keeps it at m[k], m[k+3], m[k+6]).
 struct V3dTransform {
-  std::array<std::array<float, 3>, 3> axes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  std::array<std::array<float, 3>, 3> rows = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   std::array<float, 3> translation = {0, 0, 0};
 };
 

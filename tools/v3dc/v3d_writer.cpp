@@ -122,7 +122,7 @@ void PackFloat24(float value, uint8_t out[3]) {
 
 void PackTransform(const V3dTransform& transform, uint8_t out[30]) {
   for (int k = 0; k < 3; ++k) {
-    const auto& a = transform.axes[k];
+    const auto& a = transform.rows[k];
     double length = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
     double elevation = length > 0 ? std::asin(std::clamp(a[2] / length, -1.0, 1.0)) : 0;
     double azimuth = length > 0 ? std::atan2(double(a[1]), double(a[0])) : 0;
