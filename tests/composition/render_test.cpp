@@ -183,13 +183,21 @@ TEST_F(RenderTest, ImageLayerShowsItsTexels) {
       "composition": {"end": 10, "layers": [
         {"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})");
   c.Render(1);
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      Rgba got = PixelAt(x * 8 + 4, y * 8 + 4);
-      auto want = texel(x, y);
-      EXPECT_NEAR(got.r * 255, want[0], 2.5f) << x << "," << y;
-      EXPECT_NEAR(got.g * 255, want[1], 2.5f) << x << "," << y;
-      EXPECT_NEAR(got.b * 255, want[2], 2.5f) << x << "," << y;
+  // The texture is magnified 8 times with linear filtering and repeats at its edges: the model
+  // samples it the same way at each pixel's centre.
+  auto model = [&](int px, int py, int channel) {
+    float u = (px + 0.5f) / 8.0f - 0.5f, v = (py + 0.5f) / 8.0f - 0.5f;
+    int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+    float fu = u - u0, fv = v - v0;
+    auto at = [&](int x, int y) { return float(texel((x + 8) % 8, (y + 8) % 8)[channel]); };
+    return (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) + (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
+  };
+  for (int py = 1; py < kSize; py += 7) {
+    for (int px = 2; px < kSize; px += 5) {
+      Rgba got = PixelAt(px, py);
+      EXPECT_NEAR(got.r * 255, model(px, py, 0), 2.0f) << px << "," << py;
+      EXPECT_NEAR(got.g * 255, model(px, py, 1), 2.0f) << px << "," << py;
+      EXPECT_NEAR(got.b * 255, model(px, py, 2), 2.0f) << px << "," << py;
     }
   }
 }
