@@ -93,26 +93,58 @@ TEST(Player, UsageAndBadOptions) {
   EXPECT_EQ(bad.output.find("OS: "), std::string::npos) << bad.output;
 }
 
-// A whole run: a composition compiled from its description, loaded by the player and captured
-// headless; the frames read back show what the composition draws.
-TEST(Player, CapturesACompositionFrameByFrame) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("vae_player_capture_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+// A one-second composition of one orange solid layer, compiled from its description.
+std::filesystem::path WriteSolidComposition(const std::filesystem::path& dir) {
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(CompileVaeJson(
+  EXPECT_TRUE(CompileVaeJson(
       R"({"composition": {"end": 1, "layers": [{"color": "#FF8000", "end": 1, "streams": {
             "position": [0.5, 0.5], "rotation": 0, "scale": [1, 1], "opacity": 1,
             "anchor": [0.5, 0.5]}}]}})",
       &bytes, &error))
       << error;
-  fs::path vae = dir / "solid.vae";
+  std::filesystem::path vae = dir / "solid.vae";
   std::ofstream(vae, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              std::streamsize(bytes.size()));
-  fs::path frames = dir / "frames";
-  PlayerRun run = Player("'" + vae.string() + "' -capture '" + frames.string() +
+  return vae;
+}
+
+class PlayerRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vae_player_" + std::to_string(getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    vae_ = WriteSolidComposition(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_, vae_;
+};
+
+TEST_F(PlayerRunTest, AutomodeLoadsAndStops) {
+  PlayerRun run = Player("'" + vae_.string() + "' -automode");
+  EXPECT_NE(run.output.find("Time to load was: 0 seconds.\nNo need to run demo.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(PlayerRunTest, PlaysUntilTheCompositionIsOver) {
+  PlayerRun run = Player("'" + vae_.string() + "' -automode -hidetracks -profile");
+  EXPECT_EQ(run.output.find("No need to run demo."), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Time to load was: "), std::string::npos) << run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+// A whole run: a composition compiled from its description, loaded by the player and captured
+// headless; the frames read back show what the composition draws.
+TEST_F(PlayerRunTest, CapturesACompositionFrameByFrame) {
+  namespace fs = std::filesystem;
+  fs::path frames = dir_ / "frames";
+  PlayerRun run = Player("'" + vae_.string() + "' -capture '" + frames.string() +
                    "' -fps 4 -size 64x48");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Captured 5 frames.\n"), std::string::npos) << run.output;
@@ -132,7 +164,6 @@ TEST(Player, CapturesACompositionFrameByFrame) {
     EXPECT_NEAR(centre[1], 128, 1) << name;
     EXPECT_EQ(centre[2], 0) << name;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
