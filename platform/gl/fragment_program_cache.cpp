@@ -130,6 +130,11 @@ void fragmentProgramBeforeDraw() {
     setEnabled(false);
     return;
   }
+  if (!key.combiners && !key.colorSum && s.lightingEnabled) {
+    GLint control = GL_SINGLE_COLOR;
+    glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &control);
+    key.colorSum = control == GL_SEPARATE_SPECULAR_COLOR;
+  }
   Program* p = g_last;
   if (!p || std::memcmp(&key, &g_lastKey, sizeof key) != 0) {
     auto it = g_programs.find(key);

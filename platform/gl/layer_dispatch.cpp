@@ -103,6 +103,10 @@ void APIENTRY layer_glMatrixMode(GLenum mode) {
 void APIENTRY layer_glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
                                  GLsizei height, GLint border, GLenum format, GLenum type,
                                  const void* pixels) {
+  // A proxy of a paletted image asks about the texels it will be stored as.
+  if (target == GL_PROXY_TEXTURE_2D && internalformat == GL_COLOR_INDEX8_EXT)
+    return glTexImage2D(target, level, GL_RGBA8, width, height, border, GL_RGBA,
+                        GL_UNSIGNED_BYTE, nullptr);
   if (format == GL_COLOR_INDEX || internalformat == GL_COLOR_INDEX8_EXT)
     return palettedTexImage2D(target, level, internalformat, width, height, border, format, type,
                               pixels);

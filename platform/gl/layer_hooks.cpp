@@ -30,6 +30,7 @@ bool layerHookEnable(GLenum cap, bool enable) {
     case GL_TEXTURE_SHADER_NV: s.textureShader = enable; return true;
     case GL_FOG: s.fogEnabled = enable; return false;
     case GL_COLOR_SUM: s.colorSumEnabled = enable; return false;
+    case GL_LIGHTING: s.lightingEnabled = enable; return false;
     default: break;
   }
   if (uint8_t bit = targetBit(cap)) {

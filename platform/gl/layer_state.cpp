@@ -2,6 +2,7 @@
 // that glPushAttrib / glPopAttrib restore the emulated state as they restore the core state.
 #include "platform/gl/layer_state.h"
 
+#include "platform/gl/fragment_program_cache.h"
 #include "platform/gl/register_combiners.h"
 #include "platform/gl/texture_shader.h"
 
@@ -100,4 +101,7 @@ void APIENTRY layer_glPopAttrib() {
     g_state.fogEnabled = old.fogEnabled;
     g_state.colorSumEnabled = old.colorSumEnabled;
   }
+  if (saved.mask & (GL_LIGHTING_BIT | GL_ENABLE_BIT)) g_state.lightingEnabled = old.lightingEnabled;
+  // The driver's fragment-program enable came back with the enable group.
+  if (saved.mask & GL_ENABLE_BIT) fragmentProgramInvalidate();
 }

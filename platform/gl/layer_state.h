@@ -76,6 +76,7 @@ struct LayerState {
   TextureUnitState units[kLayerTextureUnits];
   bool fogEnabled;  // the combiners' FOG register needs it; the mode is read when it is on
   bool colorSumEnabled;  // GL_COLOR_SUM, applied by the generated texture environment
+  bool lightingEnabled;  // with separate specular colour, lighting sums colours as well
   int activeUnit;
   int clientActiveUnit;
   int driverUnits;  // texture units of the driver, at most kLayerTextureUnits
