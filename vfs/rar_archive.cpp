@@ -1,8 +1,11 @@
 // Walks the blocks of a RAR 2.0 archive, finds a member by name and extracts it.
 //
-// Nothing is printed: every failure reads as "not found", so the file system moves on to
-// its next search path. All sizes taken from headers are checked against the file before
-// they are used; a member's data is never trusted to fit what its header claims.
+// Every failure reads as "not found", so the file system moves on to its next search path.
+// A miss is silent; a file that is no archive, or a member that is there but cannot be
+// extracted (damaged, unsupported, failing its CRC), gets a "Warning: ..." line so that a
+// broken demo archive can be told from a missing file. All sizes taken from headers are
+// checked against the file before they are used; a member's data is never trusted to fit
+// what its header claims.
 #include "vfs/rar_archive.h"
 
 #include <cstdio>
@@ -20,6 +23,7 @@ constexpr uint8_t kRarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 constexpr uint8_t kAltMarker[7] = {0x56, 0x6F, 0x78, 0x6C, 0x61, 0x6D, 0x21};
 constexpr uint16_t kMainSolid = 0x0008;
 constexpr uint16_t kFileSolid = 0x0010;
+constexpr uint16_t kEncrypted = 0x0004;
 constexpr uint16_t kLongBlock = 0x8000;
 constexpr uint8_t kFileBlock = 0x74;
 constexpr uint8_t kSubBlock = 0x77;
@@ -46,7 +50,8 @@ struct FileHeader {
   char name[kMaxName + 1];
 };
 
-enum class BlockResult { File, SubBlock, None };
+// None: the file ended; Damaged: a block header that cannot be right.
+enum class BlockResult { File, SubBlock, None, Damaged };
 
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
@@ -70,28 +75,28 @@ bool NamesMatch(const char* a, const char* b) {
 BlockResult ReadBlock(FILE* f, int64_t fileSize, FileHeader* h) {
   for (;;) {
     int64_t start = ftello(f);
+    h->start = start;
     if (start < 0 || start >= fileSize) return BlockResult::None;
     uint8_t b[32] = {};
     size_t got = fread(b, 1, sizeof(b), f);
-    if (got < 7) return BlockResult::None;
+    if (got < 7) return BlockResult::Damaged;
     uint16_t headerSize = Get16(b + 5);
-    if (headerSize < 7) return BlockResult::None;
+    if (headerSize < 7) return BlockResult::Damaged;
     h->type = b[2];
     h->flags = Get16(b + 3);
-    h->start = start;
     h->dataStart = start + headerSize;
     h->packedSize = (h->flags & kLongBlock) ? Get32(b + 7) : 0;
     h->next = h->dataStart + h->packedSize;
     if (h->type == kSubBlock) return BlockResult::SubBlock;
     if (h->type == kFileBlock) {
       uint16_t nameSize = Get16(b + 26);
-      if (got < 32 || headerSize < 32 + nameSize) return BlockResult::None;
+      if (got < 32 || headerSize < 32 + nameSize) return BlockResult::Damaged;
       h->unpackedSize = Get32(b + 11);
       h->crc = Get32(b + 16);
       h->version = b[24];
       h->method = b[25];
       size_t take = nameSize < kMaxName ? nameSize : kMaxName;
-      if (fread(h->name, 1, take, f) != take) return BlockResult::None;
+      if (fread(h->name, 1, take, f) != take) return BlockResult::Damaged;
       h->name[take] = 0;
       return BlockResult::File;
     }
@@ -127,32 +132,48 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
   if (fileSize < 0 || fseeko(f, 0, SEEK_SET) != 0) return false;
 
   uint8_t marker[7];
-  if (fread(marker, 1, 7, f) != 7) return false;
-  if (memcmp(marker, kRarMarker, 7) != 0 && memcmp(marker, kAltMarker, 7) != 0) return false;
   uint8_t mainHeader[13];
-  if (fread(mainHeader, 1, 13, f) != 13) return false;
-  uint16_t mainSize = Get16(mainHeader + 5);
-  if (mainSize < 13) return false;
+  if (fread(marker, 1, 7, f) != 7 ||
+      (memcmp(marker, kRarMarker, 7) != 0 && memcmp(marker, kAltMarker, 7) != 0) ||
+      fread(mainHeader, 1, 13, f) != 13 || Get16(mainHeader + 5) < 13) {
+    printf("Warning: %s is not a RAR archive.\n", archivePath);
+    return false;
+  }
   bool solidArchive = (Get16(mainHeader + 3) & kMainSolid) != 0;
-  if (fseeko(f, 7 + static_cast<int64_t>(mainSize), SEEK_SET) != 0) return false;
+  if (fseeko(f, 7 + static_cast<int64_t>(Get16(mainHeader + 5)), SEEK_SET) != 0) return false;
 
-  std::unique_ptr<RarUnpack20> unpack(new (std::nothrow) RarUnpack20);
-  if (!unpack || !unpack->Ready()) return false;
-  std::unique_ptr<RarCrc32> crcTable(new (std::nothrow) RarCrc32);
-  if (!crcTable) return false;
+  // The window is only needed once something is decoded: most lookups of a non-solid
+  // archive are misses and need none.
+  std::unique_ptr<RarUnpack20> unpack;
+  auto decoder = [&unpack]() -> RarUnpack20* {
+    if (!unpack) unpack.reset(new (std::nothrow) RarUnpack20);
+    return unpack && unpack->Ready() ? unpack.get() : nullptr;
+  };
 
   FileHeader h;
   for (;;) {
     BlockResult r = ReadBlock(f, fileSize, &h);
+    if (r == BlockResult::Damaged) printf("Warning: %s: damaged block header at offset %lld.\n", archivePath, static_cast<long long>(h.start));
     if (r != BlockResult::File) return false;
     bool wanted = NamesMatch(h.name, memberName);
     if (wanted || solidArchive) {
-      if (!VersionSupported(h)) return false;
+      if (!VersionSupported(h)) {
+        printf("Warning: %s: member %s needs unpack version %d.%d; only 1.3 to 2.0 are read.\n", archivePath, h.name,
+               h.version / 10, h.version % 10);
+        return false;
+      }
       bool empty = h.packedSize == 0 && h.unpackedSize == 0;
-      if (wanted && (empty || !PlausibleSizes(h, fileSize))) return false;
+      if (!empty && !PlausibleSizes(h, fileSize)) {
+        printf("Warning: %s: member %s has sizes that do not fit the archive.\n", archivePath, h.name);
+        return false;
+      }
       if (!wanted && h.method != kStored && !empty) {
-        if (!PlausibleSizes(h, fileSize) || fseeko(f, h.dataStart, SEEK_SET) != 0) return false;
-        if (!unpack->Unpack(f, h.packedSize, h.unpackedSize, (h.flags & kFileSolid) != 0, nullptr)) return false;
+        RarUnpack20* d = decoder();
+        if (!d || fseeko(f, h.dataStart, SEEK_SET) != 0) return false;
+        if (!d->Unpack(f, h.packedSize, h.unpackedSize, (h.flags & kFileSolid) != 0, nullptr)) {
+          printf("Warning: %s: solid member %s does not decode, so nothing after it can.\n", archivePath, h.name);
+          return false;
+        }
       }
       if (wanted) break;
     }
@@ -162,14 +183,24 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
   // A member of size 0 has nothing to hand out; the file system would refuse it anyway.
   if (h.unpackedSize == 0) return false;
   std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[h.unpackedSize]);
-  if (!out) return false;
-  if (fseeko(f, h.dataStart, SEEK_SET) != 0) return false;
+  if (!out || fseeko(f, h.dataStart, SEEK_SET) != 0) return false;
   if (h.method == kStored) {
     if (fread(out.get(), 1, h.unpackedSize, f) != h.unpackedSize) return false;
-  } else if (!unpack->Unpack(f, h.packedSize, h.unpackedSize, (h.flags & kFileSolid) != 0, out.get())) {
+  } else {
+    RarUnpack20* d = decoder();
+    if (!d) return false;
+    if (!d->Unpack(f, h.packedSize, h.unpackedSize, (h.flags & kFileSolid) != 0, out.get())) {
+      printf("Warning: %s: member %s does not decode (damaged%s).\n", archivePath, h.name,
+             (h.flags & kEncrypted) ? ", or encrypted" : "");
+      return false;
+    }
+  }
+  RarCrc32 crc;
+  if (crc.Update(0, out.get(), h.unpackedSize) != h.crc) {
+    printf("Warning: %s: member %s fails its CRC-32 check (damaged%s).\n", archivePath, h.name,
+           (h.flags & kEncrypted) ? ", or encrypted" : "");
     return false;
   }
-  if (crcTable->Update(0, out.get(), h.unpackedSize) != h.crc) return false;
   *data = out.release();
   *size = static_cast<int32_t>(h.unpackedSize);
   return true;

@@ -11,7 +11,9 @@ RarUnpack20::RarUnpack20() {
 RarUnpack20::~RarUnpack20() { delete[] window_; }
 
 void RarUnpack20::Reset() {
-  memset(window_, 0, kRarWindowSize);
+  // A fresh window is already zero; clearing a megabyte per lookup is not free.
+  if (windowUsed_) memset(window_, 0, kRarWindowSize);
+  windowUsed_ = false;
   writePos_ = flushPos_ = 0;
   memset(ring_, 0, sizeof(ring_));
   ringPtr_ = lastDist_ = lastLength_ = 0;
@@ -190,6 +192,7 @@ bool RarUnpack20::Unpack(FILE* file, int64_t packedSize, int64_t unpackedSize, b
     if (!ReadTables()) return false;
   }
   remaining_ = unpackedSize - 1;
+  windowUsed_ = true;
   bool ok = DecodeLoop();
   if (ok) ReadLastTables();
   Flush();

@@ -38,6 +38,7 @@ class RarUnpack20 {
   inline void CopyMatch(uint32_t length, uint32_t distance);
 
   uint8_t* window_ = nullptr;
+  bool windowUsed_ = false;
   uint32_t writePos_ = 0;
   uint32_t flushPos_ = 0;
   RarBitInput input_;

@@ -147,6 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"PackedSizePastFileEnd", Poke(Good(), kFile + 10, 0x10)}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.label; });
 
+// A miss is normal (the file system tries several places) and stays quiet; a member that is
+// there but broken says so.
+TEST(RarReader, WarnsAboutDamageNotAboutMisses) {
+  std::string good = WriteTemp("quiet.rar", Good());
+  std::string bad = WriteTemp("loud.rar", Poke(Good(), Good().size() - 1, '#'));
+  Bytes out;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(Extract(good, "absent.txt", &out));
+  EXPECT_FALSE(Extract(good + ".missing", "m.txt", &out));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(Extract(bad, "m.txt", &out));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: " + bad + ": member m.txt fails its CRC-32 check (damaged).\n");
+}
+
 TEST(RarReader, RefusesNamesAndPathsBeyondTheLimit) {
   std::string path = WriteTemp("limit.rar", Good());
   Bytes out;
