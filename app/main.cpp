@@ -9,7 +9,6 @@
 #include "app/gl_window.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
-#include "app/timeline.h"
 #include "composition/composition.h"
 #include "composition/profiler.h"
 #include "platform/os/display.h"
