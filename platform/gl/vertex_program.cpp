@@ -516,8 +516,9 @@ bool vertexProgramInit() {
 bool vertexProgramEnable(GLenum cap, bool enable) {
   // GL_VERTEX_PROGRAM_NV, its point-size and two-side enables are the ARB ones of the same
   // values, so the driver keeps them (and pushes and pops them). Color sum is followed only
-  // to undo the forcing below.
-  if (cap == GL_COLOR_SUM && enable) g.colorSumForced = false;
+  // so that the forcing of vertexProgramBeforeDraw gives way to the program's own choice.
+  (void)enable;
+  if (cap == GL_COLOR_SUM) g.colorSumForced = false;
   return false;
 }
 

@@ -7,6 +7,10 @@
 // written when set, so a draw on a cache hit costs only a key comparison. Vertex state
 // programs run on the interpreter. GL_MATRIXn_NV are the driver's ARB program matrices.
 //
+// In vertex program mode NV always adds the secondary colour; ARB only with GL_COLOR_SUM, so a
+// draw in program mode switches it on in the driver (glIsEnabled still answers the program's
+// setting) and the first draw outside program mode switches it back.
+//
 // Choices where the extension text leaves room: the 129th instruction is reported at its
 // opcode; GL_TEXTURE tracks the texture unit active when glTrackMatrixNV is called (the
 // query then answers GL_TEXTUREi_ARB, as the text requires); 8 tracking matrices of the

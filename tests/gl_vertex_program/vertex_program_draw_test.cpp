@@ -119,11 +119,16 @@ class VertexProgramTarget : public ::testing::Test {
   }
 
   // One point on pixel 0 through the bound program; its o[COL0].
-  std::vector<float> drawPoint() {
+  // With fixedFragment the fixed-function fragment stage colours it (colour sum included).
+  std::vector<float> drawPoint(bool fixedFragment = false) {
     static const float kPosition[4] = {pixelCentre(0), 0.0f, 0.25f, 1.0f};
     glVertexPointer(4, GL_FLOAT, 0, kPosition);
     glEnableClientState(GL_VERTEX_ARRAY);
-    selectResult(VP_COL0);
+    if (fixedFragment) {
+      glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    } else {
+      selectResult(VP_COL0);
+    }
     glClearColor(-100, -100, -100, -100);
     glClear(GL_COLOR_BUFFER_BIT);
     vpTestDrawArrays(GL_POINTS, 0, 1);
@@ -577,6 +582,31 @@ TEST_F(VertexProgramTarget, StateProgramResultsReachDraws) {
   GLuint bad = load(GL_VERTEX_STATE_PROGRAM_NV, 0, "!!VSP1.0 MOV c[37], v[0]; END");
   layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, bad, camera);
   EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
+}
+
+// NV adds the secondary colour in program mode whatever GL_COLOR_SUM says.
+TEST_F(VertexProgramTarget, SecondaryColourIsAddedInProgramMode) {
+  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0,
+                   "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], c[0]; MOV o[COL1], c[1]; END");
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
+  layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 0.25f, 0.25f, 0.25f, 1);
+  layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 1, 0.5f, 0, 0.25f, 0);
+  layer_glDisable(GL_COLOR_SUM);
+  layer_glEnable(GL_VERTEX_PROGRAM_NV);
+  expectColour(drawPoint(true), {0.75f, 0.25f, 0.5f, 1});
+  EXPECT_FALSE(layer_glIsEnabled(GL_COLOR_SUM));
+  // Switched off again while program mode is on: still added.
+  layer_glDisable(GL_COLOR_SUM);
+  expectColour(drawPoint(true), {0.75f, 0.25f, 0.5f, 1});
+  layer_glDisable(GL_VERTEX_PROGRAM_NV);
+  drawPoint(true);
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_SUM));
+  layer_glEnable(GL_COLOR_SUM);
+  layer_glEnable(GL_VERTEX_PROGRAM_NV);
+  drawPoint(true);
+  layer_glDisable(GL_VERTEX_PROGRAM_NV);
+  drawPoint(true);
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_SUM));
 }
 
 }  // namespace
