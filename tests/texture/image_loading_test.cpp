@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/app/stdout_capture.h"
 #include "tests/texture/image_fixtures.h"
+#include "tests/texture/memory_file.h"
 #include "texture/image_loading.h"
 #include "texture/image_rows.h"
+#include "texture/jpeg_decoder.h"
+#include "texture/png_decoder.h"
 #include "vfs/file_system.h"
 
 namespace {
@@ -164,6 +169,32 @@ TEST_F(ImageLoading, UnknownExtensionIsFatal) {
     decodeImageFile(&files, path.c_str(), &w, &h, &alpha);
   };
   EXPECT_EXIT(decode(), testing::ExitedWithCode(1), "\\(BAD EXT JPEG\\)");
+}
+
+TEST_F(ImageLoading, CutFilesFailCleanlyOrDecodeWhatTheyHold) {
+  std::vector<uint8_t> rgb(32 * 32 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
+  writePng(dir.file("full.png"), 32, 32, 3, rgb);
+  writeJpeg(dir.file("full.jpg"), 32, 32, 3, rgb);
+  for (const char* name : {"full.png", "full.jpg"}) {
+    std::ifstream in(dir.file(name), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool png = name[5] == 'p';
+    for (size_t cut : {size_t(0), size_t(4), size_t(40), bytes.size() / 2, bytes.size() - 3}) {
+      MemoryFile file(bytes.data(), cut);
+      int32_t w = -1, h = -1;
+      std::unique_ptr<uint8_t[]> texels(png ? decodePng(&file, &w, &h) : decodeJpeg(&file, &w, &h));
+      if (cut <= 40) {
+        EXPECT_FALSE(texels) << name << " cut at " << cut;
+        EXPECT_EQ(w, 0);
+      } else if (texels) {
+        EXPECT_EQ(w, 32) << name << " cut at " << cut;
+        EXPECT_EQ(h, 32);
+      }
+      // libjpeg ends a cut stream with an inserted end marker and keeps what it decoded.
+      if (!png && cut == bytes.size() - 3) EXPECT_TRUE(texels);
+    }
+  }
 }
 
 TEST(ImageRows, FlipMirrorAndSwap) {
