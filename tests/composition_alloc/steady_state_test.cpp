@@ -39,8 +39,8 @@ TEST(SteadyState, FramesAllocateNothing) {
   ASSERT_TRUE(gl.Ok());
   ASSERT_TRUE(glLayerInit());
   ScratchDir dir;
-  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 12, 0, 32, 8};
-  for (int i = 0; i < 16 * 12; ++i) tga.insert(tga.end(), {uint8_t(i), uint8_t(3 * i), 200, 180});
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0, 16, 0, 32, 8};
+  for (int i = 0; i < 24 * 16; ++i) tga.insert(tga.end(), {uint8_t(i), uint8_t(3 * i), 200, 180});
   dir.Write("a.tga", tga);
   FileSystem files;
   files.Init(nullptr, 0);

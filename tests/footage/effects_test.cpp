@@ -110,8 +110,8 @@ class EffectPictureTest : public testing::Test {
       for (int x = 0; x < 8; ++x) tga.insert(tga.end(), {100, uint8_t(32 * y), uint8_t(32 * x), 255});
     }
     dir_.Write("p.tga", tga);
-    std::vector<uint8_t> big = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0, 80, 0, 32, 8};
-    big.resize(18 + 100 * 80 * 4, 200);
+    std::vector<uint8_t> big = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 104, 0, 80, 0, 32, 8};
+    big.resize(18 + 104 * 80 * 4, 200);
     dir_.Write("big.tga", big);
   }
   void TearDown() override {
@@ -128,11 +128,18 @@ class EffectPictureTest : public testing::Test {
     Printed([&] { EXPECT_TRUE(composition_->Load(path.c_str(), true)); });
     return *composition_;
   }
-  // Colour of texel (x, y) of the picture as drawn, in 0...255.
+  // Colour of texel (x, y) of the picture as drawn, in 0...255: the mean of the four pixels
+  // around the texel's centre, where linear filtering of the smooth test picture cancels out.
   std::array<float, 3> Texel(int x, int y) {
     std::vector<uint8_t> px = gl_.ReadPixels();
-    const uint8_t* p = &px[(size_t(y * 8 + 4) * kSize + x * 8 + 4) * 4];
-    return {float(p[0]), float(p[1]), float(p[2])};
+    std::array<float, 3> sum = {0, 0, 0};
+    for (int dy = 3; dy <= 4; ++dy) {
+      for (int dx = 3; dx <= 4; ++dx) {
+        const uint8_t* p = &px[(size_t(y * 8 + dy) * kSize + x * 8 + dx) * 4];
+        for (int c = 0; c < 3; ++c) sum[c] += p[c] / 4.0f;
+      }
+    }
+    return sum;
   }
 
   TestGlContext gl_{kSize, kSize};
@@ -148,7 +155,7 @@ class EffectPictureTest : public testing::Test {
 TEST_F(EffectPictureTest, InvertWithKeepZeroGivesOneMinusTheTexture) {
   Composition& c = Load(R"({"kind": "invert", "streams": {"keep": 0}})");
   c.Render(1);
-  for (int x : {0, 3, 7}) {
+  for (int x : {1, 3, 6}) {  // inner texels: the edges blend with the other side
     auto got = Texel(x, 5);
     EXPECT_NEAR(got[0], 255 - 32 * x, 2.5f) << x;
     EXPECT_NEAR(got[1], 255 - 32 * 5, 2.5f) << x;
@@ -177,13 +184,13 @@ TEST_F(EffectPictureTest, GlowRunsAsAPassAndInvertWrapsTheDraw) {
   EXPECT_EQ(c.records[0].passMask, 1u);
   EXPECT_EQ(c.records[0].drawEffect, layer->effects[1]);
   EXPECT_EQ(c.records[0].gridEffect, nullptr);
-  // The glow's own target: 100 x 80 halves to 50 x 40, then 25 x 20, and stays there.
+  // The glow's own target: 104 x 80 halves to 52 x 40, then 26 x 20, and stays there.
   Texture* glowTarget = nullptr;
   for (const TextureTarget& t : c.targets) {
     if (t.owner == ~uintptr_t(0)) glowTarget = t.texture;
   }
   ASSERT_NE(glowTarget, nullptr);
-  EXPECT_EQ(glowTarget->width, 25);
+  EXPECT_EQ(glowTarget->width, 26);
   EXPECT_EQ(glowTarget->height, 20);
 }
 
