@@ -163,6 +163,25 @@ TEST_F(CombinerState, AttributeStackRestoresCombinerState) {
   glDisable(GL_REGISTER_COMBINERS_NV);
 }
 
+// The driver's own attribute stack turns its fragment-program enable back too; the layer
+// must not trust what it last set.
+TEST_F(CombinerState, DrawsAfterPopAttribUseTheProgram) {
+  const Rgba quarter = {0.25f, 0.25f, 0.25f, 1}, black = {0, 0, 0, 0};
+  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_PRIMARY_COLOR_NV,
+                    GL_UNSIGNED_INVERT_NV, GL_RGB);
+  DrawQuad(quarter, black);
+  glPushAttrib(GL_ENABLE_BIT);
+  glEnable(GL_REGISTER_COMBINERS_NV);
+  DrawQuad(quarter, black);
+  EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
+  glPopAttrib();
+  EXPECT_EQ(glIsEnabled(GL_REGISTER_COMBINERS_NV), GL_FALSE);
+  glEnable(GL_REGISTER_COMBINERS_NV);
+  DrawQuad(quarter, black);
+  EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
+  glDisable(GL_REGISTER_COMBINERS_NV);
+}
+
 // The same state compiles once; constants are parameters, not part of the program.
 TEST_F(CombinerState, ProgramCacheCompilesEachStateOnce) {
   glEnable(GL_REGISTER_COMBINERS_NV);

@@ -165,6 +165,29 @@ TEST_F(TextureShader, PassThroughAndCullFragment) {
   glDisable(GL_TEXTURE_SHADER_NV);
 }
 
+// With combiners on as well, the texture registers hold the shader stages' results.
+TEST_F(TextureShader, CombinersReadTheStageResults) {
+  glEnable(GL_TEXTURE_SHADER_NV);
+  glEnable(GL_REGISTER_COMBINERS_NV);
+  ShaderOp(0, GL_PASS_THROUGH_NV);
+  ShaderOp(1, GL_NONE);
+  MakeTexture2D(1, {{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}});
+  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_TEXTURE0,
+                    GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_C_NV, GL_TEXTURE1,
+                    GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_D_NV, GL_ZERO,
+                    GL_UNSIGNED_INVERT_NV, GL_RGB);
+  DrawQuad({1, 1, 1, 1}, {0, 0, 0, 0}, 0.5f, 1);
+  std::vector<uint8_t> frame = Frame();
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  glDisable(GL_TEXTURE_SHADER_NV);
+  // Unit 1's enabled 2D texture is ignored: its stage is NONE and reads as zero.
+  EXPECT_NEAR(frame[4 * 1 + 0], ToByte(0.75f), 2);
+  EXPECT_NEAR(frame[4 * 1 + 1], ToByte(0.25f), 2);
+  EXPECT_NEAR(frame[4 * 1 + 2], ToByte(0.5f), 2);
+}
+
 TEST_F(TextureShader, InconsistentAndUnsupportedStagesActAsNone) {
   glEnable(GL_TEXTURE_SHADER_NV);
   ShaderOp(0, GL_NONE);
