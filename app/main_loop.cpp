@@ -17,7 +17,12 @@ void RunMainLoop(Timeline& timeline, LoopHost& host, bool loop) {
     timeline.Render(timeline.MapTime(t));
     if (host.WasPressed(kKeySpace)) start = host.Now();
     if (host.WasPressed(kKeyP)) paused = !paused;
-    if (host.WasPressed(kKeyLeft)) start += 6000;
+    if (host.WasPressed(kKeyLeft)) {
+      // Going back past the start would put the start tick after now, and the unsigned
+      // difference would read as some 49 days: the demo would end (or jump anywhere) instead.
+      uint32_t now = host.Now();
+      start = now - start < 6000 ? now : start + 6000;
+    }
     if (host.WasPressed(kKeyRight)) start -= 6000;
     host.Swap();
     if (!host.PumpMessages()) break;

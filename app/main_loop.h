@@ -3,8 +3,7 @@
 // on), Escape is pressed or the window closes. No frame limiter: it runs as fast as Swap allows.
 //
 // Time is the unsigned 32-bit difference of two millisecond ticks, so a clock that wraps is
-// harmless; Left by more than the elapsed time puts the start after now, and the difference then
-// reads as about 49 days, as the original loop did.
+// harmless. Left within the first six seconds goes back to time 0, never before it.
 #pragma once
 
 #include <cstdint>

@@ -93,13 +93,16 @@ TEST(MainLoop, PauseKeepsTimeAndResumingJumpsByThePause) {
   EXPECT_FLOAT_EQ(timeline.rendered[5], 6.5f);
 }
 
-TEST(MainLoop, LeftPastTheStartWrapsAsUnsigned) {
-  RecordingTimeline timeline(1e9f);
-  ScriptedHost host({{10000}, {11000, {kKeyLeft}}, {11100}});
-  RunMainLoop(timeline, host, true);
-  ASSERT_EQ(timeline.rendered.size(), 3u);
-  EXPECT_FLOAT_EQ(timeline.rendered[2], ElapsedSeconds(uint32_t(1100 - 6000)));
-  EXPECT_GT(timeline.rendered[2], 4.0e6f);
+TEST(MainLoop, LeftGoesBackSixSecondsButNotBeforeTheStart) {
+  RecordingTimeline timeline(100);
+  ScriptedHost host({{10000}, {19000, {kKeyLeft}}, {19100}, {20000, {kKeyLeft}}, {20500}});
+  RunMainLoop(timeline, host, false);
+  ASSERT_EQ(timeline.rendered.size(), 5u);
+  EXPECT_FLOAT_EQ(timeline.rendered[1], 9.0f);
+  EXPECT_FLOAT_EQ(timeline.rendered[2], 3.1f);
+  EXPECT_FLOAT_EQ(timeline.rendered[3], 4.0f);
+  // Four seconds in, Left restarts at 0 instead of reading a start after now as 49 days.
+  EXPECT_FLOAT_EQ(timeline.rendered[4], 0.5f);
 }
 
 TEST(MainLoop, TimerWrapIsHarmless) {
