@@ -189,3 +189,24 @@ TEST_F(CaptureTest, VideoFileDecodesToTheFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaptureVideo, OddSizesLoseTheirLastColumnAndRow) {
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe not installed";
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  GlWindow window;
+  ASSERT_TRUE(window.Create(33, 25, 32, GlWindow::kHidden, "odd"));
+  fs::path video = fs::temp_directory_path() / ("vae_capture_odd_" + std::to_string(getpid()) + ".mkv");
+  ColourTimeline timeline(0.2f);
+  CaptureOptions options;
+  options.path = video.c_str();
+  options.fps = 5;
+  ASSERT_TRUE(RunCapture(timeline, window, options));
+  EXPECT_EQ(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                  "stream=nb_read_frames,width,height -of csv=p=0 '" + video.string() + "'"),
+            "32,24,2\n");
+  fs::remove(video);
+}
+
+}  // namespace
