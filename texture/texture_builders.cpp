@@ -108,8 +108,8 @@ bool buildCubeMap(Texture* t, char* path) {
     suffix[0] = kCubeSuffixes[face * 2];
     suffix[1] = kCubeSuffixes[face * 2 + 1];
     DecodedImage image = decode(t, path);
-    // The faces are authored as a viewer inside the cube sees them; GL's cube faces are
-    // addressed from outside, hence the row treatment per face.
+    // Face images are stored in the authoring tool's orientation; the row treatment of each
+    // face turns it into the orientation GL's cube-map face addresses.
     if (face == 2 || face == 3) {
       mirrorRows(image.texels.get(), image.width, image.height);
     } else {
