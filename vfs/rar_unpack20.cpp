@@ -83,12 +83,12 @@ bool RarUnpack20::ReadTables() {
   return true;
 }
 
-inline void RarUnpack20::CopyMatch(uint32_t length, uint32_t distance) {
+inline void RarUnpack20::CopyMatch(uint32_t length, uint32_t distance, uint32_t& writePos, int64_t& remaining) {
   ring_[ringPtr_++ & 3] = distance;
   lastDist_ = distance;
   lastLength_ = length;
-  remaining_ -= length;
-  uint32_t dst = writePos_;
+  remaining -= length;
+  uint32_t dst = writePos;
   uint32_t src = (dst - distance) & kRarWindowMask;
   uint8_t* w = window_;
   if (src + length <= kRarWindowSize && dst + length <= kRarWindowSize) {
@@ -102,7 +102,7 @@ inline void RarUnpack20::CopyMatch(uint32_t length, uint32_t distance) {
   } else {
     for (uint32_t i = 0; i < length; i++) w[(dst + i) & kRarWindowMask] = w[(src + i) & kRarWindowMask];
   }
-  writePos_ = (dst + length) & kRarWindowMask;
+  writePos = (dst + length) & kRarWindowMask;
 }
 
 void RarUnpack20::Flush() {
@@ -119,55 +119,87 @@ void RarUnpack20::Flush() {
 }
 
 bool RarUnpack20::DecodeLoop() {
-  while (remaining_ >= 0) {
-    if (((flushPos_ - writePos_) & kRarWindowMask) < 270 && flushPos_ != writePos_) Flush();
+  // The hot state lives in locals, and the window is written through a pointer that aliases
+  // nothing else: byte stores would otherwise make the compiler reload every member.
+  uint8_t* __restrict window = window_;
+  uint32_t wp = writePos_;
+  int64_t remaining = remaining_;
+  bool ok = true;
+  while (remaining >= 0) {
+    if (((flushPos_ - wp) & kRarWindowMask) < 270 && flushPos_ != wp) {
+      writePos_ = wp;
+      Flush();
+    }
     input_.Fill();
-    if (input_.Overrun()) return false;
+    if (input_.Overrun()) {
+      ok = false;
+      break;
+    }
 
     if (audioBlock_) {
       int x = audio_[curChannel_].Decode(input_);
-      if (x < 0) return false;
+      if (x < 0) {
+        ok = false;
+        break;
+      }
       if (x == kRarAudioNewTables) {
-        if (!ReadTables()) return false;
+        if (!ReadTables()) {
+          ok = false;
+          break;
+        }
         continue;
       }
-      window_[writePos_] = RarAudioDecode(audio_state_.channel[curChannel_], audio_state_.channelDelta, x);
-      writePos_ = (writePos_ + 1) & kRarWindowMask;
+      window[wp] = RarAudioDecode(audio_state_.channel[curChannel_], audio_state_.channelDelta, x);
+      wp = (wp + 1) & kRarWindowMask;
       if (++curChannel_ == channels_) curChannel_ = 0;
-      remaining_--;
+      remaining--;
       continue;
     }
 
     int s = main_.Decode(input_);
-    if (s < 0) return false;
     if (s < 256) {
-      window_[writePos_] = static_cast<uint8_t>(s);
-      writePos_ = (writePos_ + 1) & kRarWindowMask;
-      remaining_--;
+      if (s < 0) {
+        ok = false;
+        break;
+      }
+      window[wp] = static_cast<uint8_t>(s);
+      wp = (wp + 1) & kRarWindowMask;
+      remaining--;
     } else if (s >= kRarMatchFirst) {
       s -= kRarMatchFirst;
       uint32_t length = kRarLengthBase[s] + 3 + input_.Read(kRarLengthBits[s]);
       int d = dist_.Decode(input_);
-      if (d < 0) return false;
+      if (d < 0) {
+        ok = false;
+        break;
+      }
       uint32_t distance = kRarDistBase[d] + 1 + input_.Read(kRarDistBits[d]);
-      CopyMatch(length + RarMatchBonus(distance), distance);
+      CopyMatch(length + RarMatchBonus(distance), distance, wp, remaining);
     } else if (s == kRarNewTables) {
-      if (!ReadTables()) return false;
+      if (!ReadTables()) {
+        ok = false;
+        break;
+      }
     } else if (s == kRarRepeatLast) {
-      CopyMatch(lastLength_, lastDist_);
+      CopyMatch(lastLength_, lastDist_, wp, remaining);
     } else if (s < kRarShortFirst) {
       uint32_t distance = ring_[(ringPtr_ - (s - 256)) & 3];
       int r = rep_.Decode(input_);
-      if (r < 0) return false;
+      if (r < 0) {
+        ok = false;
+        break;
+      }
       uint32_t length = kRarLengthBase[r] + 2 + input_.Read(kRarLengthBits[r]);
-      CopyMatch(length + RarRingBonus(distance), distance);
+      CopyMatch(length + RarRingBonus(distance), distance, wp, remaining);
     } else {
       s -= kRarShortFirst;
       uint32_t distance = kRarShortBase[s] + 1 + input_.Read(kRarShortBits[s]);
-      CopyMatch(2, distance);
+      CopyMatch(2, distance, wp, remaining);
     }
   }
-  return !input_.Overrun();
+  writePos_ = wp;
+  remaining_ = remaining;
+  return ok && !input_.Overrun();
 }
 
 // A solid archive may send the next member's tables at the end of this one.

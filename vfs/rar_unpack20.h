@@ -35,7 +35,7 @@ class RarUnpack20 {
   bool DecodeLoop();
   void ReadLastTables();
   void Flush();
-  inline void CopyMatch(uint32_t length, uint32_t distance);
+  inline void CopyMatch(uint32_t length, uint32_t distance, uint32_t& writePos, int64_t& remaining);
 
   uint8_t* window_ = nullptr;
   bool windowUsed_ = false;
