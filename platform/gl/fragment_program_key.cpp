@@ -112,11 +112,13 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
       if (i == 0 || readsTexture(key, i)) key.units[i].kind = kindOfTargets(s.units[i].enabledTargets);
     }
   }
-  if (!key.combiners) {
+  // The base format matters to the generated environment, and to texture shader results,
+  // where an alpha texture reads as (1, 1, 1, A) instead of the (0, 0, 0, A) of a fetch.
+  if (!key.combiners || key.textureShader) {
     for (int i = 0; i < kLayerTextureUnits; ++i) {
       ProgramUnitKey& k = key.units[i];
       if (k.kind == kUnitNone || k.kind == kUnitCull || k.kind == kUnitDotProduct) continue;
-      k.envMode = uint16_t(s.units[i].envMode);
+      if (!key.combiners) k.envMode = uint16_t(s.units[i].envMode);
       k.hasColor = 1;
       k.hasAlpha = 1;
       if (fetchesTexture(k.kind) && unitFormat) unitFormat(i, k.kind, &k.hasColor, &k.hasAlpha);
@@ -288,6 +290,8 @@ const char* targetName(uint8_t kind) {
   }
 }
 
+void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i);
+
 // The dot product of unit i's (s, t, r) with its previous input's result, into dst.x.
 void emitDot(Writer& w, const ProgramKey& key, int i, const char* dst) {
   const ProgramUnitKey& u = key.units[i];
@@ -300,6 +304,12 @@ void emitDot(Writer& w, const ProgramKey& key, int i, const char* dst) {
 }
 
 void emitTextureUnit(Writer& w, const ProgramKey& key, int i) {
+  const ProgramUnitKey& u = key.units[i];
+  emitTextureUnitFetch(w, key, i);
+  if (key.textureShader && fetchesTexture(u.kind) && !u.hasColor) w.line("MOV rT%d.xyz, k.y;", i);
+}
+
+void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i) {
   const ProgramUnitKey& u = key.units[i];
   switch (u.kind) {
     case kUnitNone: w.line("MOV rT%d, k.x;", i); break;

@@ -6,7 +6,12 @@
 // The operations carried into the program are NONE, TEXTURE_1D, TEXTURE_2D,
 // TEXTURE_RECTANGLE_NV, TEXTURE_CUBE_MAP, PASS_THROUGH_NV, CULL_FRAGMENT_NV, DOT_PRODUCT_NV and
 // DOT_PRODUCT_REFLECT_CUBE_MAP_NV. Every other operation is accepted and queried as the text
-// says but runs as an inconsistent stage does, as NONE.
+// says but runs as an inconsistent stage does, as NONE. Consistency follows the inter-stage
+// rules of the text (previous inputs, the two dot products before a reflection); whether a
+// texture object is complete is left to the driver, which samples an incomplete one as black.
+// With the combiners off the texture environment of each unit is generated after its stage
+// for GL_MODULATE, GL_REPLACE, GL_ADD, GL_DECAL and GL_BLEND by the fetched texture's base
+// format; other modes are treated as GL_MODULATE.
 #pragma once
 
 #include "platform/gl/layer_state.h"

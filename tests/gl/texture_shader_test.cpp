@@ -188,6 +188,32 @@ TEST_F(TextureShader, CombinersReadTheStageResults) {
   EXPECT_NEAR(frame[4 * 1 + 2], ToByte(0.5f), 2);
 }
 
+// Texture shader results map an alpha texture to (1, 1, 1, A), unlike conventional fetches.
+TEST_F(TextureShader, AlphaTextureResultIsWhite) {
+  GLuint name = 0;
+  glActiveTextureARB(GL_TEXTURE0);
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  const uint8_t alpha[4] = {64, 64, 64, 64};
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+  glEnable(GL_TEXTURE_SHADER_NV);
+  glEnable(GL_REGISTER_COMBINERS_NV);
+  ShaderOp(0, GL_TEXTURE_2D);
+  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_TEXTURE0,
+                    GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+  glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_A_NV, GL_TEXTURE0,
+                    GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+  DrawQuad({0, 0, 0, 1}, {0, 0, 0, 0});
+  std::vector<uint8_t> frame = Frame();
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  glDisable(GL_TEXTURE_SHADER_NV);
+  glDeleteTextures(1, &name);
+  EXPECT_EQ(frame[0], 255);
+  EXPECT_NEAR(frame[3], 64, 1);
+}
+
 TEST_F(TextureShader, InconsistentAndUnsupportedStagesActAsNone) {
   glEnable(GL_TEXTURE_SHADER_NV);
   ShaderOp(0, GL_NONE);
