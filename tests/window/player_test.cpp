@@ -81,6 +81,15 @@ TEST(Player, SetupWithoutDisplayTakesTheStoredSettings) {
   EXPECT_EQ(run.exitCode, 1);
 }
 
+TEST(Player, NoArgumentsIsDemoModeEvenWithoutItsComposition) {
+  PlayerRun run = Player("");
+  const std::string& out = run.output;
+  EXPECT_EQ(out.rfind("No command line. Playing demo.\nDemo: skyloom\n", 0), 0u) << out;
+  EXPECT_NE(out.find("Loading: C:\\orbalith\\skyl\\test123.vae\n"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 15), "Error loading.\n") << out;
+  EXPECT_EQ(run.exitCode, 1);
+}
+
 TEST(Player, UsageAndBadOptions) {
   PlayerRun help = Player("--help");
   EXPECT_EQ(help.exitCode, 0);
