@@ -36,7 +36,9 @@ bool Settings::RunSetup() {
 
 void Settings::LoadFromRegistry() {
   RegistryKey software, group, demo;
-  if (!software.Open(nullptr, "Software")) {
+  // HKEY_CURRENT_USER/Software always exists on the system the layout comes from; here it is
+  // made on the first run, so a first run reports the missing group key as it would there.
+  if (!software.Create(nullptr, "Software")) {
     std::printf(" HKEY_CURRENT_USER/Software\n");
     return;
   }

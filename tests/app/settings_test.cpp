@@ -114,11 +114,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
 
 TEST_F(SettingsTest, MissingKeysSayWhichOne) {
   Settings s = Named("skyloom");
-  BeginStdout();
-  s.LoadFromRegistry();
-  EXPECT_EQ(EndStdout(), " HKEY_CURRENT_USER/Software\n");
-
-  fs::create_directories(root_ / "vae-player/Software");
+  // A first run: nothing stored yet.
   BeginStdout();
   s.LoadFromRegistry();
   EXPECT_EQ(EndStdout(), " HKEY_CURRENT_USER/Software/Vetra\n");
@@ -128,6 +124,14 @@ TEST_F(SettingsTest, MissingKeysSayWhichOne) {
   s.LoadFromRegistry();
   EXPECT_EQ(EndStdout(), " HKEY_CURRENT_USER/Software/Vetra/skyloom\n");
   EXPECT_EQ(s.xRes, 640);
+
+  // A configuration folder that cannot hold keys.
+  fs::path blocked = root_ / "not a folder";
+  std::ofstream(blocked) << "x";
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  BeginStdout();
+  s.LoadFromRegistry();
+  EXPECT_EQ(EndStdout(), " HKEY_CURRENT_USER/Software\n");
 }
 
 TEST_F(SettingsTest, MissingOrDamagedValuesKeepTheField) {
