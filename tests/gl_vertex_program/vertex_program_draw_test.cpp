@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gl/vertex_program.h"
@@ -607,6 +608,43 @@ TEST_F(VertexProgramTarget, SecondaryColourIsAddedInProgramMode) {
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
   drawPoint(true);
   EXPECT_TRUE(glIsEnabled(GL_COLOR_SUM));
+}
+
+// The longest program, every instruction reading relatively and clamping its power, stays
+// inside what the driver accepts once translated.
+TEST_F(VertexProgramTarget, LongestProgramTranslates) {
+  std::string text = "!!VP1.0\nMOV o[HPOS], v[OPOS];\nARL A0.x, c[0].x;\n";
+  for (int i = 0; i < 124; ++i) {
+    std::string c = "c[A0.x + " + std::to_string(i % 60) + "]";
+    text += "MAD R" + std::to_string(i % 12) + ", " + c + ", R" + std::to_string((i + 1) % 12) +
+            ".x, " + c + ";\n";
+  }
+  text += "LIT R1, R1;\nADD o[COL0], R0, R1;\nEND\n";
+  VertexProgramCode code;
+  ASSERT_TRUE(parseVertexProgram(VpTarget::VertexProgram, text.data(), text.size(), &code).ok);
+  ASSERT_EQ(code.code.size(), 128u);
+  for (int i = 0; i < kVpParameters; ++i) {
+    layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), 0.01f * i, 0.5f, -0.25f, 0.125f);
+  }
+  layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 20.7f, 0.5f, -0.25f, 0.125f);
+  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0, text.c_str());
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
+  layer_glEnable(GL_VERTEX_PROGRAM_NV);
+  Colour got = drawPoint();
+  layer_glDisable(GL_VERTEX_PROGRAM_NV);
+  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+
+  VpRegisters regs;
+  for (int i = 0; i < kVpParameters; ++i) {
+    layer_glGetProgramParameterfvNV(GL_VERTEX_PROGRAM_NV, GLuint(i), GL_PROGRAM_PARAMETER_NV,
+                                    regs.parameter[i]);
+  }
+  runVertexProgram(code, &regs);
+  for (int k = 0; k < 4; ++k) {
+    float want = regs.result[VP_COL0][k];
+    ASSERT_TRUE(std::isfinite(want) && std::fabs(want) > 0.01f);
+    EXPECT_NEAR(got[k], want, 1e-4f * std::fmax(1.0f, std::fabs(want))) << "component " << k;
+  }
 }
 
 }  // namespace
