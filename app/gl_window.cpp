@@ -21,6 +21,7 @@ static int gWindowCount = 0;
 
 static GlWindow* FindWindow(uint32_t windowId) {
   SDL_Window* handle = SDL_GetWindowFromID(windowId);
+  if (!handle) return nullptr;
   for (int i = 0; i < gWindowCount; ++i)
     if (gWindows[i].handle == handle) return gWindows[i].window;
   return nullptr;
