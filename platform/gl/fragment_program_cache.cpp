@@ -1,5 +1,7 @@
 #include "platform/gl/fragment_program_cache.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -43,6 +45,29 @@ void setEnabled(bool on) {
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
   g_enabled = on;
 }
+
+// The current context of whichever window system made it (EGL under SDL's offscreen driver,
+// GLX under X11), or null when neither library is loaded.
+void* currentContext() {
+  using Query = void* (*)();
+  static Query egl = [] {
+    void* lib = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    return lib ? reinterpret_cast<Query>(dlsym(lib, "eglGetCurrentContext")) : nullptr;
+  }();
+  static Query glx = [] {
+    void* lib = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib) lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    return lib ? reinterpret_cast<Query>(dlsym(lib, "glXGetCurrentContext")) : nullptr;
+  }();
+  if (egl)
+    if (void* c = egl()) return c;
+  return glx ? glx() : nullptr;
+}
+
+// Programs belong to the context that compiled them. The window may replace its context after
+// fetching the entry points (the multisampled window is made anew), so a draw in another
+// context starts a new cache instead of binding names that context never made.
+void* g_context = nullptr;
 
 GLenum textureLevelTarget(uint8_t kind) {
   switch (kind) {
@@ -119,6 +144,12 @@ void loadLocals(Program& p, const CombinerState& c, const ProgramKey& key) {
 
 void fragmentProgramBeforeDraw() {
   const LayerState& s = layerState();
+  if (!s.combiners.enabled && !s.textureShader && g_enabled == 0) return;
+  void* context = currentContext();
+  if (context != g_context) {
+    fragmentProgramReset();
+    g_context = context;
+  }
   GLenum fogMode = 0;
   if (s.fogEnabled && (s.combiners.enabled || s.textureShader)) {
     GLint mode = GL_EXP;
@@ -155,6 +186,7 @@ void fragmentProgramBeforeDraw() {
 void fragmentProgramInvalidate() { g_enabled = -1; }
 
 void fragmentProgramReset() {
+  g_context = currentContext();
   g_programs.clear();
   g_last = nullptr;
   g_compiles = 0;

@@ -213,4 +213,22 @@ TEST_F(CombinerState, ProgramCacheCompilesEachStateOnce) {
   EXPECT_NEAR(Frame()[0], 128, 1);
 }
 
+// The window replaces its first context when it makes the multisampled one; programs of the
+// old context must not be bound in the new one.
+TEST_F(CombinerState, ProgramsFollowAReplacedContext) {
+  const Rgba quarter = {0.25f, 0.25f, 0.25f, 1}, black = {0, 0, 0, 0};
+  glEnable(GL_REGISTER_COMBINERS_NV);
+  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_PRIMARY_COLOR_NV,
+                    GL_UNSIGNED_INVERT_NV, GL_RGB);
+  DrawQuad(quarter, black);
+  EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
+  context_.reset();
+  context_ = std::make_unique<TestGlContext>(2, 2);
+  ASSERT_TRUE(context_->Ok());
+  DrawQuad(quarter, black);
+  EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glDisable(GL_REGISTER_COMBINERS_NV);
+}
+
 }  // namespace
