@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 constexpr uint64_t kTop = uint64_t(1) << 40;
 constexpr uint64_t kHalf = uint64_t(1) << 39;
 constexpr uint64_t kQuarter = uint64_t(1) << 38;
-constexpr int kTableEntries = 16386;
 
 }  // namespace
 
@@ -17,10 +17,6 @@ int BitWidth(uint32_t n) {
   while (n) ++w, n >>= 1;
   return w;
 }
-
-PackedDecoder::PackedDecoder() : frequencies_(new uint16_t[kTableEntries]) {}
-
-PackedDecoder::~PackedDecoder() { delete[] frequencies_; }
 
 void PackedDecoder::Start(const uint8_t* data, size_t size) {
   data_ = data;
@@ -65,9 +61,7 @@ void PackedDecoder::BeginBlock() {
   }
   arithmetic_ = true;
   symbolBitsLeft_ = 0;
-  int n = 1 << symbolBits_;
-  for (int i = 0; i < n; ++i) frequencies_[i] = 1;
-  total_ = uint64_t(n);
+  model_.Reset(1 << symbolBits_);
   low_ = 0;
   high_ = kTop - 1;
   code_ = 0;
@@ -76,52 +70,38 @@ void PackedDecoder::BeginBlock() {
 
 uint32_t PackedDecoder::DecodeSymbol() {
   if (corrupt_) return 0;
-  int n = 1 << symbolBits_;
+  int n = model_.Size();
   uint64_t range = high_ - low_;
-  uint64_t t1 = total_ + 1;
+  uint64_t t1 = model_.Total() + 1;
   int32_t estimate = int32_t(int64_t((code_ - low_) * t1) / int64_t(range));
-  uint64_t cumulative = 0;
-  int s = 0;
-  for (; s < n; ++s) {
-    if (int64_t(cumulative) <= estimate && estimate < int64_t(cumulative + frequencies_[s])) break;
-    cumulative += frequencies_[s];
-  }
+  int s = estimate < 0 ? n : model_.Find(uint64_t(estimate));
   if (s == n) {
     Fail("arithmetic code matches no symbol");
     return 0;
   }
-  int j = s > 0 ? s - 1 : 0;
-  if (s > 0) cumulative -= frequencies_[j];
+  // The estimate may land one symbol low, so the candidates are s - 1 ... s + 2 (from 0 at
+  // the bottom). Their intervals do not overlap, so at most one holds the code and the order
+  // of the tests does not change the result: the likeliest, s, goes first.
+  int first = s > 0 ? s - 1 : 0;
   int symbol = -1;
-  for (int c = 0; c < 4 && j < n; ++c, ++j) {
+  for (int j : {s, s - 1, s + 1, s + 2}) {
+    if (j < first || j > first + 3 || j >= n) continue;
+    uint64_t cumulative = model_.Below(j);
     uint64_t lowC = low_ + (range * cumulative) / t1;
-    uint64_t highC = low_ + (range * (cumulative + frequencies_[j])) / t1;
-    if (lowC <= code_ && code_ < highC) {
+    if (code_ < lowC) continue;
+    uint64_t highC = low_ + (range * (cumulative + model_.Count(j))) / t1;
+    if (code_ < highC) {
       symbol = j;
       low_ = lowC;
       high_ = highC;
       break;
     }
-    cumulative += frequencies_[j];
   }
   if (symbol < 0) {
     Fail("arithmetic code lies in no candidate's interval");
     return 0;
   }
-  if (frequencies_[symbol] + 256 < 65535) {
-    frequencies_[symbol] = uint16_t(frequencies_[symbol] + 256);
-    total_ += 256;
-  } else {
-    frequencies_[symbol] = 65535;
-  }
-  if (frequencies_[symbol] == 65535 || total_ > 65535) {
-    total_ = 0;
-    for (int i = 0; i < n; ++i) {
-      uint16_t f = uint16_t(frequencies_[i] >> 1);
-      frequencies_[i] = f ? f : 1;
-      total_ += frequencies_[i];
-    }
-  }
+  model_.Update(symbol);
   for (;;) {
     if ((low_ & kHalf) == (high_ & kHalf)) {
     } else if (low_ >= kQuarter && high_ < 3 * kQuarter) {

@@ -16,12 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scene/frequency_table.h"
+
 class PackedDecoder {
  public:
   static constexpr int kMaxSymbolBits = 14;
 
-  PackedDecoder();
-  ~PackedDecoder();
+  PackedDecoder() = default;
   PackedDecoder(const PackedDecoder&) = delete;
   PackedDecoder& operator=(const PackedDecoder&) = delete;
 
@@ -60,8 +61,8 @@ class PackedDecoder {
   int symbolBits_ = 0;
   uint32_t symbol_ = 0;
   int symbolBitsLeft_ = 0;
-  uint64_t low_ = 0, high_ = 0, code_ = 0, total_ = 0;
-  uint16_t* frequencies_;
+  uint64_t low_ = 0, high_ = 0, code_ = 0;
+  FrequencyTable model_;
 };
 
 // Number of bits needed to write n in base 2 (0 for 0).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "scene/frequency_table.h"
 #include "scene/packed_decoder.h"
 
 namespace {
@@ -14,30 +15,17 @@ constexpr uint64_t kQuarter = uint64_t(1) << 38;
 
 class ArithmeticEncoder {
  public:
-  ArithmeticEncoder(BitSink& sink, int m) : sink_(sink), n_(1 << m), frequencies_(n_, 1), total_(n_) {}
+  ArithmeticEncoder(BitSink& sink, int m) : sink_(sink) { model_.Reset(1 << m); }
 
   void Encode(uint32_t symbol) {
     uint64_t range = high_ - low_;
-    uint64_t t1 = total_ + 1;
-    uint64_t cumulative = 0;
-    for (uint32_t i = 0; i < symbol; ++i) cumulative += frequencies_[i];
+    uint64_t t1 = model_.Total() + 1;
+    uint64_t cumulative = model_.Below(int(symbol));
     uint64_t lowC = low_ + (range * cumulative) / t1;
-    uint64_t highC = low_ + (range * (cumulative + frequencies_[symbol])) / t1;
+    uint64_t highC = low_ + (range * (cumulative + model_.Count(int(symbol)))) / t1;
     low_ = lowC;
     high_ = highC;
-    if (frequencies_[symbol] + 256 < 65535) {
-      frequencies_[symbol] = uint16_t(frequencies_[symbol] + 256);
-      total_ += 256;
-    } else {
-      frequencies_[symbol] = 65535;
-    }
-    if (frequencies_[symbol] == 65535 || total_ > 65535) {
-      total_ = 0;
-      for (uint16_t& f : frequencies_) {
-        f = uint16_t(std::max(f >> 1, 1));
-        total_ += f;
-      }
-    }
+    model_.Update(int(symbol));
     for (;;) {
       if ((low_ & kHalf) == (high_ & kHalf)) {
         Emit((low_ & kHalf) ? 1 : 0);
@@ -67,9 +55,7 @@ class ArithmeticEncoder {
   }
 
   BitSink& sink_;
-  int n_;
-  std::vector<uint16_t> frequencies_;
-  uint64_t total_;
+  FrequencyTable model_;
   uint64_t low_ = 0, high_ = kTop - 1;
   uint64_t pending_ = 0;
 };

@@ -1,0 +1,97 @@
+// Pre-decoding a packed scene of 200,000 vertices over 100 vertex keys (4 objects of 2,000
+// vertices with 25 keys each), and a frame's update of blended objects.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "scene/scene.h"
+#include "scene/scene_renderer.h"
+#include "tests/scene/memory_file.h"
+#include "tools/v3dc/v3d_document.h"
+
+namespace {
+
+constexpr int kObjects = 4, kKeys = 25, kVertices = 2000, kQuads = 49 * 39;
+
+// A wavy sheet whose height changes from key to key, with one texture channel.
+std::vector<uint8_t> MakeScene(int encoding) {
+  V3dDocument doc;
+  doc.endTicks = 4800 * kKeys;
+  std::mt19937 rng(1);
+  for (int o = 0; o < kObjects; ++o) {
+    V3dTrack<V3dObjectKey> object;
+    object.name = "sheet" + std::to_string(o);
+    for (int k = 0; k < kKeys; ++k) {
+      V3dMesh mesh;
+      mesh.channelCount = 1;
+      for (int i = 0; i < kVertices; ++i) {
+        float x = float(i % 50), y = float(i / 50);
+        float z = std::sin(x * 0.3f + float(k) * 0.2f + float(o)) * std::cos(y * 0.2f);
+        mesh.positions.insert(mesh.positions.end(), {x, y, z});
+        mesh.normals.insert(mesh.normals.end(), {-0.3f * z, 0.2f * z, 1});
+        mesh.texCoords.insert(mesh.texCoords.end(), {x / 50, y / 40});
+      }
+      for (int f = 0; f < kQuads; ++f) {
+        int x = f % 49, y = f / 49, i = y * 50 + x;
+        mesh.faces.insert(mesh.faces.end(), {i, i + 1, i + 51, i, i + 51, i + 50});
+      }
+      V3dObjectKey key;
+      key.ticks = 4800 * k;
+      key.kind = k == 0 ? 4 : 2;
+      key.mesh = int32_t(doc.meshes.size());
+      doc.meshes.push_back(std::move(mesh));
+      object.keys.push_back(key);
+    }
+    doc.objects.push_back(std::move(object));
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!WriteV3d(doc, {.vertexEncoding = encoding}, bytes, error)) fprintf(stderr, "%s\n", error.c_str());
+  return bytes;
+}
+
+void BM_Predecode(benchmark::State& state) {
+  std::vector<uint8_t> bytes = MakeScene(int(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the scene could not be written");
+  FILE* console = stdout;
+  stdout = fopen("/dev/null", "w");
+  for (auto _ : state) {
+    SceneRenderer renderer;
+    Scene scene(&renderer);
+    MemoryFile file(bytes);
+    scene.Load(&file);
+    scene.Predecode();
+    benchmark::DoNotOptimize(scene.objects[0].vertices);
+  }
+  fclose(stdout);
+  stdout = console;
+  state.SetItemsProcessed(state.iterations() * kObjects * kKeys * kVertices);
+  state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_Predecode)->Arg(3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_BlendedUpdate(benchmark::State& state) {
+  std::vector<uint8_t> bytes = MakeScene(3);
+  if (bytes.empty()) return state.SkipWithError("the scene could not be written");
+  FILE* console = stdout;
+  stdout = fopen("/dev/null", "w");
+  SceneRenderer renderer;
+  Scene scene(&renderer);
+  MemoryFile file(bytes);
+  scene.Load(&file);
+  scene.Predecode();
+  fclose(stdout);
+  stdout = console;
+  float t = 0;
+  for (auto _ : state) {
+    t += 1.0f / 60;
+    if (t >= kKeys - 1) t = 0;
+    for (int o = 0; o < kObjects; ++o) UpdateObject(scene.objects[o], t + 0.01f);
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects * kVertices);
+}
+BENCHMARK(BM_BlendedUpdate);
+
+}  // namespace
