@@ -138,7 +138,7 @@ void PrintUsage() {
       "options (player mode, any case):\n"
       "  -filelog PATH    log every file the player opens and closes to PATH\n"
       "  -loading PATH    show the image PATH while loading\n"
-      "  -remap           serve missing images from files of the other image extensions\n"
+      "  -remap           retry missing files as tga->png, tga->jpg, png->jpg, mp3->ogg\n"
       "  -rar NAME        search the archive \"@demo.rar\" as well (NAME is only reported)\n"
       "  -loadlog PATH    report texture loading (with -automode: play after loading)\n"
       "  -hidetracks      generate hide tracks (with -automode: play after loading)\n"
