@@ -3,7 +3,6 @@
 
 #include "platform/gl/vertex_program.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -647,4 +647,22 @@ TEST_F(VertexProgramTarget, LongestProgramTranslates) {
   }
 }
 
+// NV converts unsigned bytes to [0, 1] and passes shorts as they are.
+TEST_F(VertexProgramTarget, AttributeArrayTypes) {
+  static const GLubyte kBytes[4] = {255, 0, 51, 102};
+  static const GLshort kShorts[3] = {3, -2, 1000};
+  layer_glVertexAttribPointerNV(7, 4, GL_UNSIGNED_BYTE, 0, kBytes);
+  layer_glVertexAttribPointerNV(6, 3, GL_SHORT, 0, kShorts);
+  vpTestClientState(GL_VERTEX_ATTRIB_ARRAY7_NV, true);
+  vpTestClientState(GL_VERTEX_ATTRIB_ARRAY6_NV, true);
+  EXPECT_TRUE(layer_glIsEnabled(GL_VERTEX_ATTRIB_ARRAY6_NV));
+  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0,
+                   "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV R0, v[7]; ADD o[COL0], R0, v[6]; END");
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
+  layer_glEnable(GL_VERTEX_PROGRAM_NV);
+  expectColour(drawPoint(), {4, -2, 1000.2f, 1.4f});
+  layer_glDisable(GL_VERTEX_PROGRAM_NV);
+  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+}
+
 }  // namespace
