@@ -22,7 +22,11 @@ struct PlayerRun {
 };
 
 PlayerRun Player(const std::string& arguments) {
-  std::string home = (std::filesystem::temp_directory_path() / "vae_player_test_config").string();
+  // A fresh configuration folder per run: the settings of one run never leak into the next.
+  std::string home = (std::filesystem::temp_directory_path() /
+                      ("vae_player_test_config_" + std::to_string(getpid())))
+                         .string();
+  std::filesystem::remove_all(home);
   std::string command = "XDG_CONFIG_HOME='" + home + "' SDL_VIDEODRIVER=offscreen '" +
                         VAE_BINARY_DIR "/app/player' " + arguments + " 2>&1";
   PlayerRun run;
@@ -33,6 +37,7 @@ PlayerRun Player(const std::string& arguments) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
   int status = pclose(pipe);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  std::filesystem::remove_all(home);
   return run;
 }
 
