@@ -1,7 +1,7 @@
 // The command line. No argument: demo mode, the composition from the string table. Otherwise
 // player mode: the first argument is the composition, the rest are options, matched without
-// regard to case; unknown words are ignored. The player-mode options below the spec'd ones
-// ("-profile" and the capture options) are additions that leave the others' meaning alone.
+// regard to case; unknown words are ignored. "-profile" and the capture options are additions
+// that leave the meaning of the others alone.
 #pragma once
 
 #include <cstdint>

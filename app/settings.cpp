@@ -36,8 +36,8 @@ bool Settings::RunSetup() {
 
 void Settings::LoadFromRegistry() {
   RegistryKey software, group, demo;
-  // HKEY_CURRENT_USER/Software always exists on the system the layout comes from; here it is
-  // made on the first run, so a first run reports the missing group key as it would there.
+  // A registry always has HKEY_CURRENT_USER/Software; the store makes it on the first run, so
+  // a first run reports the missing group key, not a missing Software key.
   if (!software.Create(nullptr, "Software")) {
     std::printf(" HKEY_CURRENT_USER/Software\n");
     return;
