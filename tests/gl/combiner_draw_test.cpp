@@ -1,5 +1,6 @@
 // Register combiner set-ups drawn through the generated fragment programs on the real driver,
 // pixel by pixel against the CPU reference of the combiner arithmetic.
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -97,7 +98,8 @@ struct CombinerCase {
   std::function<void()> setup;
   Rgba primary = {0.3f, 0.6f, 0.9f, 0.4f};
   Rgba secondary = {0.5f, 0.25f, 0.125f, 0};
-  float fogCoordinate = -1;  // >= 0: linear fog from 0 to 1 with this coordinate
+  float fogCoordinate = -1;  // >= 0: fog with this coordinate
+  GLenum fogMode = GL_LINEAR;  // linear from 0 to 1; GL_EXP and GL_EXP2 with density 2
 };
 
 std::vector<CombinerCase> Cases() {
@@ -212,6 +214,11 @@ std::vector<CombinerCase> Cases() {
                      InBoth(0, GL_VARIABLE_B_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV);
                    },
                    {0.3f, 0.6f, 0.9f, 0.4f}, {0.5f, 0.25f, 0.125f, 0}, 0.25f});
+  for (GLenum mode : {GL_EXP, GL_EXP2})
+    cases.push_back({mode == GL_EXP ? "ExpFogInFinalCombiner" : "Exp2FogInFinalCombiner", [] {
+                       InBoth(0, GL_VARIABLE_A_NV, GL_TEXTURE1, GL_UNSIGNED_IDENTITY_NV);
+                     },
+                     {0.3f, 0.6f, 0.9f, 0.4f}, {0, 0, 0, 0}, 0.4f, mode});
   cases.push_back({"PerStageConstants", [] {
                      Stages(2);
                      glEnable(GL_PER_STAGE_CONSTANTS_NV);
@@ -299,13 +306,17 @@ TEST_P(CombinerDraw, MatchesCpuReference) {
   const float fogColor[4] = {0.2f, 0.8f, 0.4f, 1};
   if (c.fogCoordinate >= 0) {
     glEnable(GL_FOG);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogi(GL_FOG_MODE, c.fogMode);
     glFogf(GL_FOG_START, 0);
     glFogf(GL_FOG_END, 1);
+    glFogf(GL_FOG_DENSITY, 2);
     glFogfv(GL_FOG_COLOR, fogColor);
     glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
     glFogCoordf(c.fogCoordinate);
-    fogFactor = 1 - c.fogCoordinate;
+    float d = 2 * c.fogCoordinate;
+    fogFactor = c.fogMode == GL_LINEAR ? 1 - c.fogCoordinate
+                : c.fogMode == GL_EXP  ? std::exp(-d)
+                                       : std::exp(-d * d);
   }
   DrawQuad(c.primary, c.secondary);
   glDisable(GL_FOG);
