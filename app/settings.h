@@ -2,7 +2,8 @@
 // Software/Vetra/<demo name>.
 //
 // Without a display the dialog cannot be shown: RunSetup then says so on the console and goes on
-// with the stored (or default) values, as if "Run!" had been pressed, and saves nothing.
+// with the stored (or default) values, as if "Run!" had been pressed, and saves nothing. With a
+// display it does the same until the dialog exists, and saves the values back.
 #pragma once
 
 #include <cstdint>
