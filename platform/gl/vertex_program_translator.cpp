@@ -76,7 +76,9 @@ class Writer {
       bool written = code_.resultsWritten & (1u << r);
       if (r == VP_HPOS && code_.positionInvariant) continue;
       if (r >= VP_TEX0 && r - VP_TEX0 >= texcoords) continue;
-      if ((r == VP_FOGC || r == VP_PSIZ) && !written) continue;
+      // An unwritten FOGC means no fog in NV; a fog coordinate of 0 gives the driver's fog
+      // factor 1 for every mode (linear fog starting at 0 or beyond).
+      if (r == VP_PSIZ && !written) continue;
       printf("MOV %s, nvK.xxxy;\n", kResult[r]);
     }
     for (const VpInstruction& inst : code_.code) {

@@ -365,8 +365,8 @@ const DrawCase kCases[] = {
      "MOV o[TEX2], -R0.x;\n"
      "MAD o[TEX3], -v[TEX0].zzxy, -c[7].wyxz, R1.yyyy;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3), {}, nullptr, nullptr, 1e-5f,
-     false},
+     bit(VP_COL0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_FOGC), {}, nullptr,
+     nullptr, 1e-5f, false},
     {"scalar",
      "!!VP1.0 # reciprocals, exponentials\n"
      "MOV o[HPOS], v[OPOS];\n"
