@@ -149,6 +149,7 @@ TEST(RoundTrip, DamagedArchivesFailCleanly) {
   };
   std::string dir = TempDirectory();
   int found = 0;
+  testing::internal::CaptureStdout();  // one warning line per broken member
   for (int round = 0; round < 300; round++) {
     Bytes bad = good;
     if (round % 10 == 0) {
@@ -158,7 +159,10 @@ TEST(RoundTrip, DamagedArchivesFailCleanly) {
     }
     std::string path = dir + "/bad.rar";
     FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
+    if (!f) {
+      ADD_FAILURE() << "cannot write " << path;
+      break;
+    }
     fwrite(bad.data(), 1, bad.size(), f);
     fclose(f);
     for (const PackMember& m : set) {
@@ -169,6 +173,8 @@ TEST(RoundTrip, DamagedArchivesFailCleanly) {
       }
     }
   }
+  std::string warnings = testing::internal::GetCapturedStdout();
+  EXPECT_NE(warnings.find("Warning: "), std::string::npos);
   EXPECT_GT(found, 0);  // damage after a member leaves that member readable
 }
 
