@@ -21,8 +21,6 @@ VAE_GL_EXTRA_ENTRY_POINTS(VAE_DEFINE_ENTRY_POINT)
 namespace {
 
 bool driverHas(const char* extension) {
-  GLint count = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
   const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   if (!list) return false;
   size_t n = std::strlen(extension);
@@ -55,8 +53,9 @@ bool layerSetUpContext() {
   vertexArrayRangeReset();
   palettedReset();
   s.initialised = true;
+  bool hooks = layerHookInit();
   buildExtensionString();
-  return driverHas("GL_ARB_fragment_program");
+  return driverHas("GL_ARB_fragment_program") && hooks;
 }
 
 bool glLayerInit() {
@@ -66,5 +65,5 @@ bool glLayerInit() {
   VAE_GL_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
   VAE_GL_EXTRA_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
 #undef VAE_FETCH_ENTRY_POINT
-  return layerHookInit();
+  return true;
 }
