@@ -15,12 +15,13 @@ namespace {
 // through a bit-length code in which each of the 16 direct symbols has 4 bits.
 class StreamBuilder {
  public:
-  void Tables(const uint8_t* lengths, int size, bool audio = false, int channels = 1) {
+  // With keep, each length is sent as its difference to the one sent before at its place.
+  void Tables(const uint8_t* lengths, int size, bool audio = false, int channels = 1, bool keep = false) {
     bits.Put(audio, 1);
-    bits.Put(0, 1);
+    bits.Put(keep, 1);
     if (audio) bits.Put(channels - 1, 2);
     for (int i = 0; i < 19; i++) bits.Put(i < 16 ? 4 : 0, 4);
-    for (int i = 0; i < size; i++) bits.Put(lengths[i], 4);
+    for (int i = 0; i < size; i++) bits.Put(keep ? (lengths[i] - this->lengths[i]) & 15 : lengths[i], 4);
     if (audio) {
       for (int c = 0; c < channels; c++) BuildCanonicalCodes(lengths + c * 257, 257, codes + c * 257);
     } else {
@@ -141,7 +142,9 @@ TEST(RarStream, MultimediaBlockRunsThePredictor) {
   EXPECT_EQ(out, expected);
 }
 
-TEST(RarStream, NewTablesMidStream) {
+class NewTables : public testing::TestWithParam<bool> {};
+
+TEST_P(NewTables, MidStreamSentWholeOrAsDifferences) {
   uint8_t t[kRarLzTableSize];
   SmallLzTable(t);
   StreamBuilder s;
@@ -150,7 +153,7 @@ TEST(RarStream, NewTablesMidStream) {
   s.Main(269);
   t['a'] = 0;
   t['x'] = 3;
-  s.Tables(t, kRarLzTableSize);
+  s.Tables(t, kRarLzTableSize, false, 1, GetParam());
   s.Main('x');
   s.Main(261);  // distance 1 + extra 0
   s.bits.Put(0, 2);
@@ -159,6 +162,9 @@ TEST(RarStream, NewTablesMidStream) {
   ASSERT_TRUE(Decode(s.Finish(), expected, &out));
   EXPECT_EQ(out, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keep, NewTables, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "KeptLengths" : "Whole"; });
 
 TEST(RarStream, MatchPastTheMemberEndIsCutAtItsSize) {
   uint8_t t[kRarLzTableSize];
