@@ -9,5 +9,8 @@
 // On success *data is a heap buffer (free it with delete[]) of *size bytes holding the
 // member, and the result is true. On failure *data is null, *size is 0 and the result is
 // false: an absent member, a corrupt archive, an unsupported method and a CRC mismatch all
-// read as "not found". Names and paths of up to 259 characters are accepted.
+// read as "not found" (the last three also print a "Warning: ..." line; an absent member is
+// silent). A member of size 0 is not found either: there is nothing to hand out. Names
+// match without regard to ASCII case, '/' and '\' alike. Names and paths of up to 259
+// characters are accepted.
 bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath);
