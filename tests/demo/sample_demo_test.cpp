@@ -1,0 +1,52 @@
+// The bundled sample demo plays headless from start to end through the real player, and its
+// frames show pictures: images, nested compositions, effects and every blend mode together.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Mean brightness of an RGB(A) PNG, 0...255.
+double MeanBrightness(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return -1;
+  double sum = 0;
+  for (uint8_t v : pixels) sum += v;
+  return sum / double(pixels.size());
+}
+
+}  // namespace
+
+TEST(SampleDemo, CapturesFromStartToEndWithPictures) {
+  std::filesystem::path demo = std::filesystem::path(VAE_BINARY_DIR) / "demo";
+  std::filesystem::path frames = std::filesystem::temp_directory_path() / "vae-sample-demo-frames";
+  std::filesystem::remove_all(frames);
+  std::string command = "cd '" + demo.string() + "' && SDL_VIDEODRIVER=offscreen ../app/player sample.vae -capture '" +
+                        frames.string() + "' -fps 2 -size 160x120 > '" + frames.string() + ".log' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // 0 to 16 seconds at 2 frames a second, both ends included.
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) count += entry.path().extension() == ".png";
+  EXPECT_EQ(count, 33);
+  // The sky fades in over the first second and a half, the whole picture fades to black at the
+  // end; in between there is a picture.
+  double first = MeanBrightness((frames / "frame_000000.png").string());
+  double middle = MeanBrightness((frames / "frame_000012.png").string());
+  double last = MeanBrightness((frames / "frame_000031.png").string());
+  EXPECT_GE(first, 0);
+  EXPECT_GT(middle, 20);
+  EXPECT_LT(last, middle / 4);
+  std::filesystem::remove_all(frames);
+}
