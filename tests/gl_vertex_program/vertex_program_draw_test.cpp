@@ -412,6 +412,18 @@ const DrawCase kCases[] = {
      "LIT o[TEX1], R2;\n"
      "END\n",
      bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
+    {"normalising a zero vector gives zero",
+     "!!VP1.0\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "MUL R1, v[TEX0], c[0].w;\n"  // c[0].w is 100: scaled, then cancelled
+     "ADD R1.xyz, R1, -R1;\n"
+     "DP3 R0.w, R1, R1;\n"
+     "RSQ R0.w, R0.w;\n"
+     "MUL o[COL0].xyz, R1, R0.w;\n"
+     "RCP R2.x, R1.y;\n"
+     "MAD o[TEX0], R1.x, R2.x, v[TEX0];\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0), {}, nullptr, nullptr, 1e-6f, false},
     {"version 1.1 instructions",
      "!!VP1.1\n"
      "MOV o[HPOS], v[OPOS];\n"
