@@ -46,7 +46,6 @@ struct State {
 
   uint16_t arrays = 0;          // NV attribute arrays enabled by the program
   uint16_t appliedArrays = 0;   // generic arrays enabled in the driver
-  int matrixModeNV = -1;        // i while GL_MATRIXi_NV is the matrix mode
   bool colorSumForced = false;  // color sum switched on for vertex program mode
   int textureCoordinates = 8;
   int textureUnits = 4;
@@ -455,13 +454,10 @@ bool vertexProgramClientState(GLenum array, bool enable) {
 }
 
 bool vertexProgramMatrixMode(GLenum mode) {
-  if (mode >= GL_MATRIX0_NV && mode <= GL_MATRIX7_NV) {
-    g.matrixModeNV = int(mode - GL_MATRIX0_NV);
-    glMatrixMode(GL_MATRIX0_ARB + (mode - GL_MATRIX0_NV));
-    return true;
-  }
-  g.matrixModeNV = -1;
-  return false;
+  // GL_MATRIXi_NV are the driver's program matrices GL_MATRIXi_ARB.
+  if (mode < GL_MATRIX0_NV || mode > GL_MATRIX7_NV) return false;
+  glMatrixMode(GL_MATRIX0_ARB + (mode - GL_MATRIX0_NV));
+  return true;
 }
 
 bool vertexProgramGet(GLenum pname, double* values, int* count) {
@@ -470,10 +466,13 @@ bool vertexProgramGet(GLenum pname, double* values, int* count) {
     case GL_PROGRAM_ERROR_POSITION_NV: values[0] = g.errorPosition; return true;
     case GL_VERTEX_PROGRAM_BINDING_NV: values[0] = g.bound; return true;
     case GL_MAX_TRACK_MATRICES_NV: values[0] = 8; return true;
-    case GL_MATRIX_MODE:
-      if (g.matrixModeNV < 0) return false;
-      values[0] = GL_MATRIX0_NV + g.matrixModeNV;
+    case GL_MATRIX_MODE: {
+      GLint mode = 0;
+      glGetIntegerv(GL_MATRIX_MODE, &mode);
+      if (mode < GLint(GL_MATRIX0_ARB) || mode > GLint(GL_MATRIX7_ARB)) return false;
+      values[0] = GL_MATRIX0_NV + (mode - GL_MATRIX0_ARB);
       return true;
+    }
     default:
       if (pname >= GL_VERTEX_ATTRIB_ARRAY0_NV && pname <= GL_VERTEX_ATTRIB_ARRAY15_NV) {
         values[0] = (g.arrays >> (pname - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1;

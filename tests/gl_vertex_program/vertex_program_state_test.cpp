@@ -180,6 +180,8 @@ TEST_F(VertexProgramState, TrackedRowsFollowTheExtensionExample) {
   EXPECT_EQ(std::vector<float>(row1, row1 + 4), (std::vector<float>{5, 6, 7, 8}));
   EXPECT_EQ(std::vector<float>(row2, row2 + 4), (std::vector<float>{0, 1, 0, 0}));
   vpTestMatrixMode(GL_MODELVIEW);
+  layer_glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
 
   // GL_TEXTURE names the unit active at the call.
   glActiveTexture(GL_TEXTURE2);
