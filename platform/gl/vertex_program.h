@@ -14,7 +14,8 @@
 // Choices where the extension text leaves room: the 129th instruction is reported at its
 // opcode; GL_TEXTURE tracks the texture unit active when glTrackMatrixNV is called (the
 // query then answers GL_TEXTUREi_ARB, as the text requires); 8 tracking matrices of the
-// driver's stack depth.
+// driver's stack depth. Not followed: glPushClientAttrib does not save the NV attribute
+// array enables (the layer does not see that call).
 #pragma once
 
 #include <GL/gl.h>

@@ -11,7 +11,7 @@
 // Relative reads c[A0.x + n] go through one parameter array with a zero row behind c[95];
 // the address is clamped into it before every such read, so reads outside c[0] ... c[95]
 // give (0, 0, 0, 0) as NV requires (ARB leaves them undefined). Temporaries start at 0 and
-// the colour, texture coordinate and position results at (0, 0, 0, 1), as in NV.
+// the colour, texture coordinate, fog and position results at (0, 0, 0, 1), as in NV.
 // NV's LIT power clamp at 128 - 1/256 is applied before the driver's LIT. NV's 0 x anything
 // = 0 (normalising a zero vector gives 0, not NaN) is the driver's own rule for ARB programs
 // (Mesa's legacy math rules). NV's -0 < +0 in SLT / SGE is not reproduced.
