@@ -1,5 +1,5 @@
 #include "composition/layer_drawing.h"
-#include "footage/combiner_setups.h"
+#include "composition/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/texture.h"

@@ -1,4 +1,4 @@
-#include "footage/combiner_setups.h"
+#include "composition/combiner_setups.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// Register-combiner set-ups the post effects share.
+// Register-combiner set-ups shared by the layer blend modes and the post effects.
 #pragma once
 
 #include <cstdint>
