@@ -7,6 +7,7 @@
 #include "platform/gl/combiner_reference.h"
 #include "platform/gl/fragment_program_cache.h"
 #include "platform/gl/layer_state.h"
+#include "platform/gl/register_combiners.h"
 #include "tests/gl/gl_layer_fixture.h"
 
 namespace {
@@ -349,5 +350,125 @@ INSTANTIATE_TEST_SUITE_P(SetUps, CombinerDraw, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<CombinerCase>& info) {
                            return info.param.name;
                          });
+
+}  // namespace
+
+namespace {
+
+// A small deterministic generator, so a failing set-up can be found again by its number.
+struct Random {
+  uint32_t state;
+  uint32_t Next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  template <typename T, size_t N>
+  T Pick(const T (&values)[N]) {
+    return values[Next() % N];
+  }
+  float Unit() { return float(Next() % 256) / 255.0f; }
+};
+
+const GLenum kReadable[] = {GL_ZERO,           GL_CONSTANT_COLOR0_NV, GL_CONSTANT_COLOR1_NV,
+                            GL_FOG,            GL_PRIMARY_COLOR_NV,   GL_SECONDARY_COLOR_NV,
+                            GL_SPARE0_NV,      GL_SPARE1_NV,          GL_TEXTURE0,
+                            GL_TEXTURE1};
+const GLenum kWritable[] = {GL_PRIMARY_COLOR_NV, GL_SECONDARY_COLOR_NV, GL_SPARE0_NV,
+                            GL_SPARE1_NV,        GL_TEXTURE0,           GL_TEXTURE1};
+const GLenum kMappings[] = {GL_UNSIGNED_IDENTITY_NV, GL_UNSIGNED_INVERT_NV, GL_EXPAND_NORMAL_NV,
+                            GL_EXPAND_NEGATE_NV,     GL_HALF_BIAS_NORMAL_NV, GL_HALF_BIAS_NEGATE_NV,
+                            GL_SIGNED_IDENTITY_NV,   GL_SIGNED_NEGATE_NV};
+
+void RandomSetUp(Random& r) {
+  int stages = 1 + int(r.Next() % 8);
+  glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, stages);
+  glCombinerParameteriNV(GL_COLOR_SUM_CLAMP_NV, r.Next() % 2);
+  r.Next() % 2 ? glEnable(GL_PER_STAGE_CONSTANTS_NV) : glDisable(GL_PER_STAGE_CONSTANTS_NV);
+  for (GLenum which : {GL_CONSTANT_COLOR0_NV, GL_CONSTANT_COLOR1_NV}) {
+    const float c[4] = {r.Unit(), r.Unit(), r.Unit(), r.Unit()};
+    glCombinerParameterfvNV(which, c);
+    for (int s = 0; s < stages; ++s) {
+      const float sc[4] = {r.Unit(), r.Unit(), r.Unit(), r.Unit()};
+      glCombinerStageParameterfvNV(GL_COMBINER0_NV + s, which, sc);
+    }
+  }
+  for (int s = 0; s < stages; ++s) {
+    for (GLenum portion : {GL_RGB, GL_ALPHA}) {
+      for (int v = 0; v < 4; ++v) {
+        GLenum input = r.Pick(kReadable);
+        GLenum usage = portion == GL_RGB ? (r.Next() % 3 ? GL_RGB : GL_ALPHA)
+                                         : (r.Next() % 3 ? GL_ALPHA : GL_BLUE);
+        if (input == GL_FOG && usage == GL_ALPHA) usage = portion == GL_RGB ? GL_RGB : GL_BLUE;
+        In(s, portion, GL_VARIABLE_A_NV + v, input, r.Pick(kMappings), usage);
+      }
+      GLenum outputs[3] = {GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV};
+      for (GLenum& out : outputs) {
+        GLenum candidate = r.Pick(kWritable);
+        bool taken = false;
+        for (GLenum o : outputs) taken = taken || o == candidate;
+        if (!taken && r.Next() % 4) out = candidate;
+      }
+      const GLenum scales[] = {GL_NONE, GL_SCALE_BY_TWO_NV, GL_SCALE_BY_ONE_HALF_NV, GL_SCALE_BY_FOUR_NV};
+      GLenum scale = r.Pick(scales);
+      GLenum bias = (scale == GL_NONE || scale == GL_SCALE_BY_TWO_NV) && r.Next() % 2
+                        ? GL_BIAS_BY_NEGATIVE_ONE_HALF_NV
+                        : GL_NONE;
+      bool rgb = portion == GL_RGB;
+      glCombinerOutputNV(GL_COMBINER0_NV + s, portion, outputs[0], outputs[1], outputs[2], scale,
+                         bias, rgb && r.Next() % 3 == 0, rgb && r.Next() % 3 == 0, r.Next() % 4 == 0);
+    }
+  }
+  for (int v = 0; v < 7; ++v) {
+    GLenum input = r.Pick(kReadable);
+    if (v < 4 && r.Next() % 5 == 0) input = GL_E_TIMES_F_NV;
+    if (v >= 1 && v < 4 && r.Next() % 5 == 0) input = GL_SPARE0_PLUS_SECONDARY_COLOR_NV;
+    bool pseudo = input == GL_E_TIMES_F_NV || input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV;
+    GLenum usage = v == 6 ? (r.Next() % 3 ? GL_ALPHA : GL_BLUE)
+                          : (pseudo || r.Next() % 3 ? GL_RGB : GL_ALPHA);
+    GLenum mapping = r.Next() % 2 ? GL_UNSIGNED_IDENTITY_NV : GL_UNSIGNED_INVERT_NV;
+    glFinalCombinerInputNV(GL_VARIABLE_A_NV + v, input, mapping, usage);
+  }
+}
+
+using CombinerRandom = GlLayerTest;
+
+// Random valid set-ups catch what the hand-made table does not think of; each must compile
+// and match the reference.
+TEST_F(CombinerRandom, RandomSetUpsMatchCpuReference) {
+  MakeTexture2D(0, kTexture0);
+  MakeTexture2D(1, kTexture1);
+  const float noFog[4] = {0, 0, 0, 0};
+  glFogfv(GL_FOG_COLOR, noFog);
+  Random r{20261218};
+  for (int n = 0; n < 200; ++n) {
+    SCOPED_TRACE(testing::Message() << "set-up " << n);
+    resetCombinerState(layerState().combiners);
+    glEnable(GL_REGISTER_COMBINERS_NV);
+    RandomSetUp(r);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const Rgba primary = {r.Unit(), r.Unit(), r.Unit(), r.Unit()};
+    const Rgba secondary = {r.Unit(), r.Unit(), r.Unit(), 1};
+    DrawQuad(primary, secondary);
+    std::vector<uint8_t> frame = Frame();
+    for (int texel = 0; texel < 4; ++texel) {
+      CombinerFragment f{};
+      for (int ch = 0; ch < 4; ++ch) {
+        f.primary[ch] = primary[ch];
+        f.secondary[ch] = secondary[ch];
+        f.texture[0][ch] = Quantised(kTexture0[texel][ch]);
+        f.texture[1][ch] = Quantised(kTexture1[texel][ch]);
+      }
+      f.textureEnabled[0] = f.textureEnabled[1] = true;
+      f.fogFactor = 1;
+      float expected[4];
+      referenceCombiners(layerState().combiners, f, expected);
+      for (int ch = 0; ch < 4; ++ch)
+        EXPECT_NEAR(frame[size_t(texel) * 4 + size_t(ch)], ToByte(expected[ch]), 2)
+            << "texel " << texel << " channel " << ch;
+    }
+  }
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  glDisable(GL_PER_STAGE_CONSTANTS_NV);
+}
 
 }  // namespace
