@@ -2,13 +2,11 @@
 // values that follow from the extension string.
 #include <cstdio>
 
-#include "app/gl_capabilities.h"
+#include "platform/gl/gl_capabilities.h"
 #include "app/gl_window.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/proc_address.h"
 
-int32_t gMaxGeneralCombiners = 0;
-int32_t gTextureUnits = 1;
 
 // Set at the start of each fetch, cleared by any name nobody provides.
 static bool gAllLoaded = false;
