@@ -2,11 +2,10 @@
 // values that follow from the extension string.
 #include <cstdio>
 
-#include "platform/gl/gl_capabilities.h"
 #include "app/gl_window.h"
 #include "platform/gl/gl.h"
+#include "platform/gl/gl_capabilities.h"
 #include "platform/gl/proc_address.h"
-
 
 // Set at the start of each fetch, cleared by any name nobody provides.
 static bool gAllLoaded = false;
