@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   composition->TrimToLayers();
   textures->dumpUsage();
   composition->PrebuildTargets(10);
+  composition->WarmUp();
   std::printf("Time to load was: %i seconds.\n", int((TimerMilliseconds() - loadStart) / 1000));
 
   int exitCode = 0;

@@ -75,6 +75,10 @@ class Composition {
   // Draws the composition at its own time t into the back buffer.
   void Render(float t);
   void PrebuildTargets(int32_t n);
+  // Draws the composition once at the start of each of its layers, so that every GL program its
+  // blend modes and effects need is generated and compiled while loading rather than in the first
+  // frames of playback. Music does not start; the back buffer is cleared afterwards.
+  void WarmUp();
   Texture* AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, bool doubleBuffered);
   Texture* PreviousTarget(uintptr_t owner, bool doubleBuffered);
   // A width or height of -1 stands for the window's.
@@ -112,8 +116,10 @@ class Composition {
   RenderCacheEntry* renderCache = nullptr;
   int32_t cacheCount = 0;
   int32_t visibleCount = 0;
+  bool warmingUp = false;
 
  private:
+  bool SilentWhileWarming(Footage* footage) const;
   void ClassifyEffects(Layer* layer, RenderRecord& record, float t);
   void ProduceSource(Layer* layer, RenderRecord& record, float t);
   void RunPasses(Layer* layer, RenderRecord& record);

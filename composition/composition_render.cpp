@@ -17,6 +17,7 @@ constexpr float kMinimumOpacity = 2.0f / 255.0f;
 constexpr int32_t kMaxEffects = 32;  // pass masks have one bit per effect
 
 enum EffectKind : int32_t { kDrawTime = 1, kTexturePass = 2, kGrid = 3, kFeedback = 5 };
+constexpr int32_t kAudioFootage = 5;
 
 uintptr_t Key(const void* owner) { return reinterpret_cast<uintptr_t>(owner); }
 
@@ -25,6 +26,11 @@ uintptr_t Key(const void* owner) { return reinterpret_cast<uintptr_t>(owner); }
 uintptr_t BufferedKey(uintptr_t owner, int32_t frame) { return owner ^ uintptr_t(frame & 1); }
 
 }  // namespace
+
+bool Composition::SilentWhileWarming(Footage* footage) const {
+  const Composition* top = root ? root : this;
+  return top->warmingUp && footage->Kind() == kAudioFootage;
+}
 
 void Composition::Render(float t) {
   Composition* top = Root();
@@ -47,7 +53,9 @@ void Composition::Render(float t) {
 
   for (int32_t i = 0; i < visibleCount; ++i) {
     Layer* layer = visible[i];
-    if (layer->type == kLayerFootage) layer->footage->BeginFrame(frameNumber, t, layer->localTime);
+    if (layer->type == kLayerFootage && !SilentWhileWarming(layer->footage)) {
+      layer->footage->BeginFrame(frameNumber, t, layer->localTime);
+    }
   }
   for (int32_t i = 0; i < visibleCount; ++i) ClassifyEffects(visible[i], records[i], t);
   for (int32_t i = 0; i < visibleCount; ++i) ProduceSource(visible[i], records[i], t);
@@ -77,7 +85,7 @@ void Composition::EndFrames(float t) {
   for (int32_t i = 0; i < visibleCount; ++i) {
     Layer* layer = visible[i];
     if (layer->type == kLayerFootage) {
-      layer->footage->EndFrame(frameNumber, t, layer->localTime);
+      if (!SilentWhileWarming(layer->footage)) layer->footage->EndFrame(frameNumber, t, layer->localTime);
     } else if (layer->type == kLayerComposition && !layer->composition->takenFromCache) {
       layer->composition->EndFrames(layer->localTime);
     }

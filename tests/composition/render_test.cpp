@@ -9,6 +9,7 @@
 #include "composition/composition.h"
 #include "composition/layer.h"
 #include "footage/footage.h"
+#include "platform/gl/fragment_program_cache.h"
 #include "platform/gl/gl.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/support/gl_context.h"
@@ -286,4 +287,40 @@ TEST_F(RenderTest, TargetsArePerOwnerAndDoubleBufferedByParity) {
   EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true), odd);
   EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), even);
   EXPECT_EQ(c.PreviousTarget(uintptr_t(&owners[0]), false), nullptr);  // last used two frames back
+}
+
+namespace {
+
+// Music footage as the renderer sees it: kind 5, frames counted.
+class CountingMusic : public CountingFootage {
+ public:
+  using CountingFootage::CountingFootage;
+  int32_t Kind() override { return 5; }
+};
+
+}  // namespace
+
+TEST_F(RenderTest, WarmUpCompilesEveryProgramBeforePlaybackAndKeepsTheMusicSilent) {
+  FrameCounts music;
+  std::string path = CompileComposition(dir_, "w.vae", R"({"composition": {"end": 10, "layers": [
+      {"footage": 60, "start": 0, "end": 10, "streams": {"scale": [1, 1], "opacity": 1}},)" +
+      FullScreenSolid("[255, 0, 0, 128]", kModes[3], 0.5f) + "," +
+      R"({"type": "solid", "start": 4, "end": 10, "color": [0, 255, 0, 255], "blend": "screen",
+          "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 0.7}},
+        {"type": "solid", "start": 7, "end": 10, "color": [0, 0, 255, 255], "blend": "subtractive",
+          "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 0.2}}]}})");
+  composition_ = std::make_unique<Composition>();
+  composition_->Attach(&textures_, &window_, &files_);
+  auto* footage = new CountingMusic(&music);
+  footage->id = 60;
+  composition_->AddFootage(footage);
+  Printed([&] { ASSERT_TRUE(composition_->Load(path.c_str(), true)); });
+  composition_->WarmUp();
+  EXPECT_EQ(music.begins, 0);
+  EXPECT_EQ(music.ends, 0);
+  EXPECT_LT(PixelAt(3, 3).r + PixelAt(3, 3).g + PixelAt(3, 3).b, 0.01f);  // the warm-up leaves no picture
+  int compiled = fragmentProgramCompileCount();
+  for (float t = 0; t < 10; t += 0.5f) composition_->Render(t);
+  EXPECT_EQ(fragmentProgramCompileCount(), compiled);
+  EXPECT_EQ(music.begins, 20);
 }

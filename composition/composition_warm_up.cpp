@@ -1,0 +1,21 @@
+#include <algorithm>
+#include <vector>
+
+#include "composition/composition.h"
+#include "composition/layer.h"
+#include "platform/gl/gl.h"
+
+void Composition::WarmUp() {
+  // Each layer's start is the first time its set-up is drawn; times are visited in order so
+  // feedback effects see their frames in sequence, as in playback.
+  std::vector<float> times;
+  for (const Layer* layer : layers) times.push_back(std::clamp(layer->start, start, end));
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  warmingUp = true;
+  for (float t : times) Render(t);
+  warmingUp = false;
+  glFinish();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
