@@ -13,7 +13,7 @@
 #include "scene/track.h"
 
 class SceneRenderer;
-class Texture;
+struct Texture;
 
 enum MapIndex : int32_t {
   kMapBase = 0,

@@ -141,7 +141,10 @@ void PackedDecoder::ReadFloatStream(float* out, int32_t count, int32_t stride) {
   float lo, hi;
   std::memcpy(&lo, &loBits, 4);
   std::memcpy(&hi, &hiBits, 4);
-  if (k > 32) Fail("float stream wider than 32 bits");
+  if (k > 32) {
+    Fail("float stream wider than 32 bits");
+    return;
+  }
   // A width of 0 means every value is lo; the step (hi - lo) / 0 would turn them into NaN.
   float step = k == 0 ? 0.0f : (hi - lo) * (1.0f / float(double((uint64_t(1) << k) - 1)));
   BeginBlock();

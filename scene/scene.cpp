@@ -258,8 +258,9 @@ void Scene::Predecode() {
 
 void Scene::FindInstances() {
   int32_t instances = 0;
+  // Only single-frame objects can match, so the others skip the pairwise search at once.
   for (int32_t i = 0; i < objectCount; ++i)
-    for (int32_t l = 0; l < i; ++l)
+    for (int32_t l = 0; l < i && objects[i].singleFrame; ++l)
       if (SameGeometry(objects[i], objects[l])) {
         MakeInstance(objects[i], objects[l]);
         ++instances;

@@ -22,7 +22,7 @@
 #include "scene/scene_object.h"
 
 class SceneRenderer;
-class Texture;
+struct Texture;
 class VirtualFile;
 
 struct RenderQueueEntry {

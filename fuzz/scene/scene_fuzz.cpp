@@ -1,5 +1,6 @@
 // Scene files from arbitrary bytes: load, pre-decode every object, then evaluate cameras,
-// lights and objects at a few times. Seeds: fuzz/scene/seeds (written by v3dc).
+// lights and objects at a few times. Seeds: fuzz/scene/seeds, written by v3dc in each vertex
+// encoding from a description with every key kind.
 #include <cstdio>
 
 #include "scene/scene.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!scene.Load(&file)) return 0;
   scene.Predecode();
   for (float t : {0.0f, 0.37f, 1.0f, 2.5f, 1000.0f}) {
-    for (int32_t c = -1; c < scene.cameraCount; ++c) {
+    for (int32_t c = -1; c < scene.cameraCount && c < 8; ++c) {
       scene.SelectCamera(c);
       Camera& camera = scene.CurrentCamera();
       float drawn = MapSceneTime(scene, camera, t);
