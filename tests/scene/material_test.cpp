@@ -179,3 +179,30 @@ TEST_F(MaterialLoad, ShortRecordIsRefused) {
   EXPECT_FALSE(s.ok);
   EXPECT_THAT(s.output, HasSubstr("Error: track 'mat' key 0: payload of 843 bytes, its kind 1 needs 844.\n"));
 }
+
+TEST_F(MaterialLoad, EnvironmentCubeMapIsLoadedAndGivenBack) {
+  for (const char* face : {"LF", "RT", "UP", "DN", "FR", "BK"}) {
+    std::vector<uint8_t> rgb(8 * 8 * 3, 90);
+    writePng(dir.file(std::string("sky_") + face + ".png"), 8, 8, 3, rgb);
+  }
+  V3dDocument doc;
+  doc.environmentMap = dir.file("sky_LF.png");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(WriteV3d(doc, {}, bytes, error)) << error;
+  {
+    LoadedScene s;
+    s.scene = std::make_unique<Scene>(&renderer);
+    MemoryFile file(bytes);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(s.scene->Load(&file));
+    s.output = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(s.output, HasSubstr("Cube envmap loaded. \n"));
+    EXPECT_THAT(s.output, HasSubstr("Scene environment map is: " + doc.environmentMap + " \n"));
+    EXPECT_TRUE(s.scene->hasEnvironmentMap);
+    ASSERT_NE(s.scene->environmentMap, nullptr);
+    EXPECT_EQ(s.scene->environmentMap->kind, TEXTYPE_CUBE);
+    EXPECT_EQ(manager.count(), 1);
+  }
+  EXPECT_EQ(manager.count(), 0);
+}
