@@ -154,6 +154,8 @@ TEST(V3dcDescription, ReportsWhatItCannotCompile) {
        "vertex keys need an earlier topology key"},
       {"wrong type", R"({"materials": [{"name": 5}]})", "wrong type"},
       {"no time", R"({"lights": [{"keys": [{"position": [0, 0, 0]}]}]})", "needs \"time\""},
+      {"misspelt field", R"({"cameras": [{"name": "c", "keys": [{"time": 0, "feild": 1}]}]})",
+       "unknown field \"feild\""},
   };
   for (const Case& c : cases) {
     json description = json::parse(kDescription);

@@ -1,6 +1,7 @@
 #include "tools/v3dc/scene_description.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 using nlohmann::json;
@@ -19,6 +20,17 @@ struct Context {
 bool Fail(Context& c, const std::string& message) {
   c.error = message;
   return false;
+}
+
+// Unknown fields are errors, so that a misspelt name cannot pass unnoticed.
+bool OnlyFields(const json& j, std::initializer_list<const char*> fields, Context& c, const std::string& where) {
+  if (!j.is_object()) return Fail(c, where + " must be an object");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (const char* f : fields) known = known || it.key() == f;
+    if (!known) return Fail(c, where + ": unknown field \"" + it.key() + "\"");
+  }
+  return true;
 }
 
 bool ReadVec3(const json& j, const char* field, Vec3& out, Context& c, const std::string& where) {
@@ -95,6 +107,7 @@ bool ReadFloats(const json& j, std::vector<float>& out, Context& c, const std::s
 }
 
 bool ReadMesh(const json& j, V3dMesh& mesh, Context& c, const std::string& where) {
+  if (!OnlyFields(j, {"import", "mesh", "scale", "positions", "normals", "uvs", "faces"}, c, where)) return false;
   if (j.contains("import")) {
     if (!j["import"].is_string()) return Fail(c, where + ": \"import\" must be a file name");
     std::string path = j["import"].get<std::string>();
@@ -161,6 +174,10 @@ bool ReadMeshReference(const json& j, int32_t& index, V3dDocument& doc, Context&
 const char* const kMapNames[7] = {"base", "detail", "env", "bump", "light", "specularity", "opacity"};
 
 bool ReadMaterial(const json& j, V3dMaterial& m, Context& c, const std::string& where) {
+  if (!OnlyFields(j, {"name", "displayName", "diffuse", "ambient", "specular", "specularLevel", "glossiness",
+                      "opacity", "selfIllumination", "glassLevel", "twoSided", "maps"},
+                  c, where))
+    return false;
   m.name = j.value("name", std::string());
   m.displayName = j.value("displayName", m.name);
   Vec3 diffuse = m.diffuse, ambient = m.ambient, specular = m.specular;
@@ -187,6 +204,7 @@ bool ReadMaterial(const json& j, V3dMaterial& m, Context& c, const std::string& 
     if (map.is_string()) {
       out.path = map.get<std::string>();
     } else {
+      if (!OnlyFields(map, {"path", "channel", "cube", "transform"}, c, where + " map " + it.key())) return false;
       if (!map.contains("path") || !map["path"].is_string()) return Fail(c, where + ": a map needs a \"path\"");
       out.path = map["path"].get<std::string>();
       out.channel = map.value("channel", 0u);
@@ -211,9 +229,12 @@ bool ReadKeys(const json& track, Context& c, const std::string& where) {
 }
 
 bool ReadCamera(const json& j, V3dTrack<V3dCameraKey>& camera, Context& c, const std::string& where) {
+  if (!OnlyFields(j, {"name", "keys"}, c, where)) return false;
   camera.name = j.value("name", std::string("camera"));
   if (!ReadKeys(j, c, where)) return false;
   for (const json& k : j["keys"]) {
+    if (!OnlyFields(k, {"time", "ticks", "step", "position", "rotation", "target", "up", "fov", "loop"}, c, where + " key"))
+      return false;
     V3dCameraKey key;
     if (!ReadTicks(k, key.ticks, c, where)) return false;
     if (k.value("step", false)) {
@@ -239,9 +260,11 @@ bool ReadCamera(const json& j, V3dTrack<V3dCameraKey>& camera, Context& c, const
 }
 
 bool ReadLight(const json& j, V3dTrack<V3dLightKey>& light, Context& c, const std::string& where) {
+  if (!OnlyFields(j, {"name", "keys"}, c, where)) return false;
   light.name = j.value("name", std::string("light"));
   if (!ReadKeys(j, c, where)) return false;
   for (const json& k : j["keys"]) {
+    if (!OnlyFields(k, {"time", "ticks", "step", "position", "colour", "range"}, c, where + " key")) return false;
     V3dLightKey key;
     if (!ReadTicks(k, key.ticks, c, where)) return false;
     if (k.value("step", false)) {
@@ -257,9 +280,13 @@ bool ReadLight(const json& j, V3dTrack<V3dLightKey>& light, Context& c, const st
 
 bool ReadObject(const json& j, V3dTrack<V3dObjectKey>& object, V3dDocument& doc, Context& c,
                 const std::string& where) {
+  if (!OnlyFields(j, {"name", "keys"}, c, where)) return false;
   object.name = j.value("name", std::string("object"));
   if (!ReadKeys(j, c, where)) return false;
   for (const json& k : j["keys"]) {
+    if (!OnlyFields(k, {"time", "ticks", "step", "position", "rotation", "scale", "visible", "topology", "vertices"},
+                    c, where + " key"))
+      return false;
     V3dObjectKey key;
     if (!ReadTicks(k, key.ticks, c, where)) return false;
     if (k.value("step", false)) {
@@ -271,7 +298,8 @@ bool ReadObject(const json& j, V3dTrack<V3dObjectKey>& object, V3dDocument& doc,
     key.visible = k.value("visible", true);
     if (k.contains("topology")) {
       const json& t = k["topology"];
-      if (!t.is_object() || !t.contains("mesh")) return Fail(c, where + ": \"topology\" needs a \"mesh\"");
+      if (!OnlyFields(t, {"mesh", "material", "flipNormals"}, c, where + " topology")) return false;
+      if (!t.contains("mesh")) return Fail(c, where + ": \"topology\" needs a \"mesh\"");
       if (!ReadMeshReference(t["mesh"], key.mesh, doc, c, where)) return false;
       key.kind = 4;
       key.flipNormals = t.value("flipNormals", false);
@@ -324,7 +352,10 @@ namespace {
 bool ReadDescription(const json& d, const std::string& baseDirectory, V3dDocument& doc,
                      V3dWriteOptions& options, std::string& error) {
   Context c{baseDirectory, error, {}, {}};
-  if (!d.is_object()) return Fail(c, "the description must be a JSON object");
+  if (!OnlyFields(d, {"start", "end", "startTicks", "endTicks", "background", "ambient", "environmentMap",
+                      "encoding", "positionBits", "uvBits", "meshes", "materials", "cameras", "lights", "objects"},
+                  c, "the description"))
+    return false;
   auto ticks = [](const json& j, const char* seconds, const char* ticksField, int32_t fallback) {
     if (j.contains(ticksField)) return j[ticksField].get<int32_t>();
     if (j.contains(seconds)) return int32_t(std::lround(j[seconds].get<double>() * 4800.0));
