@@ -7,6 +7,7 @@
 #include "app/composition_timeline.h"
 #include "app/file_system_setup.h"
 #include "app/gl_window.h"
+#include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "composition/composition.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   textures->fileSystem = files;
   textures->s3tc = settings.texDetail >= 2;
   textures->paletteNormalMaps = settings.texDetail >= 1;
+  ShowLoadingScreen(line.loadingPath, window, textures, files);
 
   uint32_t loadStart = TimerMilliseconds();
   Composition* composition = new Composition;
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
   std::printf("Loading: %s\n", line.compositionPath);
   if (!composition->Load(line.compositionPath, settings.sound)) FatalExit("Error loading.");
   composition->TrimToLayers();
+  HideLoadingScreen();
   textures->dumpUsage();
   composition->PrebuildTargets(10);
   composition->WarmUp();

@@ -1,0 +1,178 @@
+#include "app/loading_screen.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/gl_window.h"
+#include "app/string_table.h"
+#include "platform/gl/gl.h"
+#include "texture/texture_manager.h"
+#include "vfs/file_system.h"
+
+namespace {
+
+constexpr int kPathBytes = 260;
+// The bar's ends and edges in window coordinates: 1.35 of the 2.0 width, centred, between
+// 77.1 % and 79.6 % of the height from the top.
+constexpr float kBarLeft = -0.675f;
+constexpr float kBarWidth = 1.35f;
+constexpr float kBarTop = -0.5415f;
+constexpr float kBarBottom = -0.5925f;
+
+GlWindow* g_window = nullptr;
+TextureManager* g_textures = nullptr;
+FileSystem* g_files = nullptr;
+Texture* g_loadingTexture = nullptr;
+int g_stepCount = 16;
+int g_step = 0;
+
+// What the step changes and gives back: a target's enable and its binding on unit 0.
+struct TargetState {
+  GLenum target;
+  GLenum bindingQuery;
+  GLboolean enabled;
+  GLint binding;
+};
+
+GLenum bindingQueryOf(GLenum target) {
+  switch (target) {
+    case GL_TEXTURE_CUBE_MAP_ARB: return GL_TEXTURE_BINDING_CUBE_MAP_ARB;
+    case GL_TEXTURE_RECTANGLE_NV: return GL_TEXTURE_BINDING_RECTANGLE_NV;
+    default: return GL_TEXTURE_BINDING_2D;
+  }
+}
+
+TargetState saveTarget(GLenum target) {
+  TargetState s{target, bindingQueryOf(target), glIsEnabled(target), 0};
+  glGetIntegerv(s.bindingQuery, &s.binding);
+  return s;
+}
+
+void restoreTarget(const TargetState& s) {
+  glBindTexture(s.target, GLuint(s.binding));
+  if (s.enabled) glEnable(s.target); else glDisable(s.target);
+}
+
+void restoreEnable(GLenum cap, GLboolean enabled) {
+  if (enabled) glEnable(cap); else glDisable(cap);
+}
+
+void drawScreen(float s, float t, float barRight) {
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBegin(GL_QUADS);
+  glColor4f(1, 1, 1, 1);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(s, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(s, t);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, t);
+  glVertex2f(-1, 1);
+  glColor4f(0, 0, 0, 1);
+  glVertex2f(kBarLeft, kBarTop);
+  glVertex2f(barRight, kBarTop);
+  glVertex2f(barRight, kBarBottom);
+  glVertex2f(kBarLeft, kBarBottom);
+  glEnd();
+}
+
+}  // namespace
+
+int LoadingStepCount(const char* entry) {
+  if (!entry) return 16;
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(entry, &end, 10);
+  if (end == entry || n <= 0) return 23;
+  // A count too large for the counter only makes the steps invisibly small.
+  if (errno == ERANGE || n > INT_MAX) return INT_MAX;
+  return int(n);
+}
+
+int LoadingStep() { return g_step; }
+int LoadingSteps() { return g_stepCount; }
+
+void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, FileSystem* files) {
+  g_window = window;
+  g_textures = textures;
+  g_files = files;
+  g_loadingTexture = nullptr;
+  if (path[0] == '\0') LoadString(kStringLoadingImage, path, kPathBytes);
+  if (strcasecmp(path, "NONE") == 0) path[0] = '\0';
+
+  if (path[0] != '\0') {
+    std::printf("Loading screen...\n");
+    // The texture loaders stop the program on a missing image; a loading screen without its
+    // picture is still a loading screen, so the file is looked for first.
+    if (VirtualFile* probe = files->Open(path)) {
+      files->Close(probe);
+      textures->allowNonPowerOfTwo = true;
+      g_loadingTexture = textures->loadColorMap(path);
+      textures->allowNonPowerOfTwo = false;
+    } else {
+      std::printf("Warning: loading image %s not found.\n", path);
+    }
+  } else {
+    std::printf("No loading screen...\n");
+  }
+
+  char steps[32];
+  g_stepCount = LoadingStepCount(LoadString(kStringLoadingSteps, steps, sizeof steps) > 0 ? steps : nullptr);
+  g_step = 0;
+  files->SetCloseCallback(ProgressStep);
+}
+
+void ProgressStep() {
+  g_step = int((int64_t(g_step) + 1) % g_stepCount);
+  if (!g_window) return;
+
+  GLint activeUnit = GL_TEXTURE0_ARB;
+  glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  const TargetState texture2d = saveTarget(GL_TEXTURE_2D);
+  const GLenum imageTarget = g_loadingTexture ? textureTarget(g_loadingTexture->kind) : GL_TEXTURE_2D;
+  const TargetState image = saveTarget(imageTarget);
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  GLfloat colour[4] = {1, 1, 1, 1};
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+
+  TexCoordScale scale{0, 0};
+  if (g_loadingTexture) {
+    glEnable(GL_TEXTURE_2D);
+    g_loadingTexture->bind(0);
+    scale = g_loadingTexture->texCoordScale();
+  }
+  const float barRight = float(g_step + 1) / float(g_stepCount) * kBarWidth + kBarLeft;
+  drawScreen(scale.s, scale.t, barRight);
+
+  restoreTarget(image);
+  if (imageTarget != GL_TEXTURE_2D) restoreTarget(texture2d);
+  restoreEnable(GL_CULL_FACE, cull);
+  restoreEnable(GL_DEPTH_TEST, depth);
+  glColor4fv(colour);
+  glActiveTextureARB(GLenum(activeUnit));
+
+  if (!g_window->PumpMessages()) {
+    std::printf("Loading interrupted.\n");
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  g_window->Swap();
+}
+
+void HideLoadingScreen() {
+  if (g_files) g_files->SetCloseCallback(nullptr);
+  if (g_loadingTexture) g_textures->release(g_loadingTexture);
+  g_loadingTexture = nullptr;
+  g_window = nullptr;
+  g_textures = nullptr;
+  g_files = nullptr;
+}
