@@ -154,6 +154,7 @@ SceneObject::~SceneObject() {
 void SceneObject::Disable() {
   delete track;
   track = nullptr;
+  name = nullptr;
   FreeGeometry(*this);
   FreeFrames(*this);
   singleFrame = false;
@@ -292,6 +293,13 @@ void EvaluateObjectTransform(SceneObject& object, int32_t e, int32_t f, float t)
 int32_t UpdateObject(SceneObject& object, float t) {
   object.time = t;
   if (!object.track) return 0;
+  // An instance draws its master's vertices; once the master is gone there are none.
+  if (object.master && !object.master->track) {
+    printf("Error: object '%s' shares the vertices of an object that is not drawn; it is not drawn either.\n",
+           object.track->name);
+    object.Disable();
+    return 0;
+  }
   const Track& track = *object.track;
   object.name = track.name;
   int32_t e = FindSourceKey(track, t, IsObjectSource);

@@ -218,6 +218,8 @@ TEST(MeshUpdate, SingleTopologyKeyLoadsOnce) {
   ASSERT_TRUE(s.ok);
   SceneObject& object = s.scene->objects[0];
   EXPECT_TRUE(object.singleFrame);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(object.vertices) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(object.faces) % 16, 0u);
   object.geometryDirty = false;
   testing::internal::CaptureStdout();
   for (float t : {0.5f, 3.0f, 9.0f}) EXPECT_EQ(UpdateObject(object, t), 10);
@@ -273,4 +275,17 @@ TEST(Instancing, IdenticalStaticObjectsShareTheFirstOnesVertices) {
   ASSERT_TRUE(s.ok);
   EXPECT_THAT(s.output, HasSubstr("No instance objects detected.\n"));
   EXPECT_EQ(s.scene->objects[1].master, nullptr);
+}
+
+TEST(Instancing, InstanceOfADisabledObjectIsDisabledToo) {
+  V3dDocument doc = OneObject({RandomMesh(12, 6, 0, 8)});
+  doc.objects.push_back(doc.objects[0]);
+  doc.objects[0].keys[0].ticks = 4800;  // no topology at time 0: the would-be master is disabled
+  LoadedScene s = LoadBytes(Write(doc), true);
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(s.scene->objects[1].master, &s.scene->objects[0]);
+  EXPECT_THAT(s.output, HasSubstr("Error: object 'thing' shares the vertices of an object that is not drawn; "
+                                  "it is not drawn either.\n"));
+  EXPECT_EQ(s.scene->objects[1].track, nullptr);
+  EXPECT_EQ(UpdateObject(s.scene->objects[1], 0.5f), 0);
 }
