@@ -6,6 +6,7 @@
 #include <new>
 
 #include "composition/composition.h"
+#include "footage/audio_footage.h"
 #include "footage/footage.h"
 #include "footage/image_footage.h"
 #include "platform/os/fatal.h"
@@ -55,8 +56,8 @@ void CreateFootage(Composition* composition, const char* name, int32_t id, int32
         return;
       }
       std::printf("    Audio.\n");
-      std::printf("Warning: this build plays no music; %s is ignored.\n", name);
-      return;
+      footage = new (std::nothrow) AudioFootage(composition->fileSystem);
+      break;
     default:
       FatalExit("Warning: Unrecognized extension for footage: %s. (0x%x)", name, code);
   }
