@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/setup_dialog_gtk.h"
+#include "app/setup_dialog_model.h"
 #include "app/string_table.h"
-#include "platform/os/display.h"
 #include "platform/os/registry_store.h"
 
 static const char* OnOff(bool value) { return value ? "on" : "off"; }
@@ -17,12 +18,20 @@ bool Settings::RunSetup() {
   else
     std::printf("Demoname resource string not found.\n");
   LoadFromRegistry();
+  SetupDialogModel dialog;
+  InitSetupDialog(&dialog, *this);
+  int result = 0;
   // Nobody could answer a dialog without a display; nothing was chosen, so nothing is saved.
-  bool asked = HasDisplay();
-  if (asked)
-    std::printf("Setup dialog not available: using the stored settings.\n");
-  else
+  bool asked = ShowSetupDialog(&dialog, &result);
+  if (asked) {
+    CopySetupDialogBack(dialog, this);
+    if (result != 1) {
+      std::printf("Quit by lamer.\n");
+      return false;
+    }
+  } else {
     std::printf("No display: setup dialog skipped, using the stored settings.\n");
+  }
   std::printf("Sound is %s.\n", OnOff(sound));
   std::printf("Antialiasing is %s.\n", OnOff(antialiase));
   std::printf("Fullscreen is %s.\n", OnOff(fullscreen));

@@ -3,7 +3,7 @@
 //
 // Without a display the dialog cannot be shown: RunSetup then says so on the console and goes on
 // with the stored (or default) values, as if "Run!" had been pressed, and saves nothing. With a
-// display it does the same until the dialog exists, and saves the values back.
+// display the dialog (app/setup_dialog_*) shows them; "Run!" saves what it leaves in the record.
 #pragma once
 
 #include <cstdint>
