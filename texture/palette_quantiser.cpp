@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "texture/mipmaps.h"
 #include "texture/texture.h"
@@ -49,14 +50,41 @@ void setRadPower(int* radPower, int rad, int alpha) {
   for (int i = 0; i < rad; ++i) radPower[i] = alpha * (((rad * rad - i * i) * kRadBias) / (rad * rad));
 }
 
-// Replaces each 3-byte texel of `texels` by its palette index, in place (index i is written at
-// byte i, behind every byte still to be read).
-void mapTexels(const NeuQuant& net, uint8_t* texels, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* t = texels + size_t(i) * 3;
-    texels[i] = uint8_t(net.map(t[0], t[1], t[2]));
+// Smooth normal maps repeat their colours many times over, and the search is the cost of the
+// mapping: answers are kept per colour in a direct-mapped table (the same answers, found once).
+class IndexCache {
+ public:
+  explicit IndexCache(const NeuQuant& net) : net_(net), slots_(new Slot[kSlots]()) {}
+
+  uint8_t map(uint8_t c1, uint8_t c2, uint8_t c3) {
+    const uint32_t colour = uint32_t(c1) << 16 | uint32_t(c2) << 8 | c3;
+    Slot& slot = slots_[(colour * 2654435761u) >> (32 - kSlotBits)];
+    if (slot.key != colour + 1) {
+      slot.key = colour + 1;
+      slot.index = uint8_t(net_.map(c1, c2, c3));
+    }
+    return slot.index;
   }
-}
+
+  // Replaces each 3-byte texel by its palette index, in place (index i is written at byte i,
+  // behind every byte still to be read).
+  void mapTexels(uint8_t* texels, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* t = texels + size_t(i) * 3;
+      texels[i] = map(t[0], t[1], t[2]);
+    }
+  }
+
+ private:
+  static constexpr int kSlotBits = 16;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+  struct Slot {
+    uint32_t key;  // colour + 1; 0 is an empty slot
+    uint8_t index;
+  };
+  const NeuQuant& net_;
+  std::unique_ptr<Slot[]> slots_;
+};
 
 }  // namespace
 
@@ -300,12 +328,13 @@ void palettise(Texture* t) {
   renormalisePalette(t->palette.get());
   net.buildIndex();
 
-  mapTexels(net, t->pixels.get(), texels);
+  IndexCache cache(net);
+  cache.mapTexels(t->pixels.get(), texels);
   int32_t w = t->width;
   int32_t h = t->height;
   for (int32_t level = 0; level < t->mipCount && level < kMaxMipLevels; ++level) {
     w = mipSide(w);
     h = mipSide(h);
-    if (t->mipLevels[level]) mapTexels(net, t->mipLevels[level].get(), w * h);
+    if (t->mipLevels[level]) cache.mapTexels(t->mipLevels[level].get(), w * h);
   }
 }
