@@ -31,8 +31,9 @@ uint64_t FrequencyTable::Below(int s) const {
   return sum;
 }
 
-int FrequencyTable::Find(uint64_t value) const {
+int FrequencyTable::Find(uint64_t value, uint64_t* below) const {
   if (value >= total_) return n_;
+  uint64_t target = value;
   int position = 0;
   int step = 1;
   while (step * 2 <= n_) step *= 2;
@@ -41,6 +42,7 @@ int FrequencyTable::Find(uint64_t value) const {
       position += step;
       value -= tree_[position];
     }
+  *below = target - value;
   return position;
 }
 

@@ -22,8 +22,9 @@ class FrequencyTable {
   uint64_t Total() const { return total_; }
   // Sum of the counts of the symbols below s.
   uint64_t Below(int s) const;
-  // The s with Below(s) <= value < Below(s) + Count(s); Size() when value >= Total().
-  int Find(uint64_t value) const;
+  // The s with Below(s) <= value < Below(s) + Count(s), and Below(s) in below; Size() when
+  // value >= Total().
+  int Find(uint64_t value, uint64_t* below) const;
   // The model's update after coding s: +256 up to 65535, and halving of every count (but
   // never below 1) once a count reaches 65535 or the total passes 65535.
   void Update(int s);

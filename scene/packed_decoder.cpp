@@ -74,7 +74,8 @@ uint32_t PackedDecoder::DecodeSymbol() {
   uint64_t range = high_ - low_;
   uint64_t t1 = model_.Total() + 1;
   int32_t estimate = int32_t(int64_t((code_ - low_) * t1) / int64_t(range));
-  int s = estimate < 0 ? n : model_.Find(uint64_t(estimate));
+  uint64_t belowS = 0;
+  int s = estimate < 0 ? n : model_.Find(uint64_t(estimate), &belowS);
   if (s == n) {
     Fail("arithmetic code matches no symbol");
     return 0;
@@ -86,7 +87,10 @@ uint32_t PackedDecoder::DecodeSymbol() {
   int symbol = -1;
   for (int j : {s, s - 1, s + 1, s + 2}) {
     if (j < first || j > first + 3 || j >= n) continue;
-    uint64_t cumulative = model_.Below(j);
+    uint64_t cumulative = j == s       ? belowS
+                          : j == s - 1 ? belowS - model_.Count(j)
+                          : j == s + 1 ? belowS + model_.Count(s)
+                                       : belowS + model_.Count(s) + model_.Count(s + 1);
     uint64_t lowC = low_ + (range * cumulative) / t1;
     if (code_ < lowC) continue;
     uint64_t highC = low_ + (range * (cumulative + model_.Count(j))) / t1;

@@ -16,7 +16,7 @@ namespace {
 constexpr int kObjects = 4, kKeys = 25, kVertices = 2000, kQuads = 49 * 39;
 
 // A wavy sheet whose height changes from key to key, with one texture channel.
-std::vector<uint8_t> MakeScene(int encoding) {
+std::vector<uint8_t> MakeScene(int encoding, bool arithmetic = true) {
   V3dDocument doc;
   doc.endTicks = 4800 * kKeys;
   std::mt19937 rng(1);
@@ -48,12 +48,14 @@ std::vector<uint8_t> MakeScene(int encoding) {
   }
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!WriteV3d(doc, {.vertexEncoding = encoding}, bytes, error)) fprintf(stderr, "%s\n", error.c_str());
+  if (!WriteV3d(doc, {.vertexEncoding = encoding, .arithmetic = arithmetic}, bytes, error)) fprintf(stderr, "%s\n", error.c_str());
   return bytes;
 }
 
 void BM_Predecode(benchmark::State& state) {
-  std::vector<uint8_t> bytes = MakeScene(int(state.range(0)));
+  // Encoding 2 stands for encoding 3 without arithmetic coding.
+  int encoding = int(state.range(0));
+  std::vector<uint8_t> bytes = MakeScene(encoding == 2 ? 3 : encoding, encoding != 2);
   if (bytes.empty()) return state.SkipWithError("the scene could not be written");
   FILE* console = stdout;
   stdout = fopen("/dev/null", "w");
@@ -70,7 +72,7 @@ void BM_Predecode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects * kKeys * kVertices);
   state.counters["file_bytes"] = double(bytes.size());
 }
-BENCHMARK(BM_Predecode)->Arg(3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Predecode)->Arg(3)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_BlendedUpdate(benchmark::State& state) {
   std::vector<uint8_t> bytes = MakeScene(3);

@@ -108,8 +108,12 @@ TEST_F(MaterialLoad, SlotsForEveryMapCombination) {
         EXPECT_EQ(m.slotChannel[slot], c.slots[slot] == none ? -1 : kMarker + c.slots[slot]) << c.what << slot;
         EXPECT_EQ(m.slotTexture[slot] != nullptr, c.slots[slot] != none) << c.what << slot;
       }
-      if (m.slotTexture[0]) EXPECT_EQ(m.slotTexture[0]->bitsPerPixel, c.alpha == none ? 24 : 32) << c.what;
-      if (c.warning) EXPECT_THAT(s.output, HasSubstr(c.warning)) << c.what;
+      if (m.slotTexture[0]) {
+        EXPECT_EQ(m.slotTexture[0]->bitsPerPixel, c.alpha == none ? 24 : 32) << c.what;
+      }
+      if (c.warning) {
+        EXPECT_THAT(s.output, HasSubstr(c.warning)) << c.what;
+      }
       EXPECT_EQ(s.output.find("Warning: can not") != std::string::npos,
                 c.warning && std::string(c.warning).find("can not") != std::string::npos) << c.what;
       // Every reference the material holds is one of its slots: nothing is left over.

@@ -29,6 +29,10 @@ const float* Vertex(const SceneObject& object, int32_t i) { return object.vertic
 
 }  // namespace
 
+// Counting replacements of the global allocation functions: every allocation of the test
+// program passes here, so a stretch of code can be shown to allocate nothing. GCC cannot see
+// that malloc backs this operator new and warns about the matching free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   ++gAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;

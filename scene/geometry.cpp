@@ -1,0 +1,109 @@
+#include "scene/geometry.h"
+
+#include "composition/profiler.h"
+#include "platform/gl/gl.h"
+#include "scene/material.h"
+#include "scene/scene.h"
+#include "scene/scene_object.h"
+#include "scene/scene_renderer.h"
+#include "shader/shader.h"
+
+namespace {
+
+// The span is sized for the largest topology the object's track holds, so a later topology
+// with more vertices still fits in it (a span never grows).
+int32_t LargestVertexCount(const SceneObject& object) {
+  int32_t largest = object.vertexCount;
+  const Track* track = object.track;
+  for (int32_t i = 0; track && i < track->keyCount; ++i)
+    if (track->keys[i].kind == 4) {
+      int32_t n = ReadTopologyHeader(track->keys[i].payload).vertexCount;
+      if (n > largest) largest = n;
+    }
+  return largest;
+}
+
+int32_t NewSpan(SceneObject& object) {
+  int32_t vertices = LargestVertexCount(object.master ? *object.master : object);
+  if (vertices < object.vertexCount) vertices = object.vertexCount;
+  return object.renderer->AllocateSpan(object.shader->floatsPerVertex() * vertices * 4);
+}
+
+}  // namespace
+
+int32_t BuildIndexList(SceneObject& object) {
+  int32_t count = 3 * object.faceCount;
+  if (object.indexList) return count;
+  object.indexList = new uint16_t[size_t(count) + 1];
+  Profiler::Begin("01Index list");
+  for (int32_t i = 0; i < count; ++i) object.indexList[i] = uint16_t(object.faces[i]);
+  Profiler::End("01Index list");
+  return count;
+}
+
+bool DrawPass(SceneObject& object, Scene& scene, float, int32_t pass, bool repeat) {
+  if (!object.track || !object.material || !object.shader || !object.renderer || !object.visible) return false;
+  SceneRenderer& renderer = *object.renderer;
+  if (object.master) {
+    SceneObject& master = *object.master;
+    if (master.span == 0) master.span = NewSpan(object);
+    object.span = master.span;
+  } else if (object.span == 0) {
+    object.span = NewSpan(object);
+  }
+  // A span sized by another shader's layout (the master's, or this object's before a new
+  // material) may be too small for this one's vertices: such a span is replaced.
+  int32_t needed = object.shader->floatsPerVertex() * object.vertexCount * 4;
+  if (renderer.spans[object.span].size < needed) {
+    object.span = NewSpan(object);
+    if (object.master) object.master->span = object.span;
+  }
+  if (!renderer.IsValid(object.span)) object.geometryDirty = true;
+  uint8_t* address = renderer.PlaceSpan(object.span);
+  int32_t indexCount = BuildIndexList(object);
+  bool reloaded = false;
+  if (object.geometryDirty) {
+    Profiler::Begin("91Geometry reload");
+    object.shader->fillVertices(object.master ? *object.master : object, address);
+    Profiler::End("91Geometry reload");
+    object.geometryDirty = false;
+    reloaded = true;
+  }
+  Profiler::Count("07Polys", indexCount / 3);
+  Profiler::Count("09Vertices", object.vertexCount);
+
+  Profiler::Begin("0AGLStuff");
+  const float* m = object.transform;
+  float* g = object.glMatrix;
+  g[0] = m[0], g[1] = m[1], g[2] = m[2], g[3] = 0;
+  g[4] = m[3], g[5] = m[4], g[6] = m[5], g[7] = 0;
+  g[8] = m[6], g[9] = m[7], g[10] = m[8], g[11] = 0;
+  g[12] = m[9], g[13] = m[10], g[14] = m[11], g[15] = 1;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMultMatrixf(g);
+  Profiler::End("0AGLStuff");
+
+  bool twoSided = object.material->twoSided;
+  if (twoSided) glDisable(GL_CULL_FACE);
+  Profiler::Begin("50Shader setup");
+  if (repeat) object.shader->setupRepeat(pass, object, scene, address);
+  else object.shader->setup(pass, object, scene, address);
+  Profiler::End("50Shader setup");
+
+  Profiler::Begin("02Gl faces");
+  if (glDrawRangeElementsEXT)
+    glDrawRangeElementsEXT(GL_TRIANGLES, 0, GLuint(object.vertexCount), indexCount, GL_UNSIGNED_SHORT,
+                           object.indexList);
+  else
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, object.indexList);
+  Profiler::End("02Gl faces");
+  renderer.MarkDrawn(object.span);
+
+  Profiler::Begin("0AGLStuff");
+  if (twoSided) glEnable(GL_CULL_FACE);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  Profiler::End("0AGLStuff");
+  return reloaded;
+}
