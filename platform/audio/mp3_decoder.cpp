@@ -46,10 +46,10 @@ class Mp3Decoder : public AudioDecoder {
     return done;
   }
 
-  // mpg123 seeks constant bit rate files exactly. Into files of varying bit rate its seek was
-  // seen to give silence and then audio from elsewhere, so those are decoded from the start up
-  // to the frame: exact, at a cost that grows with the position (about a millisecond per
-  // second of music).
+  // mpg123 seeks exactly in files it reports as constant bit rate. Into files with a Xing or
+  // Info frame (which it reports as varying, whatever the encoder did) its seek was seen to give
+  // silence and then audio from elsewhere, so those are decoded from the start up to the frame:
+  // exact, at about half a millisecond per second of music skipped on one core.
   bool Seek(uint64_t frame) override {
     ended_ = false;
     if (constantBitRate_) return mpg123_seek(handle_, off_t(frame), SEEK_SET) == off_t(frame);

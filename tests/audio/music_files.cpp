@@ -5,6 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+namespace {
+
+// The tests play on SDL's dummy output unless told otherwise: it exists on every machine, also
+// one without sound, and consumes samples in real time.
+const bool kDummyOutput = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+
+}  // namespace
+
 std::string CorpusMusic(const std::string& name) {
   std::string path = std::string(VAE_CORPUS_DIR) + "/music/" + name;
   return std::filesystem::exists(path) ? path : "";
