@@ -212,6 +212,10 @@ bool ShowSetupDialog(SetupDialogModel* dialog, int* result) {
     // height its text needs.
     int height = c.kind == SetupControlKind::DropDownList ? -1 : ToPixelsY(c.height, base);
     gtk_widget_set_size_request(widget, ToPixelsX(c.width, base), height);
+    // A drop-down is as wide as its longest entry; the dialog grows with it and keeps the
+    // resource's space to the right.
+    if (c.kind == SetupControlKind::DropDownList)
+      gtk_widget_set_margin_end(widget, ToPixelsX(kSetupDialogWidth - c.x - c.width, base));
     gtk_fixed_put(GTK_FIXED(fixed), widget, ToPixelsX(c.x, base), ToPixelsY(c.y, base));
     tabOrder = g_list_append(tabOrder, widget);
   }
