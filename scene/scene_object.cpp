@@ -9,6 +9,7 @@
 #include "scene/packed_transform.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "scene/tangent_space.h"
 
 namespace {
 
@@ -313,13 +314,14 @@ int32_t UpdateObject(SceneObject& object, float t) {
   }
   int32_t next = f + 1 < track.keyCount ? f + 1 : -1;
   bool topologyChanged = false;
+  bool reloaded = false;
   if (object.topologyKey == -1 || object.topologyKey != g) {
     if (!ChangeTopology(object, g)) {
       object.Disable();
       return 0;
     }
     object.topologyKey = g;
-    topologyChanged = true;
+    topologyChanged = reloaded = true;
   }
   EvaluateObjectTransform(object, e, f, t);
   if (object.visible != object.keyVisible) object.geometryDirty = true;
@@ -331,6 +333,7 @@ int32_t UpdateObject(SceneObject& object, float t) {
   if (update && !object.master) {
     int32_t source = topologyChanged ? g : h;
     object.vertexKey = source;
+    reloaded = true;
     object.geometryDirty = true;
     const VertexFrame* a = FrameOfKey(object, source);
     const VertexFrame* b = blend ? FrameOfKey(object, next) : nullptr;
@@ -345,6 +348,7 @@ int32_t UpdateObject(SceneObject& object, float t) {
   }
   if (object.shader && gObjectShading.makePassKeys && object.scene)
     gObjectShading.makePassKeys(object, t, *object.scene);
+  if (reloaded && !object.master && object.needsTangents) ComputeTangentSpaces(object);
   return object.vertexCount;
 }
 

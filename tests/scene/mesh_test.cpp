@@ -211,10 +211,14 @@ TEST(MeshUpdate, BlendingFramesAllocatesNothing) {
   LoadedScene s = LoadBytes(Write(OneObject({a, b})), true);
   ASSERT_TRUE(s.ok);
   SceneObject& object = s.scene->objects[0];
+  object.needsTangents = true;
   int64_t before = gAllocations;
   for (int frame = 0; frame < 50; ++frame) UpdateObject(object, frame / 50.0f);
   EXPECT_EQ(gAllocations - before, 0);
   EXPECT_TRUE(object.geometryDirty);
+  // Blended vertices get their tangent spaces when a shader asks for them.
+  const float* v = Vertex(object, 7);
+  EXPECT_NEAR(v[14] * v[14] + v[15] * v[15] + v[16] * v[16], 1, 1e-4);
 }
 
 TEST(MeshUpdate, SingleTopologyKeyLoadsOnce) {
