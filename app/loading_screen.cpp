@@ -111,14 +111,14 @@ void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, F
     std::printf("Loading screen...\n");
     // The texture loaders stop the program on a missing image; a loading screen without its
     // picture is still a loading screen, so the file is looked for first.
+    textures->allowNonPowerOfTwo = true;
     if (VirtualFile* probe = files->Open(path)) {
       files->Close(probe);
-      textures->allowNonPowerOfTwo = true;
       g_loadingTexture = textures->loadColorMap(path);
-      textures->allowNonPowerOfTwo = false;
     } else {
       std::printf("Warning: loading image %s not found.\n", path);
     }
+    textures->allowNonPowerOfTwo = false;
   } else {
     std::printf("No loading screen...\n");
   }

@@ -128,6 +128,7 @@ TEST(LoadingStepCount, FromTheStringTableText) {
 TEST_F(LoadingScreenTest, BarGrowsOneStepPerClosedFileAndWraps) {
   const std::string log = Show("none");
   EXPECT_EQ(log, "No loading screen...\n");
+  EXPECT_TRUE(textures.allowNonPowerOfTwo);
   EXPECT_EQ(LoadingSteps(), kSteps);
   EXPECT_EQ(LoadingStep(), 0);
 
@@ -185,6 +186,8 @@ TEST_F(LoadingScreenTest, MissingImageLeavesAWhiteScreen) {
   EXPECT_NE(log.find("Loading screen...\n"), std::string::npos);
   EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
   EXPECT_EQ(textures.count(), 0);
+  // Later maps of other sizes are fatal again, as after a loaded image.
+  EXPECT_FALSE(textures.allowNonPowerOfTwo);
   CloseFiles(1);
   EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), Rgb({255, 255, 255}));
 }
