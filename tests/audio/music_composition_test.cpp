@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "footage/audio_footage.h"
@@ -52,7 +53,8 @@ TEST(MusicComposition, TheLayerStartsAndMovesTheMusic) {
   FixedFrameSize window(64, 64);
   std::string path = CompileComposition(dir, "c.vae", MusicComposition(dir.File("theme.ogg"), 4));
   {
-    Composition composition;
+    auto owned = std::make_unique<Composition>();
+    Composition& composition = *owned;
     composition.Attach(&textures, &window, &files);
     bool loaded = false;
     std::string log = Printed([&] { loaded = composition.Load(path.c_str(), true); });
@@ -76,6 +78,7 @@ TEST(MusicComposition, TheLayerStartsAndMovesTheMusic) {
     composition.Render(1.5f);  // back: moved
     EXPECT_GE(Played(music->Stream()), 500u);
     EXPECT_LT(Played(music->Stream()), 1000u);
+    Printed([&] { owned.reset(); });
   }
   EXPECT_EQ(AudioFootage::Users(), 0);
   EXPECT_EQ(AudioFootage::Current(), nullptr);
