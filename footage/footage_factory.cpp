@@ -9,6 +9,7 @@
 #include "footage/audio_footage.h"
 #include "footage/footage.h"
 #include "footage/image_footage.h"
+#include "footage/scene_footage.h"
 #include "platform/os/fatal.h"
 
 namespace {
@@ -45,8 +46,8 @@ void CreateFootage(Composition* composition, const char* name, int32_t id, int32
     case Code('V', '3', 'D'):
     case Code('C', 'A', 'M'):
       std::printf("    V3D (cam %i).\n", camera);
-      std::printf("Warning: this build renders no 3D scenes; layers showing %s are ignored.\n", name);
-      return;
+      footage = new (std::nothrow) SceneFootage(composition->fileSystem);
+      break;
     case Code('.', 'X', 'M'):
     case Code('M', 'O', 'D'):
     case Code('M', 'P', '3'):

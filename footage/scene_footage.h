@@ -1,0 +1,44 @@
+// SceneFootage: a 3D scene (a V3D file) shown through one of its cameras, drawn live into the
+// back buffer for the layer's local time (footage kind 2; the composition copies the picture).
+//
+// Scenes come from the scene cache, so footage items showing one file through different
+// cameras ("intro.v3d.0.cam", "intro.v3d.1.cam") share one scene. All scene footage shares one
+// SceneRenderer, made by the first Init and destroyed by the last Deinit, whose frame begins
+// with the first BeginFrame of a frame number and ends with the EndFrame that balances the
+// last one, however many scene layers the frame draws.
+#pragma once
+
+#include <cstddef>
+
+#include "footage/footage.h"
+
+class FileSystem;
+class Scene;
+class SceneRenderer;
+
+class SceneFootage : public Footage {
+ public:
+  explicit SceneFootage(FileSystem* files) : fileSystem_(files) {}
+  ~SceneFootage() override;
+  bool Init() override;
+  bool Load(const char* name, int32_t camera) override;
+  void BeginFrame(int32_t frame, float time, float localTime) override;
+  void EndFrame(int32_t frame, float time, float localTime) override;
+  int32_t Kind() override { return 2; }
+  void Render(float time, float localTime, int32_t* width, int32_t* height) override;
+  bool Deinit() override;
+
+  Scene* scene() const { return scene_; }
+  static SceneRenderer* SharedRenderer();
+
+ private:
+  FileSystem* fileSystem_;
+  Scene* scene_ = nullptr;
+  int32_t camera_ = -1;
+  bool initialised_ = false;
+};
+
+// The scene file a footage name refers to: a name ending in "CAM" (any case) without its last
+// two dot-separated parts ("intro.v3d.2.cam" gives "intro.v3d"), else the name itself. False
+// for a camera name without such a dot; out holds size bytes.
+bool SceneFileName(const char* name, char* out, size_t size);

@@ -1,0 +1,117 @@
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gl/gl_capabilities.h"
+#include "scene/material.h"
+#include "scene/object_shading.h"
+#include "scene/scene.h"
+#include "scene/scene_object.h"
+#include "shader/fixed_function_shaders.h"
+
+namespace {
+
+// The kinds whose own shaders are not built yet draw with MultiBase, the nearest fixed-function
+// shader (same lighting, same textures); each material says so once.
+constexpr int32_t kMaxWarnedMaterials = 1024;
+const Material* gWarned[kMaxWarnedMaterials];
+int32_t gWarnedCount = 0;
+
+Shader* standIn(int32_t kind, SceneObject& object) {
+  const Material* material = object.material;
+  bool warned = false;
+  for (int32_t i = 0; i < gWarnedCount && !warned; ++i) warned = gWarned[i] == material;
+  if (!warned) {
+    printf("Warning: shader %s is not available; material %s draws with MultiBase.\n", shaderKindName(kind),
+           material->name);
+    if (gWarnedCount < kMaxWarnedMaterials) gWarned[gWarnedCount++] = material;
+  }
+  return new MultiBaseShader(object.renderer);
+}
+
+bool geforce3Class() { return gMaxGeneralCombiners >= 4 && gTextureUnits >= 4; }
+
+// The text after the last '@' or '|', when that marker is not the name's first character.
+const char* shaderWord(const char* name) {
+  const char* marker = nullptr;
+  for (const char* p = name; *p; ++p)
+    if (*p == '@' || *p == '|') marker = p;
+  return marker && marker != name ? marker + 1 : nullptr;
+}
+
+bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+
+Shader* byWord(const char* word, SceneObject& object) {
+  struct Choice {
+    const char* word;
+    const char* line;
+    int32_t kind;
+  };
+  static const Choice choices[] = {{"crystal", "gef3 kewl crystal.\n", kShaderCrystal},
+                                   {"fur", "gef3 fur.\n", kShaderFur},
+                                   {"water", "gef3 ppfcemdot3 water.\n", kShaderWater},
+                                   {"tonal", "gef3 tonal.\n", kShaderTonal},
+                                   {"glass", "gef3 glass.\n", kShaderGlass}};
+  for (const Choice& c : choices) {
+    if (!startsWith(word, c.word)) continue;
+    printf("%s", c.line);
+    return standIn(c.kind, object);
+  }
+  return nullptr;
+}
+
+Shader* byMaps(SceneObject& object) {
+  const Material& m = *object.material;
+  SceneRenderer* r = object.renderer;
+  switch (m.mapMask) {
+    case 1:
+      printf("gl1 single texture.\n");
+      return new GL1TextureShader(r);
+    case 5:
+      printf("arb envmapped.\n");
+      return new ARBEnvShader(r);
+    case 65:
+      printf("gl1 opacity mapped.\n");
+      return new GL1OpacityShader(r);
+    default:
+      break;
+  }
+  if (!geforce3Class()) {
+    printf("no matching shader. wire.\n");
+    return new WireShader(r);
+  }
+  if (!m.mapPresent[kMapBump]) {
+    printf("gf3 std. multi.\n");
+    return new MultiBaseShader(r);
+  }
+  if (m.mapPresent[kMapDetail]) {
+    printf("gf3 dbm (no specular).\n");
+    return standIn(kShaderBump2, object);
+  }
+  printf("gf3 bump mapped.\n");
+  return standIn(kShaderBump, object);
+}
+
+}  // namespace
+
+void chooseShader(SceneObject& object) {
+  printf("Shader to object: %s/%s: ", object.name ? object.name : (object.track ? object.track->name : ""),
+         object.material ? object.material->name : "");
+  delete object.shader;
+  object.shader = nullptr;
+  if (!object.material) {
+    printf("no material. wire.\n");
+    object.shader = new WireShader(object.renderer);
+    return;
+  }
+  const char* word = geforce3Class() ? shaderWord(object.material->name) : nullptr;
+  Shader* shader = word ? byWord(word, object) : nullptr;
+  object.shader = shader ? shader : byMaps(object);
+}
+
+void installShaders() {
+  gObjectShading.choose = chooseShader;
+  gObjectShading.makePassKeys = [](SceneObject& object, float t, Scene& scene) {
+    object.shader->makePassKeys(object, t, scene);
+  };
+  gObjectShading.destroy = [](Shader* shader) { delete shader; };
+}

@@ -1,0 +1,111 @@
+// Steady-state scene frames allocate nothing: every operator new of the process is counted while
+// a composition showing an animated scene (vertex blending, transform keys, textured and
+// untextured materials, a translucent one in two passes) renders frame after frame. Driver
+// allocations go through malloc and are not counted; what is checked is the player's own code.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "composition/composition.h"
+#include "platform/gl/gl.h"
+#include "tests/composition/composition_fixture.h"
+#include "tests/scene_render/scene_fixture.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture_manager.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  ++g_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+TEST(SceneSteadyState, FramesAllocateNothing) {
+  TestGlContext gl(96, 64);
+  ASSERT_TRUE(gl.Ok());
+  ASSERT_TRUE(glLayerInit());
+  ReadGlCapabilities();
+  ScratchDir dir;
+  dir.Write("t.tga", Tga(8, 8, [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x * 30), uint8_t(y * 30), 90, uint8_t(x < 4 ? 255 : 100)}; }));
+
+  V3dDocument doc;
+  doc.endTicks = 10 * 4800;
+  doc.meshes.push_back(Cube());
+  V3dMesh squashed = Cube(1.5f);
+  doc.meshes.push_back(squashed);
+  V3dMaterial plain;
+  plain.name = "plain";
+  V3dMaterial textured;
+  textured.name = "textured";
+  textured.present[0] = true;
+  textured.maps[0].path = dir.File("t.tga");
+  V3dMaterial translucent = textured;
+  translucent.name = "translucent";
+  translucent.present[6] = true;
+  translucent.maps[6].path = dir.File("t.tga");
+  doc.materials = {plain, textured, translucent};
+  V3dTrack<V3dCameraKey> camera;
+  camera.keys.push_back(CameraAt({0, 0, 12}, 1.0f));
+  V3dCameraKey later = CameraAt({1, 1, 10}, 1.1f);
+  later.ticks = 10 * 4800;
+  camera.keys.push_back(later);
+  doc.cameras.push_back(camera);
+  V3dTrack<V3dLightKey> light;
+  light.keys.resize(1);
+  light.keys[0].position = {4, 4, 8};
+  doc.lights.push_back(light);
+  for (int i = 0; i < 3; ++i) {
+    V3dTrack<V3dObjectKey> object;
+    object.name = "o" + std::to_string(i);
+    V3dObjectKey a;
+    a.kind = 4;
+    a.mesh = 0;
+    a.materialIndex = uint16_t(i);
+    a.transform = RotationY(0, {float(3 * i - 3), 0, 0});
+    V3dObjectKey b = a;
+    b.kind = 2;
+    b.ticks = 10 * 4800;
+    b.mesh = 1;
+    b.transform = RotationY(2, {float(3 * i - 3), 1, 0});
+    object.keys = {a, b};
+    doc.objects.push_back(object);
+  }
+  dir.Write("s.v3d", WriteScene(doc));
+
+  FileSystem files;
+  files.Init(nullptr, 0);
+  TextureManager textures;
+  textures.fileSystem = &files;
+  FixedFrameSize window(96, 64);
+  std::string layer = R"({"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}})";
+  std::string path = CompileComposition(dir, "s.vae",
+                                        R"({"preload": [{"id": 1, "file": ")" + dir.File("s.v3d") +
+                                            R"("}], "composition": {"end": 10, "layers": [)" + layer + "]}}");
+  Composition composition;
+  composition.Attach(&textures, &window, &files);
+  Printed([&] {
+    ASSERT_TRUE(composition.Load(path.c_str(), true));
+    composition.PrebuildTargets(10);
+    composition.WarmUp();
+    for (int frame = 0; frame < 5; ++frame) composition.Render(frame * 0.1f);
+  });
+  long before = g_allocations.load();
+  for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
+  glFinish();
+  EXPECT_EQ(g_allocations.load() - before, 0);
+}
