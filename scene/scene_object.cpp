@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "composition/profiler.h"
 #include "scene/object_shading.h"
 #include "scene/packed_decoder.h"
 #include "scene/packed_transform.h"
@@ -219,6 +220,7 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
     return true;
   }
   if (encoding == 3) {
+    Profiler::Begin("79Vertex decode");
     decoder.Start(data, available);
     for (int k = 0; k < 3; ++k) decoder.ReadFloatStream(frame.vertices + k, n, 8);
     decoder.ReadNormalStream(frame.vertices + 4, n, 8);
@@ -226,6 +228,7 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
       for (int32_t i = 0; i < n; ++i)
         for (int k = 4; k < 7; ++k) frame.vertices[size_t(i) * 8 + k] = -frame.vertices[size_t(i) * 8 + k];
     for (int32_t k = 0; k < uv; ++k) decoder.ReadFloatStream(frame.texCoords + k, n, uv);
+    Profiler::End("79Vertex decode");
     if (decoder.Corrupt()) {
       *problem = decoder.Problem();
       return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "composition/profiler.h"
 #include "scene/scene_object.h"
 
 namespace {
@@ -26,6 +27,7 @@ void Across(const float* n, float* t) {
 }  // namespace
 
 void ComputeTangentSpaces(SceneObject& object) {
+  Profiler::Begin("37Computing tangent spaces");
   float* vertices = object.vertices;
   for (int32_t i = 0; i < object.vertexCount; ++i) {
     float* v = vertices + size_t(i) * kWorkingVertexFloats;
@@ -84,4 +86,5 @@ void ComputeTangentSpaces(SceneObject& object) {
     if (x[0] * b[0] + x[1] * b[1] + x[2] * b[2] < 0) x[0] = -x[0], x[1] = -x[1], x[2] = -x[2];
     b[0] = x[0], b[1] = x[1], b[2] = x[2];
   }
+  Profiler::End("37Computing tangent spaces");
 }
