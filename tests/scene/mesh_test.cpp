@@ -38,8 +38,13 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   std::abort();
 }
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 TEST(MeshRoundTrip, EveryEncodingGivesPositionsWithinItsStepAndFacesExactly) {
   V3dMesh mesh = RandomMesh(700, 1200, 2, 7);
