@@ -116,7 +116,7 @@ void Material::Load(const Track& track) {
       record += kMapRecordSize;
     }
 
-  bool specular = mapPresent[kMapSpecularity], opacityMap = mapPresent[kMapOpacity];
+  bool specularMap = mapPresent[kMapSpecularity], opacityMap = mapPresent[kMapOpacity];
   auto single = [&](int32_t slot, int32_t map) {
     if (textures) {
       Texture* texture = textures->loadMap(maps[map].ref);
@@ -130,9 +130,9 @@ void Material::Load(const Track& track) {
   };
 
   if (mapPresent[kMapBase]) {
-    int32_t alpha = opacityMap ? kMapOpacity : specular ? kMapSpecularity : -1;
+    int32_t alpha = opacityMap ? kMapOpacity : specularMap ? kMapSpecularity : -1;
     if (alpha >= 0) {
-      if (alpha == kMapOpacity && specular)
+      if (alpha == kMapOpacity && specularMap)
         printf("Warning: can not put specularity map into base alpha. Opacity defined.\n");
       if (textures) slotTexture[0] = textures->loadMapPair(maps[kMapBase].ref, maps[alpha].ref);
       WarnUnequalMatrices(maps[kMapBase], maps[alpha]);
@@ -143,7 +143,7 @@ void Material::Load(const Track& track) {
     }
   }
   if (mapPresent[kMapDetail]) single(1, kMapDetail);
-  else if (specular && opacityMap) single(1, kMapSpecularity);
+  else if (specularMap && opacityMap) single(1, kMapSpecularity);
   if (mapPresent[kMapLight]) single(2, kMapLight);
   if (mapPresent[kMapBump]) {
     bool s3tc = textures ? textures->s3tc : false;
