@@ -10,6 +10,7 @@
 #include "footage/footage.h"
 #include "footage/image_footage.h"
 #include "footage/scene_footage.h"
+#include "footage/video_footage.h"
 #include "platform/os/fatal.h"
 
 namespace {
@@ -41,8 +42,8 @@ void CreateFootage(Composition* composition, const char* name, int32_t id, int32
       break;
     case Code('A', 'V', 'I'):
       std::printf("    Video.\n");
-      std::printf("Warning: this build plays no video footage; layers showing %s are ignored.\n", name);
-      return;
+      footage = new (std::nothrow) VideoFootage(composition->fileSystem);
+      break;
     case Code('V', '3', 'D'):
     case Code('C', 'A', 'M'):
       std::printf("    V3D (cam %i).\n", camera);
