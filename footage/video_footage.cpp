@@ -8,11 +8,12 @@ namespace {
 
 int32_t users = 0;
 
-// Milliseconds of a local time, truncated toward zero; times too large for the library's
-// 32-bit milliseconds ask for its last moment.
+// Milliseconds of a local time, multiplied in single precision (so 0.04 s is 40 ms) and
+// truncated toward zero; times too large for the library's 32-bit milliseconds ask for its last
+// moment instead of overflowing.
 int32_t Milliseconds(float seconds) {
-  double ms = double(seconds) * 1000.0;
-  if (ms >= 2147483647.0) return 2147483647;
+  float ms = seconds * 1000.0f;
+  if (ms >= 2147483648.0f) return 2147483647;
   return int32_t(ms);
 }
 
