@@ -22,9 +22,13 @@ function(vae_test name)
     VAE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VAE_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VAE_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
+  # Every test runs without a display or a sound card: SDL's offscreen video and dummy audio.
+  # (The environment goes through the test launcher because gtest_discover_tests splits a
+  # property value at its semicolons.)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
