@@ -10,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 #include "platform/video/avi_objects.h"
@@ -102,7 +103,11 @@ void UpdateDiscards(AviFile* file) {
   }
 }
 
-void AVIFileInit() { ++libraryUsers; }
+void AVIFileInit() {
+  // FFmpeg's warnings about streams it repairs as it goes ("EOI missing" in many MJPEG files)
+  // would come once a frame; its errors still show.
+  if (libraryUsers++ == 0 && av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+}
 
 void AVIFileExit() {
   if (libraryUsers > 0) --libraryUsers;

@@ -2,7 +2,8 @@
 // a file opened by name, its streams, and a frame decoder that hands out one picture at a time.
 //
 //   AVIFileInit / AVIFileExit             start / end the library; counted, so every Init needs
-//                                          an Exit. Files open only while it runs.
+//                                          an Exit. Files open only while it runs. The first
+//                                          start lowers FFmpeg's log to errors.
 //   AVIFileOpenA(&file, name, OF_SHARE_DENY_WRITE, nullptr)
 //                                          open a file by its path (relative to the current
 //                                          directory); any container and codec FFmpeg reads
