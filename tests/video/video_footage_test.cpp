@@ -8,6 +8,10 @@
 #include <fstream>
 #include <limits>
 
+#include <unistd.h>
+
+#include "composition/composition.h"
+#include "footage/footage_factory.h"
 #include "footage/video_footage.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/video/video_files.h"
@@ -205,4 +209,21 @@ TEST_F(VideoFootageTest, OnlyPackedBottomUpFramesPass) {
       EXPECT_EQ(log, "Illegal video format.\n") << c.what;
     }
   }
+}
+
+// The fatal path prints on standard output; the death test sends it to standard error, where it
+// looks for it.
+TEST(VideoFootageDeathTest, AVideoThatDoesNotLoadEndsTheProgram) {
+  ScratchDir dir;
+  FileSystem files;
+  files.Init(nullptr, 0);
+  Composition composition;
+  composition.fileSystem = &files;
+  std::string missing = dir.File("missing.avi");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        CreateFootage(&composition, missing.c_str(), 1, 0);
+      },
+      testing::ExitedWithCode(1), "    Video.\n.*Warning: Failed to load.");
 }
