@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "platform/video/avifile.h"
 #include "tests/composition/composition_fixture.h"

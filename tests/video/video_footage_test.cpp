@@ -2,9 +2,8 @@
 // time, and the check of the frame header.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-#include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 
