@@ -11,20 +11,19 @@
 namespace {
 
 // The kinds whose own shaders are not built yet draw with MultiBase, the nearest fixed-function
-// shader (same lighting, same textures); each material says so once.
-constexpr int32_t kMaxWarnedMaterials = 1024;
-const Material* gWarned[kMaxWarnedMaterials];
-int32_t gWarnedCount = 0;
-
+// shader (same lighting, same textures). Each material says so once: an earlier object of the
+// scene with the same material and a shader has said it already.
 Shader* standIn(int32_t kind, SceneObject& object) {
   const Material* material = object.material;
   bool warned = false;
-  for (int32_t i = 0; i < gWarnedCount && !warned; ++i) warned = gWarned[i] == material;
-  if (!warned) {
+  const Scene* scene = object.scene;
+  for (int32_t i = 0; scene && i < scene->objectCount && !warned; ++i) {
+    const SceneObject& other = scene->objects[i];
+    warned = &other != &object && other.material == material && other.shader;
+  }
+  if (!warned)
     printf("Warning: shader %s is not available; material %s draws with MultiBase.\n", shaderKindName(kind),
            material->name);
-    if (gWarnedCount < kMaxWarnedMaterials) gWarned[gWarnedCount++] = material;
-  }
   return new MultiBaseShader(object.renderer);
 }
 

@@ -1,0 +1,148 @@
+// Fixed-function shaders drawn through Mesa and checked against what GL lighting and blending
+// make of the material: the translucent texels of an opacity-mapped material blend over the
+// background in the second pass while the opaque ones are drawn as they are.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/gl/gl.h"
+#include "scene/scene.h"
+#include "scene/scene_renderer.h"
+#include "shader/shader.h"
+#include "tests/composition/composition_fixture.h"
+#include "tests/scene/memory_file.h"
+#include "tests/scene_render/scene_fixture.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture_manager.h"
+#include "vfs/file_system.h"
+
+namespace {
+
+constexpr int kSize = 32;
+
+V3dMesh Plane() {
+  V3dMesh mesh;
+  mesh.channelCount = 1;
+  mesh.positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  mesh.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+  mesh.faces = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+class FixedFunctionPicture : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl_.Ok());
+    ASSERT_TRUE(glLayerInit());
+    ReadGlCapabilities();
+    installShaders();
+    files_.Init(nullptr, 0);
+    textures_.fileSystem = &files_;
+    textures_.s3tc = false;
+    renderer_.textureManager = &textures_;
+    Printed([&] { renderer_.Create(kVideoMemory, 1 << 20); });
+  }
+  void TearDown() override {
+    scene_.reset();
+    textures_.freeAll();
+  }
+
+  // A plane facing the camera at (0, 0, 4) under a light straight ahead, far away, so every
+  // texel is lit fully: the lit colour is the texel.
+  V3dDocument PlaneScene(const V3dMaterial& material, int objects) {
+    V3dDocument doc;
+    doc.endTicks = 48000;
+    doc.background = {0, 0, 1};
+    doc.meshes.push_back(Plane());
+    doc.materials.push_back(material);
+    V3dTrack<V3dCameraKey> camera;
+    camera.keys.push_back(CameraAt({0, 0, 2}, 1.2f));
+    doc.cameras.push_back(camera);
+    V3dTrack<V3dLightKey> light;
+    light.keys.resize(1);
+    light.keys[0].position = {0, 0, 10000};
+    doc.lights.push_back(light);
+    for (int i = 0; i < objects; ++i) {
+      V3dTrack<V3dObjectKey> object;
+      object.name = "plane" + std::to_string(i);
+      object.keys.resize(1);
+      object.keys[0].kind = 4;
+      object.keys[0].mesh = 0;
+      object.keys[0].materialIndex = 0;
+      object.keys[0].transform.translation = {float(3 * i), 0, 0};
+      doc.objects.push_back(object);
+    }
+    return doc;
+  }
+
+  std::string Show(const V3dDocument& doc) {
+    bytes_ = WriteScene(doc);
+    scene_ = std::make_unique<Scene>(&renderer_);
+    MemoryFile file(bytes_);
+    return Printed([&] {
+      EXPECT_TRUE(scene_->Load(&file));
+      renderer_.SetAspect(1);
+      renderer_.BeginFrame();
+      renderer_.Draw(*scene_, 0);
+      renderer_.EndFrame();
+    });
+  }
+
+  std::array<float, 3> PixelAt(int x, int y) {
+    std::vector<uint8_t> px = gl_.ReadPixels();
+    const uint8_t* p = &px[(size_t(y) * kSize + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  }
+
+  TestGlContext gl_{kSize, kSize};
+  FileSystem files_;
+  TextureManager textures_;
+  SceneRenderer renderer_;
+  ScratchDir dir_;
+  std::vector<uint8_t> bytes_;
+  std::unique_ptr<Scene> scene_;
+};
+
+TEST_F(FixedFunctionPicture, OpacityMapDrawsOpaqueTexelsThenBlendsTheTranslucentOnes) {
+  const std::array<uint8_t, 4> colour = {200, 100, 50, 255};
+  dir_.Write("colour.tga", Tga(8, 8, [&](int, int) { return colour; }));
+  dir_.Write("alpha.tga", Tga(8, 8, [](int x, int) {
+    uint8_t v = x < 4 ? 255 : 80;
+    return std::array<uint8_t, 4>{v, v, v, 255};
+  }));
+  V3dMaterial material;
+  material.name = "see-through";
+  material.present[0] = material.present[6] = true;
+  material.maps[0].path = dir_.File("colour.tga");
+  material.maps[6].path = dir_.File("alpha.tga");
+  std::string log = Show(PlaneScene(material, 1));
+  EXPECT_NE(log.find("gl1 opacity mapped.\n"), std::string::npos) << log;
+  // The plane spans about 2 / (2 tan 0.6) of the view's width around the centre.
+  std::array<float, 3> opaque = PixelAt(10, 16), translucent = PixelAt(21, 16), outside = PixelAt(1, 1);
+  float a = 80 / 255.0f;
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(opaque[c], colour[c] / 255.0f, 3 / 255.0f) << c;
+    float background = c == 2 ? 1.0f : 0.0f;
+    EXPECT_NEAR(translucent[c], a * colour[c] / 255.0f + (1 - a) * background, 4 / 255.0f) << c;
+    EXPECT_NEAR(outside[c], background, 1 / 255.0f) << c;
+  }
+}
+
+TEST_F(FixedFunctionPicture, MaterialOfAKindNotBuiltYetWarnsOnceAndDrawsWithMultiBase) {
+  V3dMaterial material;
+  material.name = "pane@glass";
+  material.diffuse = {0.25f, 0.5f, 0.75f};
+  std::string log = Show(PlaneScene(material, 2));
+  size_t first = log.find("Warning: shader Glass is not available; material pane@glass draws with MultiBase.\n");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("Warning: shader", first + 1), std::string::npos) << log;
+  EXPECT_EQ(scene_->objects[1].shader->kind, kShaderMultiBase);
+  // Untextured MultiBase: the diffuse colour times the (full) lit colour.
+  std::array<float, 3> centre = PixelAt(16, 16);
+  EXPECT_NEAR(centre[0], 0.25f, 3 / 255.0f);
+  EXPECT_NEAR(centre[1], 0.5f, 3 / 255.0f);
+  EXPECT_NEAR(centre[2], 0.75f, 3 / 255.0f);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Which shader a material gets, the sort keys, and the vertex program loader's messages.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/gl/gl.h"
+#include "platform/gl/gl_capabilities.h"
+#include "scene/material.h"
+#include "scene/scene_object.h"
+#include "shader/shader.h"
+#include "tests/composition/composition_fixture.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture.h"
+
+namespace {
+
+struct Choice {
+  const char* name;
+  uint32_t mapMask;
+  int32_t combiners, units;
+  const char* line;
+  int32_t kind;
+};
+
+TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
+  const Choice cases[] = {
+      {"box@glass2", 1, 8, 4, "gef3 glass.\n", kShaderMultiBase},
+      {"box|glass", 0, 8, 4, "gef3 glass.\n", kShaderMultiBase},
+      {"@glass", 1, 8, 4, "gl1 single texture.\n", kShaderGL1Texture},
+      {"a@water@fur", 0, 8, 4, "gef3 fur.\n", kShaderMultiBase},
+      {"w@waterfall", 0, 8, 4, "gef3 ppfcemdot3 water.\n", kShaderMultiBase},
+      {"c@crystal", 0, 8, 4, "gef3 kewl crystal.\n", kShaderMultiBase},
+      {"t@tonal", 0, 8, 4, "gef3 tonal.\n", kShaderMultiBase},
+      {"x@crystal", 1 | 8, 8, 2, "no matching shader. wire.\n", kShaderWire},
+      {"x@unknown", 0, 8, 4, "gf3 std. multi.\n", kShaderMultiBase},
+      {"env", 5, 8, 4, "arb envmapped.\n", kShaderARBEnv},
+      {"see-through", 65, 8, 4, "gl1 opacity mapped.\n", kShaderGL1Opacity},
+      {"dbm", 1 | 2 | 8, 8, 4, "gf3 dbm (no specular).\n", kShaderMultiBase},
+      {"bumpy", 1 | 8, 8, 4, "gf3 bump mapped.\n", kShaderMultiBase},
+      {"old card", 3, 2, 2, "no matching shader. wire.\n", kShaderWire},
+      {"old card single", 1, 0, 1, "gl1 single texture.\n", kShaderGL1Texture},
+  };
+  for (const Choice& c : cases) {
+    gMaxGeneralCombiners = c.combiners;
+    gTextureUnits = c.units;
+    Material material;
+    std::snprintf(material.name, sizeof material.name, "%s", c.name);
+    material.mapMask = c.mapMask;
+    for (int i = 0; i < kMapCount; ++i) material.mapPresent[i] = (c.mapMask >> i) & 1;
+    SceneObject object;
+    object.name = "obj";
+    object.material = &material;
+    std::string log = Printed([&] { chooseShader(object); });
+    std::string head = std::string("Shader to object: obj/") + c.name + ": ";
+    EXPECT_EQ(log.substr(0, head.size() + std::strlen(c.line)), head + c.line) << c.name;
+    ASSERT_NE(object.shader, nullptr);
+    EXPECT_EQ(object.shader->kind, c.kind) << c.name;
+    // Kinds without their own shader yet say so.
+    bool standIn = log.find("Warning: shader ") != std::string::npos;
+    EXPECT_EQ(standIn, c.kind == kShaderMultiBase && std::strcmp(c.line, "gf3 std. multi.\n") != 0) << log;
+    delete object.shader;
+  }
+}
+
+TEST(ChooseShader, WithoutMaterialWire) {
+  SceneObject object;
+  object.name = "bare";
+  EXPECT_EQ(Printed([&] { chooseShader(object); }), "Shader to object: bare/: no material. wire.\n");
+  EXPECT_EQ(object.shader->kind, kShaderWire);
+  delete object.shader;
+}
+
+TEST(MakeSortKey, GroupOnTopThenPassThenTexturesThenKind) {
+  Texture a, b;
+  a.id = 3;
+  b.id = 5;
+  EXPECT_EQ(makeSortKey(0x10000000, 1, &a, &b, nullptr, nullptr, 2), 0x10100062u);
+  EXPECT_EQ(makeSortKey(0xE0000000, 0, nullptr, nullptr, nullptr, nullptr, 11), 0xE000000Bu);
+  // A second pass sorts after every first pass of the group, whatever the textures.
+  Texture big;
+  big.id = 0xFFF;
+  EXPECT_LT(makeSortKey(0x10000000, 0, &big, nullptr, nullptr, nullptr, 13),
+            makeSortKey(0x10000000, 1, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+class VertexProgramLoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl_.Ok());
+    ASSERT_TRUE(glLayerInit());
+  }
+  TestGlContext gl_{16, 16};
+};
+
+TEST_F(VertexProgramLoad, GoodProgramReportsItsName) {
+  uint32_t name = 0;
+  std::string log = Printed([&] {
+    loadVertexProgram("!!VP1.0\nMOV o[HPOS], v[OPOS];\nEND", &name, false);
+  });
+  EXPECT_NE(name, 0u);
+  EXPECT_EQ(log, "vp...ok. (id=" + std::to_string(name) + ").\n");
+}
+
+TEST_F(VertexProgramLoad, SyntaxErrorShowsTheTextFromItsPositionAndStops) {
+  std::string text = "!!VP1.0\nMOV o[HPOS], v[OPOS];\nBOGUS R0, R1;\n";
+  for (int i = 0; i < 20; ++i) text += "MOV o[COL0], v[COL0];\n";
+  text += "END";
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the messages go to standard output; the death test reads standard error
+        uint32_t name = 0;
+        loadVertexProgram(text.c_str(), &name, false);
+      },
+      testing::ExitedWithCode(1), "vp\\.\\.\\.gl error!\nError at \\(char [0-9]+ of [0-9]+\\): BOGUS R0, R1;");
+}
+
+}  // namespace
