@@ -296,7 +296,8 @@ Texture* Composition::CaptureDefault(int32_t width, int32_t height) {
 Texture* Composition::UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits,
                                    uintptr_t owner) {
   Texture* texture = AcquireTarget(width, height, bits, owner, false);
-  texture->uploadPixels(pixels, bits, width, height, false);
+  // Frames in memory come from video decoding, whose rows are packed blue, green, red.
+  texture->uploadPixels(pixels, bits, width, height, true);
   return texture;
 }
 
