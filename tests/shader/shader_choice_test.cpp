@@ -59,6 +59,7 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
     bool standIn = log.find("Warning: shader ") != std::string::npos;
     EXPECT_EQ(standIn, c.kind == kShaderMultiBase && std::strcmp(c.line, "gf3 std. multi.\n") != 0) << log;
     delete object.shader;
+    object.shader = nullptr;
   }
 }
 
@@ -68,6 +69,7 @@ TEST(ChooseShader, WithoutMaterialWire) {
   EXPECT_EQ(Printed([&] { chooseShader(object); }), "Shader to object: bare/: no material. wire.\n");
   EXPECT_EQ(object.shader->kind, kShaderWire);
   delete object.shader;
+  object.shader = nullptr;
 }
 
 TEST(MakeSortKey, GroupOnTopThenPassThenTexturesThenKind) {
