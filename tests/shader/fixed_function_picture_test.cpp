@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kSize = 32;
 
-V3dMesh Plane() {
+V3dMesh Plane(float h = 1) {
   V3dMesh mesh;
   mesh.channelCount = 1;
-  mesh.positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  mesh.positions = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
   mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
   mesh.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
   mesh.faces = {0, 1, 2, 0, 2, 3};
@@ -50,11 +50,12 @@ class FixedFunctionPicture : public testing::Test {
 
   // A plane facing the camera at (0, 0, 4) under a light straight ahead, far away, so every
   // texel is lit fully: the lit colour is the texel.
-  V3dDocument PlaneScene(const V3dMaterial& material, int objects) {
+  // Planes after the first are smaller, side by side, so none is an instance of another.
+  V3dDocument PlaneScene(const V3dMaterial& material, int objects, float spacing = 3) {
     V3dDocument doc;
     doc.endTicks = 48000;
     doc.background = {0, 0, 1};
-    doc.meshes.push_back(Plane());
+    for (int i = 0; i < objects; ++i) doc.meshes.push_back(Plane(1.0f - 0.5f * float(i > 0)));
     doc.materials.push_back(material);
     V3dTrack<V3dCameraKey> camera;
     camera.keys.push_back(CameraAt({0, 0, 2}, 1.2f));
@@ -68,9 +69,9 @@ class FixedFunctionPicture : public testing::Test {
       object.name = "plane" + std::to_string(i);
       object.keys.resize(1);
       object.keys[0].kind = 4;
-      object.keys[0].mesh = 0;
+      object.keys[0].mesh = i;
       object.keys[0].materialIndex = 0;
-      object.keys[0].transform.translation = {float(3 * i), 0, 0};
+      object.keys[0].transform.translation = {spacing * float(i), 0, 0};
       doc.objects.push_back(object);
     }
     return doc;
@@ -143,6 +144,46 @@ TEST_F(FixedFunctionPicture, MaterialOfAKindNotBuiltYetWarnsOnceAndDrawsWithMult
   EXPECT_NEAR(centre[0], 0.25f, 3 / 255.0f);
   EXPECT_NEAR(centre[1], 0.5f, 3 / 255.0f);
   EXPECT_NEAR(centre[2], 0.75f, 3 / 255.0f);
+}
+
+TEST_F(FixedFunctionPicture, RepeatedMultiBaseMaterialDrawsEachObjectFromItsOwnVertices) {
+  // Base x detail, the second object drawn with the repeat set-up: it must point the arrays at
+  // its own vertices (a plane half the size of the first, moved right by 0.5). Were the first
+  // object's vertices still in use, it would cover its quarter of the view to the right too.
+  dir_.Write("base.tga", Tga(8, 8, [](int, int) { return std::array<uint8_t, 4>{255, 128, 64, 255}; }));
+  dir_.Write("detail.tga", Tga(8, 8, [](int, int) { return std::array<uint8_t, 4>{128, 255, 255, 255}; }));
+  V3dMaterial material;
+  material.name = "layered";
+  material.present[0] = material.present[1] = true;
+  material.maps[0].path = dir_.File("base.tga");
+  material.maps[1].path = dir_.File("detail.tga");
+  std::string log = Show(PlaneScene(material, 2, 0.5f));
+  EXPECT_NE(log.find("gf3 std. multi.\n"), std::string::npos) << log;
+  ASSERT_EQ(scene_->objects[1].master, nullptr);
+  const float expected[3] = {255 / 255.0f * 128 / 255.0f, 128 / 255.0f, 64 / 255.0f};
+  // The first plane covers x of -1 ... 1, the second -0 ... 1 (in front where they overlap only
+  // by drawing order, at equal depth the first wins: GL_LESS).
+  std::array<float, 3> inFirst = PixelAt(8, 16), farRight = PixelAt(30, 16);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(inFirst[c], expected[c], 3 / 255.0f) << c;
+  // Beyond both planes: background.
+  EXPECT_NEAR(farRight[2], 1.0f, 1 / 255.0f);
+}
+
+TEST_F(FixedFunctionPicture, EnvironmentMapIsAddedToTheLitBase) {
+  dir_.Write("base.tga", Tga(8, 8, [](int, int) { return std::array<uint8_t, 4>{100, 50, 20, 255}; }));
+  dir_.Write("env.tga", Tga(8, 8, [](int, int) { return std::array<uint8_t, 4>{40, 80, 120, 255}; }));
+  V3dMaterial material;
+  material.name = "shiny";
+  material.present[0] = material.present[2] = true;
+  material.maps[0].path = dir_.File("base.tga");
+  material.maps[2].path = dir_.File("env.tga");
+  std::string log = Show(PlaneScene(material, 1));
+  EXPECT_NE(log.find("arb envmapped.\n"), std::string::npos) << log;
+  // This shader applies no material, so lighting uses what is current: in this fresh context
+  // GL's default diffuse of 0.8.
+  std::array<float, 3> centre = PixelAt(16, 16);
+  const float expected[3] = {(0.8f * 100 + 40) / 255.0f, (0.8f * 50 + 80) / 255.0f, (0.8f * 20 + 120) / 255.0f};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], expected[c], 3 / 255.0f) << c;
 }
 
 }  // namespace
