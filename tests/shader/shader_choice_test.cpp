@@ -6,7 +6,9 @@
 #include "platform/gl/gl.h"
 #include "platform/gl/gl_capabilities.h"
 #include "scene/material.h"
+#include "scene/scene.h"
 #include "scene/scene_object.h"
+#include "shader/fixed_function_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/support/gl_context.h"
@@ -114,6 +116,27 @@ TEST_F(VertexProgramLoad, SyntaxErrorShowsTheTextFromItsPositionAndStops) {
         loadVertexProgram(text.c_str(), &name, false);
       },
       testing::ExitedWithCode(1), "vp\\.\\.\\.gl error!\nError at \\(char [0-9]+ of [0-9]+\\): BOGUS R0, R1;");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VertexProgramLoad, WireShaderLeavesFillModeAndNoVertexArray) {
+  WireShader wire(nullptr);
+  SceneObject object;
+  float vertices[16] = {};
+  Scene scene(nullptr);
+  wire.setup(0, object, scene, reinterpret_cast<uint8_t*>(vertices));
+  GLint modes[2];
+  glGetIntegerv(GL_POLYGON_MODE, modes);
+  EXPECT_EQ(modes[0], GL_LINE);
+  EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+  wire.restore();
+  glGetIntegerv(GL_POLYGON_MODE, modes);
+  EXPECT_EQ(modes[0], GL_FILL);
+  EXPECT_EQ(modes[1], GL_FILL);
+  EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
 }
 
 }  // namespace
