@@ -13,6 +13,7 @@
 #include "app/png_writer.h"
 #include "app/timeline.h"
 #include "app/video_writer.h"
+#include "platform/audio/offline_output.h"
 #include "platform/gl/gl.h"
 
 static bool MakeFolder(const char* path) {
@@ -30,8 +31,12 @@ bool IsVideoPath(const char* path) {
 bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& options) {
   VideoWriter video;
   bool toVideo = IsVideoPath(options.path);
+  // Music plays into the video when the composition opened it on the offline output.
+  const int32_t audioRate = toVideo ? OfflineAudioRate() : 0;
+  std::vector<float> sound;
+  int64_t soundWritten = 0;
   if (toVideo) {
-    if (!video.Open(options.path, window.Width(), window.Height(), options.fps)) return false;
+    if (!video.Open(options.path, window.Width(), window.Height(), options.fps, audioRate)) return false;
   } else if (!MakeFolder(options.path)) {
     std::printf("Error: cannot make the capture folder %s.\n", options.path);
     return false;
@@ -59,6 +64,14 @@ bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& opti
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     if (toVideo) {
       if (!video.WriteFrame(pixels.data())) return false;
+      if (audioRate > 0) {
+        // The sound of this frame: up to where the next frame starts, in whole samples.
+        int64_t until = (n + 1 - first) * audioRate / options.fps;
+        int32_t frames = int32_t(until - soundWritten);
+        sound.resize(2 * size_t(frames));
+        if (!MixOfflineAudio(sound.data(), frames) || !video.WriteAudio(sound.data(), frames)) return false;
+        soundWritten = until;
+      }
     } else {
       std::snprintf(name.data(), name.size(), "%s/frame_%06lld.png", options.path, (long long)n);
       if (!WritePngBottomUp(name.data(), width, height, pixels.data())) return false;

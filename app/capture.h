@@ -3,8 +3,9 @@
 // the timeline is over, with one it runs for from <= t < to. A frame is drawn exactly as the
 // main loop draws it (Render of the mapped time into the back buffer); only the clock differs.
 // Files are named by frame number, DIR/frame_000123.png, so a span keeps its place in time.
-// A path ending in ".mp4", ".mkv" or ".mov" is a video file instead (see video_writer.h); the
-// music is not in it yet. Escape or closing the window stops early.
+// A path ending in ".mp4", ".mkv" or ".mov" is a video file instead (see video_writer.h), with
+// the music mixed in frame by frame when the composition plays on the offline audio output.
+// Escape or closing the window stops early.
 #pragma once
 
 #include "app/command_line.h"

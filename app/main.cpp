@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "composition/composition.h"
 #include "composition/profiler.h"
+#include "platform/audio/offline_output.h"
 #include "platform/os/display.h"
 #include "platform/os/fatal.h"
 #include "platform/os/message_box.h"
@@ -42,11 +43,16 @@ static void ApplyAutomode(Settings* settings) {
   std::snprintf(settings->demoName, sizeof settings->demoName, "Precalc...");
 }
 
-// A capture draws the same frames in a window of the asked size; its sound would only play
-// against the wall clock, which the capture does not follow.
+// A capture draws the same frames in a window of the asked size.
 static void ApplyCapture(const CaptureOptions& capture, Settings* settings) {
   settings->fullscreen = false;
-  settings->sound = false;
+  // A video keeps the music, mixed frame by frame on the offline output rather than played
+  // against the wall clock; frames in a folder have no sound to keep.
+  if (IsVideoPath(capture.path)) {
+    UseOfflineAudioOutput(settings->sound);
+  } else {
+    settings->sound = false;
+  }
   if (capture.width > 0) {
     settings->xRes = capture.width;
     settings->yRes = capture.height;

@@ -8,6 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 
 static void PrintError(const char* what, int code) {
@@ -23,6 +24,11 @@ void VideoWriter::Release() {
   avformat_free_context(format_);
   format_ = nullptr;
   avcodec_free_context(&codec_);
+  avcodec_free_context(&audioCodec_);
+  av_frame_free(&audioFrame_);
+  audioStream_ = nullptr;
+  pendingAudio_.clear();
+  audioPts_ = 0;
   av_frame_free(&frame_);
   av_packet_free(&packet_);
   sws_freeContext(scaler_);
@@ -31,7 +37,7 @@ void VideoWriter::Release() {
   headerWritten_ = false;
 }
 
-bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t fps) {
+bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t fps, int32_t audioRate) {
   Release();
   // The encoders' statistics would drown the console log; errors are still reported.
   av_log_set_level(AV_LOG_ERROR);
@@ -96,6 +102,7 @@ bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t 
     std::printf("Error: cannot convert frames for the video encoder.\n");
     return false;
   }
+  if (audioRate > 0 && !OpenAudio(audioRate)) return false;
   if (!(format_->oformat->flags & AVFMT_NOFILE) &&
       (result = avio_open(&format_->pb, path, AVIO_FLAG_WRITE)) < 0) {
     PrintError(path, result);
@@ -110,18 +117,55 @@ bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t 
   return true;
 }
 
-bool VideoWriter::Encode(AVFrame* frame) {
-  int result = avcodec_send_frame(codec_, frame);
-  if (result < 0) {
-    PrintError("video encoding failed", result);
+bool VideoWriter::OpenAudio(int32_t rate) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!codec) {
+    std::printf("Error: no audio encoder available.\n");
     return false;
   }
-  while ((result = avcodec_receive_packet(codec_, packet_)) >= 0) {
+  audioStream_ = avformat_new_stream(format_, nullptr);
+  audioCodec_ = avcodec_alloc_context3(codec);
+  audioFrame_ = av_frame_alloc();
+  if (!audioStream_ || !audioCodec_ || !audioFrame_) {
+    std::printf("Error: out of memory opening the audio encoder.\n");
+    return false;
+  }
+  audioCodec_->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+  audioCodec_->sample_rate = rate;
+  av_channel_layout_default(&audioCodec_->ch_layout, 2);
+  audioCodec_->bit_rate = 192000;
+  audioCodec_->time_base = AVRational{1, rate};
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioCodec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int result = avcodec_open2(audioCodec_, codec, nullptr);
+  if (result < 0) {
+    PrintError("cannot open the audio encoder", result);
+    return false;
+  }
+  avcodec_parameters_from_context(audioStream_->codecpar, audioCodec_);
+  audioStream_->time_base = audioCodec_->time_base;
+  audioFrame_->format = audioCodec_->sample_fmt;
+  audioFrame_->sample_rate = rate;
+  audioFrame_->nb_samples = audioCodec_->frame_size > 0 ? audioCodec_->frame_size : 1024;
+  av_channel_layout_copy(&audioFrame_->ch_layout, &audioCodec_->ch_layout);
+  if ((result = av_frame_get_buffer(audioFrame_, 0)) < 0) {
+    PrintError("cannot allocate an audio frame", result);
+    return false;
+  }
+  return true;
+}
+
+bool VideoWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+  int result = avcodec_send_frame(codec, frame);
+  if (result < 0) {
+    PrintError("encoding failed", result);
+    return false;
+  }
+  while ((result = avcodec_receive_packet(codec, packet_)) >= 0) {
     // Without a duration the container ends the stream at the last frame's start and players
     // drop that frame.
-    packet_->duration = 1;
-    av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-    packet_->stream_index = stream_->index;
+    if (codec == codec_) packet_->duration = 1;
+    av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+    packet_->stream_index = stream->index;
     result = av_interleaved_write_frame(format_, packet_);
     if (result < 0) {
       PrintError("cannot write the video", result);
@@ -129,6 +173,36 @@ bool VideoWriter::Encode(AVFrame* frame) {
     }
   }
   return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
+}
+
+// Encodes the first encoder frame's worth of pending samples.
+bool VideoWriter::EncodeAudioFrame() {
+  if (av_frame_make_writable(audioFrame_) < 0) return false;
+  const int32_t frames = audioFrame_->nb_samples;
+  const float* in = pendingAudio_.data();
+  if (audioFrame_->format == AV_SAMPLE_FMT_FLTP) {
+    auto* left = reinterpret_cast<float*>(audioFrame_->data[0]);
+    auto* right = reinterpret_cast<float*>(audioFrame_->data[1]);
+    for (int32_t i = 0; i < frames; ++i) left[i] = in[2 * i], right[i] = in[2 * i + 1];
+  } else if (audioFrame_->format == AV_SAMPLE_FMT_FLT) {
+    std::copy(in, in + 2 * frames, reinterpret_cast<float*>(audioFrame_->data[0]));
+  } else {
+    std::printf("Error: the audio encoder wants a sample format the capture does not make.\n");
+    return false;
+  }
+  pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + 2 * frames);
+  audioFrame_->pts = audioPts_;
+  audioPts_ += frames;
+  return Encode(audioCodec_, audioStream_, audioFrame_);
+}
+
+bool VideoWriter::WriteAudio(const float* interleaved, int32_t frames) {
+  if (!headerWritten_ || !audioCodec_ || frames < 0) return false;
+  pendingAudio_.insert(pendingAudio_.end(), interleaved, interleaved + 2 * size_t(frames));
+  while (pendingAudio_.size() >= 2 * size_t(audioFrame_->nb_samples)) {
+    if (!EncodeAudioFrame()) return false;
+  }
+  return true;
 }
 
 bool VideoWriter::WriteFrame(const uint8_t* rgbBottomUp) {
@@ -140,7 +214,7 @@ bool VideoWriter::WriteFrame(const uint8_t* rgbBottomUp) {
   int strides[1] = {-stride};
   sws_scale(scaler_, source, strides, 0, frame_->height, frame_->data, frame_->linesize);
   frame_->pts = nextPts_++;
-  return Encode(frame_);
+  return Encode(codec_, stream_, frame_);
 }
 
 bool VideoWriter::Close() {
@@ -148,7 +222,15 @@ bool VideoWriter::Close() {
     Release();
     return false;
   }
-  bool ok = Encode(nullptr);
+  bool ok = Encode(codec_, stream_, nullptr);
+  if (audioCodec_) {
+    // The last samples fill out a whole encoder frame with silence.
+    if (!pendingAudio_.empty()) {
+      pendingAudio_.resize(2 * size_t(audioFrame_->nb_samples), 0.0f);
+      ok = EncodeAudioFrame() && ok;
+    }
+    ok = Encode(audioCodec_, audioStream_, nullptr) && ok;
+  }
   ok = av_write_trailer(format_) == 0 && ok;
   Release();
   return ok;

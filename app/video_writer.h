@@ -1,9 +1,11 @@
 // Writes captured frames as an H.264 video (FFmpeg; MPEG-4 part 2 where libx264 is missing) in
-// whatever container the file name asks for (".mp4", ".mkv"). Frames come bottom row first, as
-// glReadPixels returns them. YUV 4:2:0 needs even sizes: an odd last column or row is dropped.
+// whatever container the file name asks for (".mp4", ".mkv"), with an AAC sound track when opened
+// with a sample rate. Frames come bottom row first, as glReadPixels returns them. YUV 4:2:0 needs
+// even sizes: an odd last column or row is dropped.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -19,13 +21,18 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  bool Open(const char* path, int32_t width, int32_t height, int32_t fps);
+  // audioRate 0: no sound track.
+  bool Open(const char* path, int32_t width, int32_t height, int32_t fps, int32_t audioRate = 0);
   bool WriteFrame(const uint8_t* rgbBottomUp);
+  // Appends interleaved stereo samples to the sound track.
+  bool WriteAudio(const float* interleaved, int32_t frames);
   // Flushes the encoder and finishes the file; false when any of it failed.
   bool Close();
 
  private:
-  bool Encode(AVFrame* frame);
+  bool OpenAudio(int32_t rate);
+  bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+  bool EncodeAudioFrame();
   void Release();
 
   AVFormatContext* format_ = nullptr;
@@ -37,4 +44,10 @@ class VideoWriter {
   int32_t width_ = 0, height_ = 0;
   int64_t nextPts_ = 0;
   bool headerWritten_ = false;
+
+  AVCodecContext* audioCodec_ = nullptr;
+  AVStream* audioStream_ = nullptr;
+  AVFrame* audioFrame_ = nullptr;
+  std::vector<float> pendingAudio_;  // interleaved stereo, less than one encoder frame
+  int64_t audioPts_ = 0;
 };

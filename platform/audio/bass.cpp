@@ -13,6 +13,7 @@
 
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/channel_position.h"
+#include "platform/audio/offline_output.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ struct Output {
 };
 
 Output* output = nullptr;
+bool useOffline = false;
 
 Channel* Find(HSTREAM handle) {
   if (!output) return nullptr;
@@ -95,11 +97,15 @@ void Callback(void*, Uint8* stream, int length) {
   for (int i = 0; i < frames * kOutputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
-// Holds the device lock for the life of the guard.
+// Holds the device lock for the life of the guard; an offline output has no other thread.
 class Locked {
  public:
-  Locked() { SDL_LockAudioDevice(output->device); }
-  ~Locked() { SDL_UnlockAudioDevice(output->device); }
+  Locked() {
+    if (output->device) SDL_LockAudioDevice(output->device);
+  }
+  ~Locked() {
+    if (output->device) SDL_UnlockAudioDevice(output->device);
+  }
 };
 
 // Back to a clean start at `milliseconds`: nothing decoded ahead, nothing played since.
@@ -116,6 +122,12 @@ uint32_t BASS_GetVersion() { return 0x80001; }
 
 bool BASS_Init(int32_t device, uint32_t frequency, uint32_t /*flags*/, void* /*window*/) {
   if (output || device != -1 || frequency == 0 || frequency > 192000) return false;
+  if (useOffline) {
+    output = new Output;
+    output->rate = int32_t(frequency);
+    output->mix.resize(size_t(kDeviceFrames) * kOutputChannels);
+    return true;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::printf("Error: no audio output: %s.\n", SDL_GetError());
     return false;
@@ -145,22 +157,33 @@ bool BASS_Init(int32_t device, uint32_t frequency, uint32_t /*flags*/, void* /*w
 
 bool BASS_Start() {
   if (!output) return false;
-  SDL_PauseAudioDevice(output->device, 0);
+  if (output->device) SDL_PauseAudioDevice(output->device, 0);
   return true;
 }
 
 bool BASS_Stop() {
   if (!output) return false;
-  SDL_PauseAudioDevice(output->device, 1);
+  if (output->device) SDL_PauseAudioDevice(output->device, 1);
   return true;
 }
 
 bool BASS_Free() {
   if (!output) return false;
-  SDL_CloseAudioDevice(output->device);  // waits for the callback to return
+  bool device = output->device != 0;
+  if (device) SDL_CloseAudioDevice(output->device);  // waits for the callback to return
   delete output;
   output = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return true;
+}
+
+void UseOfflineAudioOutput(bool offline) { useOffline = offline; }
+
+int32_t OfflineAudioRate() { return output && !output->device ? output->rate : 0; }
+
+bool MixOfflineAudio(float* out, int32_t frames) {
+  if (!output || output->device || frames < 0) return false;
+  Callback(nullptr, reinterpret_cast<Uint8*>(out), frames * kOutputChannels * int(sizeof(float)));
   return true;
 }
 
