@@ -186,4 +186,56 @@ TEST_F(FixedFunctionPicture, EnvironmentMapIsAddedToTheLitBase) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], expected[c], 3 / 255.0f) << c;
 }
 
+TEST_F(FixedFunctionPicture, MultiBaseCombinesItsSlotsAsTheCombinerTableSays) {
+  // Uniform maps, so every texel of a map is the same; the light straight ahead and far away
+  // gives N.L = N.H = 1 everywhere (and shininess 0), so the lit colours are constants too.
+  using C3 = std::array<float, 3>;
+  const C3 base = {200 / 255.0f, 150 / 255.0f, 100 / 255.0f}, detail = {128 / 255.0f, 1, 192 / 255.0f},
+           light = {1, 128 / 255.0f, 64 / 255.0f}, env = {40 / 255.0f, 60 / 255.0f, 80 / 255.0f},
+           diffuse = {0.3f, 0.6f, 0.9f};
+  const float specularityAlpha = 128 / 255.0f, lightColour = 0.6f, specularLevel = 0.5f, selfIllumination = 0.25f;
+  auto solid = [](const C3& c) {
+    return [c](int, int) { return std::array<uint8_t, 4>{uint8_t(c[0] * 255 + 0.5f), uint8_t(c[1] * 255 + 0.5f), uint8_t(c[2] * 255 + 0.5f), 255}; };
+  };
+  dir_.Write("base.tga", Tga(8, 8, solid(base)));
+  dir_.Write("detail.tga", Tga(8, 8, solid(detail)));
+  dir_.Write("light.tga", Tga(8, 8, solid(light)));
+  dir_.Write("env.tga", Tga(8, 8, solid(env)));
+  dir_.Write("specularity.tga", Tga(8, 8, solid({specularityAlpha, specularityAlpha, specularityAlpha})));
+  const char* files[7] = {"base.tga", "detail.tga", "env.tga", nullptr, "light.tga", "specularity.tga", nullptr};
+  for (uint32_t mask : {0u, 1u | 2u, 1u | 16u, 16u, 1u | 2u | 32u, 1u | 2u | 4u}) {
+    bool has[7];
+    for (int i = 0; i < 7; ++i) has[i] = (mask >> i) & 1;
+    V3dMaterial material;
+    material.name = "multi" + std::to_string(mask);
+    material.diffuse = diffuse;
+    material.specular = {1, 1, 1};
+    material.specularLevel = specularLevel;
+    material.selfIllumination = selfIllumination;
+    for (int i = 0; i < 7; ++i) {
+      material.present[i] = has[i];
+      if (has[i]) material.maps[i].path = dir_.File(files[i]);
+    }
+    V3dDocument doc = PlaneScene(material, 1);
+    doc.lights[0].keys[0].colour = {lightColour, lightColour, lightColour};
+    std::string log = Show(doc);
+    ASSERT_NE(log.find("gf3 std. multi.\n"), std::string::npos) << mask << log;
+    // With a light map lighting is off: primary white, secondary the emission.
+    float primary = has[4] ? 1.0f : std::min(1.0f, selfIllumination + lightColour);
+    float secondary = has[4] ? selfIllumination : lightColour * specularLevel;
+    std::array<float, 3> got = PixelAt(16, 16);
+    for (int c = 0; c < 3; ++c) {
+      float a = has[0] ? base[c] : diffuse[c];
+      float b = has[1] ? detail[c] : 1;
+      float lightMap = has[4] ? light[c] : 1;
+      float specularMask = has[5] ? specularityAlpha : 1;
+      float spare0 = std::min(1.0f, a * b * lightMap * primary + specularMask * (has[2] ? env[c] : 0));
+      float e = has[4] ? (has[0] ? base[c] : diffuse[c]) : specularMask;
+      float expected = std::min(1.0f, spare0 + e * secondary);
+      EXPECT_NEAR(got[c], expected, 4 / 255.0f) << "maps " << mask << " channel " << c;
+    }
+    scene_.reset();
+  }
+}
+
 }  // namespace
