@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -9,14 +8,13 @@
 
 #include "scene/packed_decoder.h"
 #include "tests/scene/mesh_fixture.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/scene/scene_bytes.h"
 #include "tools/v3dc/packed_encoder.h"
 
 using testing::HasSubstr;
 
 namespace {
-
-std::atomic<int64_t> gAllocations{0};
 
 // Largest error a float stream of k bits over the values' range may show.
 float QuantisationStep(const std::vector<float>& values, size_t offset, size_t stride, int k) {
@@ -28,23 +26,6 @@ float QuantisationStep(const std::vector<float>& values, size_t offset, size_t s
 const float* Vertex(const SceneObject& object, int32_t i) { return object.vertices + size_t(i) * kWorkingVertexFloats; }
 
 }  // namespace
-
-// Counting replacements of the global allocation functions: every allocation of the test
-// program passes here, so a stretch of code can be shown to allocate nothing. GCC cannot see
-// that malloc backs this operator new and warns about the matching free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  std::abort();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 TEST(MeshRoundTrip, EveryEncodingGivesPositionsWithinItsStepAndFacesExactly) {
   V3dMesh mesh = RandomMesh(700, 1200, 2, 7);
@@ -217,9 +198,9 @@ TEST(MeshUpdate, BlendingFramesAllocatesNothing) {
   ASSERT_TRUE(s.ok);
   SceneObject& object = s.scene->objects[0];
   object.needsTangents = true;
-  int64_t before = gAllocations;
+  int64_t before = AllocationCount();
   for (int frame = 0; frame < 50; ++frame) UpdateObject(object, frame / 50.0f);
-  EXPECT_EQ(gAllocations - before, 0);
+  EXPECT_EQ(AllocationCount() - before, 0);
   EXPECT_TRUE(object.geometryDirty);
   // Blended vertices get their tangent spaces when a shader asks for them.
   const float* v = Vertex(object, 7);

@@ -4,36 +4,13 @@
 // allocations go through malloc and are not counted; what is checked is the player's own code.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "composition/composition.h"
 #include "platform/gl/gl.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene_render/scene_fixture.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/gl_context.h"
 #include "texture/texture_manager.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 TEST(SceneSteadyState, FramesAllocateNothing) {
   TestGlContext gl(96, 64);
@@ -104,8 +81,12 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
     composition.WarmUp();
     for (int frame = 0; frame < 5; ++frame) composition.Render(frame * 0.1f);
   });
-  long before = g_allocations.load();
+  // The counter itself must see an allocation, or a zero below would prove nothing.
+  int64_t probe = AllocationCount();
+  delete new int(1);
+  ASSERT_GT(AllocationCount(), probe);
+  int64_t before = AllocationCount();
   for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
   glFinish();
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(AllocationCount() - before, 0);
 }

@@ -1,0 +1,8 @@
+// Counts the process's heap allocations through operator new: linking vae_test_alloc replaces the
+// global allocation functions, so a test can show that a stretch of code allocates nothing.
+// Allocations that go straight to malloc (the GL driver's, for one) are not counted.
+#pragma once
+
+#include <cstdint>
+
+int64_t AllocationCount();
