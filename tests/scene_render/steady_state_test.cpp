@@ -83,7 +83,8 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
   });
   // The counter itself must see an allocation, or a zero below would prove nothing.
   int64_t probe = AllocationCount();
-  delete new int(1);
+  void* volatile probed = ::operator new(16);
+  ::operator delete(probed);
   ASSERT_GT(AllocationCount(), probe);
   int64_t before = AllocationCount();
   for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
