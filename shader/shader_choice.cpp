@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "shader/fixed_function_shaders.h"
+#include "shader/glass_shaders.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ Shader* byWord(const char* word, SceneObject& object) {
   for (const Choice& c : choices) {
     if (!startsWith(word, c.word)) continue;
     printf("%s", c.line);
+    if (c.kind == kShaderGlass) return new GlassShader(object.renderer);
     return standIn(c.kind, object);
   }
   return nullptr;

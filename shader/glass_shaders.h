@@ -1,0 +1,33 @@
+// Glass-like and liquid surfaces, chosen by the words "glass", "water" and "crystal" after the
+// material name's marker.
+//
+// Glass: a two-layer fixed-function glass drawn after every opaque object (group 0xE): the
+// body blended by its alpha, then the reflection added on top. A two-sided material draws its
+// front faces (passes 0, 1) and then its back faces (passes 2, 3).
+//
+// Water: three passes in group 0xA, after the opaque surfaces: depth only; the background
+// tinted while a per-pixel Fresnel term goes into destination alpha; the environment's
+// reflection along the per-pixel reflected eye vector mixed over the background by that term.
+// The normal map is a ripple simulation run on the processor and shared by every water object,
+// stepped at most every 0.05 s of scene time (water_simulation.h).
+//
+// Crystal: one opaque pass (group 0x2) whose vertex program looks the environment cube map up
+// along the view ray per colour channel and adds a Fresnel-weighted reflection.
+//
+// Vertex layouts (floats): Glass 8 (position, normal, channel 0); Water 8 (position, channel 0,
+// four zeros); Crystal 8 (position, normal, two zeros).
+#pragma once
+
+#include "shader/shader.h"
+
+struct Texture;
+
+class GlassShader : public Shader {
+ public:
+  explicit GlassShader(SceneRenderer* r) : Shader(kShaderGlass, r) {}
+  int32_t floatsPerVertex() override { return 8; }
+  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void fillVertices(const SceneObject& source, uint8_t* destination) override;
+  void restore() override;
+};
