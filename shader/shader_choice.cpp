@@ -6,8 +6,10 @@
 #include "scene/object_shading.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
+#include "shader/bump_shaders.h"
 #include "shader/fixed_function_shaders.h"
 #include "shader/glass_shaders.h"
+#include "shader/stylised_shaders.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ Shader* byWord(const char* word, SceneObject& object) {
     if (!startsWith(word, c.word)) continue;
     printf("%s", c.line);
     if (c.kind == kShaderGlass) return new GlassShader(object.renderer);
+    if (c.kind == kShaderWater) return new WaterShader(object.renderer);
+    if (c.kind == kShaderTonal) return new TonalShader(object.renderer);
     return standIn(c.kind, object);
   }
   return nullptr;
@@ -86,10 +90,10 @@ Shader* byMaps(SceneObject& object) {
   }
   if (m.mapPresent[kMapDetail]) {
     printf("gf3 dbm (no specular).\n");
-    return standIn(kShaderBump2, object);
+    return new Bump2Shader(r);
   }
   printf("gf3 bump mapped.\n");
-  return standIn(kShaderBump, object);
+  return new BumpShader(r);
 }
 
 }  // namespace

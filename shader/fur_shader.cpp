@@ -1,0 +1,133 @@
+#include "platform/gl/gl.h"
+#include "scene/material.h"
+#include "scene/scene.h"
+#include "scene/scene_object.h"
+#include "shader/stylised_shaders.h"
+#include "shader/vertex_layouts.h"
+#include "texture/texture.h"
+
+namespace {
+
+constexpr int32_t kStride = 32;
+constexpr int32_t kShells = 16;
+
+// c[42] = (0.125 x pass, 16, 0, 1): the shell lies 2 x pass out along the normal and its
+// alpha falls by 1/8 per pass. Only x, y and z move; w stays the position's.
+const char kProgram[] =
+    "!!VP1.0\n"
+    "MOV R0, v[OPOS];\n"
+    "MUL R1.x, c[42].x, c[42].y;\n"
+    "MAD R0.xyz, v[NRML], R1.x, v[OPOS];\n"
+    "DP4 o[HPOS].x, c[0], R0;\n"
+    "DP4 o[HPOS].y, c[1], R0;\n"
+    "DP4 o[HPOS].z, c[2], R0;\n"
+    "DP4 o[HPOS].w, c[3], R0;\n"
+    "MOV o[COL0].xyz, c[42].w;\n"
+    "ADD o[COL0].w, c[42].w, -c[42].x;\n"
+    "MOV o[COL1], c[42].z;\n"
+    "DP4 o[TEX0].x, c[8], v[TEX0];\n"
+    "DP4 o[TEX0].y, c[9], v[TEX0];\n"
+    "DP4 o[TEX0].z, c[10], v[TEX0];\n"
+    "DP4 o[TEX0].w, c[11], v[TEX0];\n"
+    "DP4 o[TEX1].x, c[12], v[TEX0];\n"
+    "DP4 o[TEX1].y, c[13], v[TEX0];\n"
+    "DP4 o[TEX1].z, c[14], v[TEX0];\n"
+    "DP4 o[TEX1].w, c[15], v[TEX0];\n"
+    "END\n";
+
+uint32_t gProgram = 0;
+
+void bindWithMatrix(Texture* texture, int32_t unit, const float* matrix) {
+  texture->bind(unit);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glMatrixMode(GL_TEXTURE);
+  glLoadMatrixf(matrix);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void disableUnit(int32_t unit) {
+  glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
+  glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace
+
+void forgetFurProgram() { gProgram = 0; }
+
+FurShader::FurShader(SceneRenderer* r) : Shader(kShaderFur, r) {}
+
+void FurShader::makePassKeys(SceneObject& object, float, Scene&) {
+  const Texture* const* t = object.material->slotTexture;
+  object.passCount = kShells;
+  object.passKeys[0] = makeSortKey(0x10000000, 0, t[0], t[3], nullptr, nullptr, kind);
+  for (int32_t pass = 1; pass < kShells; ++pass)
+    object.passKeys[pass] = makeSortKey(0x20000000, pass, t[0], t[3], nullptr, nullptr, kind);
+}
+
+void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertices) {
+  const Material& m = *object.material;
+  // Loaded by the first set-up, which the composition runs while loading.
+  if (!gProgram) loadVertexProgram(kProgram, &gProgram, false);
+  glBindProgramNV(GL_VERTEX_PROGRAM_NV, gProgram);
+  glEnable(GL_VERTEX_PROGRAM_NV);
+  glMatrixMode(GL_MATRIX1_NV);
+  glLoadMatrixf(object.glMatrix);
+  glMatrixMode(GL_MODELVIEW);
+  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
+  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MATRIX1_NV, GL_IDENTITY_NV);
+  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE0_ARB, GL_IDENTITY_NV);
+  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 12, GL_TEXTURE1_ARB, GL_IDENTITY_NV);
+  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_MATRIX1_NV, GL_INVERSE_NV);
+  glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 42, 0.125f * float(pass), 16, 0, 1);
+
+  glClientActiveTextureARB(GL_TEXTURE0_ARB);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, kStride, vertices);
+  glNormalPointer(GL_FLOAT, kStride, vertices + 12);
+  glTexCoordPointer(2, GL_FLOAT, kStride, vertices + 24);
+
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  if (m.mapPresent[kMapBase] && m.slotTexture[0]) bindWithMatrix(m.slotTexture[0], 0, m.slotMatrix[0]);
+  else disableUnit(0);
+  // Consecutive fur entries are not separated by restore: a surface pass after a shell must
+  // not keep the shell's texture on unit 1.
+  if (pass > 0 && m.slotTexture[3]) bindWithMatrix(m.slotTexture[3], 1, m.slotMatrix[3]);
+  else disableUnit(1);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  if (pass == 0) {
+    glDisable(GL_BLEND);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  }
+}
+
+void FurShader::fillVertices(const SceneObject& source, uint8_t* destination) {
+  fillStandardLayout(source, destination);
+}
+
+void FurShader::restore() {
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  for (int32_t unit = 3; unit >= 0; --unit) {
+    disableUnit(unit);
+    // The layers drawn after the scene expect identity texture matrices.
+    if (unit < 2) {
+      glMatrixMode(GL_TEXTURE);
+      glLoadIdentity();
+    }
+  }
+  glMatrixMode(GL_MODELVIEW);
+  for (GLuint address : {0u, 4u, 8u, 12u, 36u})
+    glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, address, GL_NONE, GL_IDENTITY_NV);
+  glClientActiveTextureARB(GL_TEXTURE0_ARB);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_VERTEX_PROGRAM_NV);
+}
