@@ -31,3 +31,27 @@ class GlassShader : public Shader {
   void fillVertices(const SceneObject& source, uint8_t* destination) override;
   void restore() override;
 };
+
+class WaterShader : public Shader {
+ public:
+  // The first water shader loads the two vertex programs and creates the water texture; the
+  // simulation buffers live while any water shader does.
+  explicit WaterShader(SceneRenderer* r);
+  ~WaterShader() override;
+  int32_t floatsPerVertex() override { return 8; }
+  // Also steps the shared simulation (at most once per 0.05 s of scene time) and uploads the
+  // new normal map.
+  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void fillVertices(const SceneObject& source, uint8_t* destination) override;
+  void restore() override;
+
+  float fresnelGain[4] = {0.5f, 0.5f, 0.5f, 0.5f};  // alpha never read
+  float tintColour[4] = {0.4f, 0.5f, 0.4f, 1.0f};   // alpha never read
+  Texture* normalizationCubeMap = nullptr;
+};
+
+// The simulation every water shader steps, and the GL name of its normal map (0 before the
+// first water shader).
+struct WaterSimulation& sharedWaterSimulation();
+uint32_t waterTextureName();

@@ -1,0 +1,84 @@
+#include "shader/water_simulation.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "texture/pseudo_random.h"
+
+namespace {
+
+constexpr int32_t kDrops = 44;
+constexpr int32_t kDrop[5][5] = {
+    {0, 1, 1, 1, 0}, {1, 5, 6, 5, 1}, {1, 6, 13, 6, 1}, {1, 5, 6, 5, 1}, {0, 1, 1, 1, 0},
+};
+
+}  // namespace
+
+void createWaterBuffers(WaterSimulation& water) {
+  freeWaterBuffers(water);
+  water.heights = new int32_t[2 * kWaterCells]();
+  water.normals = new uint8_t[kWaterCells * 3];
+  for (int32_t i = 0; i < kWaterCells; ++i) {
+    water.normals[i * 3] = 127;
+    water.normals[i * 3 + 1] = 127;
+    water.normals[i * 3 + 2] = 255;
+  }
+  water.current = 0;
+}
+
+void freeWaterBuffers(WaterSimulation& water) {
+  delete[] water.heights;
+  delete[] water.normals;
+  water.heights = nullptr;
+  water.normals = nullptr;
+}
+
+void rainOnWater(WaterSimulation& water) {
+  int32_t* field = water.currentField();
+  for (int32_t drop = 0; drop < kDrops; ++drop) {
+    const int32_t x = pseudoRandom() % 121;
+    const int32_t y = pseudoRandom() % 121;
+    for (int32_t row = 0; row < 5; ++row)
+      for (int32_t column = 0; column < 5; ++column)
+        field[(y + 1 + row) * kWaterSide + x + 1 + column] += kDrop[row][column];
+  }
+}
+
+void waveStepWater(WaterSimulation& water) {
+  const int32_t* cur = water.currentField();
+  int32_t* other = water.otherField();
+  constexpr int32_t mask = kWaterCells - 1;
+  for (int32_t k = 0; k < kWaterCells; ++k) {
+    const int32_t sum = cur[(k - kWaterSide) & mask] + cur[(k - 1) & mask] + cur[(k + 1) & mask] +
+                        cur[(k + kWaterSide) & mask];
+    const int32_t v = (sum >> 1) - other[k];
+    other[k] = v - (v >> 2);
+  }
+  water.current = kWaterCells - water.current;
+}
+
+void buildWaterNormals(WaterSimulation& water) {
+  const int32_t* h = water.currentField();
+  for (int32_t row = 0; row < kWaterSide - 1; ++row) {
+    uint8_t* out = water.normals + row * kWaterSide * 3;
+    for (int32_t column = 0; column < kWaterSide - 1; ++column) {
+      const int32_t k = row * kWaterSide + column;
+      const float dx = float(h[k] - h[k + 1]);
+      const float dy = float(h[k] - h[k + kWaterSide]);
+      const float f = 127.0f / std::sqrt(dx * dx + dy * dy + 4096.0f);
+      out[column * 3] = uint8_t(int32_t(f * dx) + 127);
+      out[column * 3 + 1] = uint8_t(int32_t(f * dy) + 127);
+      out[column * 3 + 2] = uint8_t(127 + int32_t(64.0f * f));
+    }
+    std::memcpy(out + (kWaterSide - 1) * 3, out + (kWaterSide - 2) * 3, 3);
+  }
+}
+
+bool advanceWater(WaterSimulation& water, float t) {
+  if (!(t - water.lastStep >= kWaterStepInterval || t < water.lastStep)) return false;
+  water.lastStep = t;
+  rainOnWater(water);
+  waveStepWater(water);
+  buildWaterNormals(water);
+  return true;
+}

@@ -1,0 +1,45 @@
+// The ripples every water surface shows: a 128 x 128 height field run on the processor, rained
+// on and propagated with shifts only, and the normal map made from it. One simulation serves
+// all water objects, so they show the same ripples; the step rate follows scene time.
+//
+// Heights are two fields used alternately (the current one and the one before it); the wave
+// step writes the new field over the older one. Neighbours are taken by linear index masked to
+// the field, so the left neighbour of column 0 is column 127 of the row above, and the rows
+// wrap from the last to the first.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kWaterSide = 128;
+constexpr int32_t kWaterCells = kWaterSide * kWaterSide;
+// At most one step per this much scene time.
+constexpr float kWaterStepInterval = 0.05f;
+
+struct WaterSimulation {
+  int32_t* heights = nullptr;  // 2 x kWaterCells
+  uint8_t* normals = nullptr;  // kWaterCells x (x, y, z) bytes, rows bottom first
+  int32_t current = 0;         // 0 or kWaterCells: where the current field starts
+  float lastStep = -100000.0f;
+
+  int32_t* currentField() { return heights + current; }
+  int32_t* otherField() { return heights + (kWaterCells - current); }
+};
+
+// Both fields 0, the normal map flat (127, 127, 255), the first field current.
+void createWaterBuffers(WaterSimulation& water);
+void freeWaterBuffers(WaterSimulation& water);
+
+// 44 drops at positions from the process-wide generator (x drawn first), each a 5 x 5 stamp
+// added into the current field with its top-left value at row y + 1, column x + 1.
+void rainOnWater(WaterSimulation& water);
+// other = ((sum of the four neighbours in current) >> 1) - other, damped by a quarter; then
+// other becomes current.
+void waveStepWater(WaterSimulation& water);
+// The normal map of rows 0 ... 126 from the current field; column 127 repeats column 126 and
+// row 127 keeps what it holds.
+void buildWaterNormals(WaterSimulation& water);
+
+// Rain, wave step and normal map when t is at least kWaterStepInterval past the last step or
+// earlier than it (time ran backwards); true when it stepped. The same time again does not step,
+// so several water objects of one frame share the step.
+bool advanceWater(WaterSimulation& water, float t);
