@@ -17,7 +17,7 @@ const char kProgram[] =
     "!!VP1.0\n"
     "MOV R0, v[OPOS];\n"
     "MUL R1.x, c[42].x, c[42].y;\n"
-    "MAD R0.xyz, v[NRML], R1.x, v[OPOS];\n"
+    "MAD R0.xyz, v[NRML], R1.x, R0;\n"
     "DP4 o[HPOS].x, c[0], R0;\n"
     "DP4 o[HPOS].y, c[1], R0;\n"
     "DP4 o[HPOS].z, c[2], R0;\n"
