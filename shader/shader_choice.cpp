@@ -6,6 +6,7 @@
 #include "scene/object_shading.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
+#include "shader/bump_shaders.h"
 #include "shader/fixed_function_shaders.h"
 #include "shader/glass_shaders.h"
 #include "shader/stylised_shaders.h"
@@ -90,10 +91,10 @@ Shader* byMaps(SceneObject& object) {
   }
   if (m.mapPresent[kMapDetail]) {
     printf("gf3 dbm (no specular).\n");
-    return standIn(kShaderBump2, object);
+    return new Bump2Shader(r);
   }
   printf("gf3 bump mapped.\n");
-  return standIn(kShaderBump, object);
+  return new BumpShader(r);
 }
 
 }  // namespace
