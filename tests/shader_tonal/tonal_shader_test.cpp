@@ -125,3 +125,28 @@ TEST_F(TonalShaderTest, SecondObjectOfTheMaterialUsesItsOwnTransformAndVertices)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TonalShaderTest, VertexOnTheObjectsOriginKeepsItsToneWithoutFourLights) {
+  // A missing light sits at the object's origin: at a vertex there its direction has length 0,
+  // and a normalised zero vector would poison the tone of every triangle around the vertex.
+  WriteHatching({230, 140, 50});
+  V3dDocument doc = Planes(Tonal(), {{1, {}}}, {{kFar, 0, 0}}, CameraAt({0, 0, 3}, 1.2f));
+  V3dMesh fan;
+  fan.channelCount = 1;
+  fan.positions = {0, 0, 0, -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  fan.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  fan.texCoords = {0.5f, 0.5f, 0, 0, 1, 0, 1, 1, 0, 1};
+  fan.faces = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
+  doc.meshes[0] = fan;
+  Show(doc);
+  std::array<float, 3> expected = Expected(0.5f, diffuse_);
+  for (int y : {kSize / 2 - 3, kSize / 2 + 2})
+    for (int x : {kSize / 2 - 3, kSize / 2 + 2}) {
+      std::array<float, 3> pixel = PixelAt(x, y);
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(pixel[ch], expected[ch], 4 / 255.0f) << x << "," << y << " " << ch;
+    }
+}
+
+}  // namespace
