@@ -83,13 +83,20 @@ Vec3 PlanePoint(int x, int y) {
   return {((x + 0.5f) / (kSize / 2.0f) - 1) * reach, ((y + 0.5f) / (kSize / 2.0f) - 1) * reach, 0};
 }
 
-// A vector computed per vertex at the plane's corners (+-1, +-1), interpolated over the
-// triangle holding p, as the vertex program's output reaches the pixel.
+// A plane of half side `half` moved by x along the x axis.
+struct Placement {
+  float half = 1;
+  float x = 0;
+};
+
+// A vector computed per vertex at the plane's corners, interpolated over the triangle holding
+// p, as the vertex program's output reaches the pixel.
 template <typename F>
-Vec3 Interpolated(const Vec3& p, F atVertex) {
-  const Vec3 corner[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-  // Triangles (0, 1, 2) below the diagonal y = x, (0, 2, 3) above it.
-  bool lower = p[1] <= p[0];
+Vec3 Interpolated(const Vec3& p, const Placement& at, F atVertex) {
+  const float h = at.half, x = at.x;
+  const Vec3 corner[4] = {{x - h, -h, 0}, {x + h, -h, 0}, {x + h, h, 0}, {x - h, h, 0}};
+  // Triangles (0, 1, 2) below the diagonal, (0, 2, 3) above it.
+  bool lower = p[1] <= p[0] - x;
   const Vec3& a = corner[0];
   const Vec3& b = corner[lower ? 1 : 2];
   const Vec3& c = corner[lower ? 2 : 3];
@@ -106,9 +113,9 @@ Vec3 Interpolated(const Vec3& p, F atVertex) {
 // One pass of Bump at plane point p: self-shadow x (N.L x light x base + mask x (N.H)^16 x
 // light), plus base x ambient on the first pass.
 C3 BumpPass(const Vec3& p, const FarLight& light, const C3& base, float mask, const C3& ambient, bool first,
-           const Vec3& normal = kFlatNormal) {
-  Vec3 l = CubeLookup(Interpolated(p, [&](const Vec3& v) { return Normalized(Minus(light.Position(), v)); }));
-  Vec3 h = CubeLookup(Interpolated(p, [&](const Vec3& v) {
+           const Vec3& normal = kFlatNormal, const Placement& at = {}) {
+  Vec3 l = CubeLookup(Interpolated(p, at, [&](const Vec3& v) { return Normalized(Minus(light.Position(), v)); }));
+  Vec3 h = CubeLookup(Interpolated(p, at, [&](const Vec3& v) {
     return Normalized(Plus(Normalized(Minus(light.Position(), v)), Normalized(Minus(kEye, v))));
   }));
   float shadow = std::clamp(4 * (l[2] + l[2]), 0.0f, 1.0f);
@@ -124,7 +131,7 @@ C3 BumpPass(const Vec3& p, const FarLight& light, const C3& base, float mask, co
 
 // One pass of Bump2: N.L x light x base x detail, plus base x ambient on the first pass.
 C3 Bump2Pass(const Vec3& p, const FarLight& light, const C3& base, const C3& detail, const C3& ambient, bool first) {
-  Vec3 l = CubeLookup(Interpolated(p, [&](const Vec3& v) { return Normalized(Minus(light.Position(), v)); }));
+  Vec3 l = CubeLookup(Interpolated(p, {}, [&](const Vec3& v) { return Normalized(Minus(light.Position(), v)); }));
   float nl = std::clamp(Dot(kFlatNormal, l), 0.0f, 1.0f);
   C3 out;
   for (int c = 0; c < 3; ++c)
@@ -132,10 +139,10 @@ C3 Bump2Pass(const Vec3& p, const FarLight& light, const C3& base, const C3& det
   return out;
 }
 
-V3dMesh Plane() {
+V3dMesh Plane(float h = 1) {
   V3dMesh mesh;
   mesh.channelCount = 1;
-  mesh.positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  mesh.positions = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
   mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
   mesh.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
   mesh.faces = {0, 1, 2, 0, 2, 3};
@@ -295,6 +302,8 @@ TEST_F(BumpPicture, BumpPassesMatchTheCombinerModel) {
         EXPECT_NEAR(got[k], expected[k], (3 + passes) / 255.0f)
             << c.what << " at " << s[0] << "," << s[1] << " channel " << k;
     }
+    // A pending error would be taken by the next vertex program load for its own.
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
     scene_.reset();
     textures_.freeAll();
   }
@@ -363,6 +372,40 @@ TEST_F(BumpPicture, TiltedNormalIsLitByItsOwnDotProductAndShadowedByTheSurface) 
   }
 }
 
+TEST_F(BumpPicture, RepeatedMaterialLightsEachObjectFromItsOwnPlace) {
+  // Two planes of one material side by side: the second is drawn with the repeat set-up, which
+  // must bring the eye into its own object space. With the first one's eye its highlight would
+  // sit where the first one's eye is, and its left edge (nearest the view's centre) would be
+  // dark where it is bright.
+  const C3 base = {100 / 255.0f, 80 / 255.0f, 60 / 255.0f}, ambient = {0.1f, 0.1f, 0.1f};
+  const Placement left = {0.6f, -0.75f}, right = {0.55f, 0.75f};
+  V3dDocument doc = PlaneScene(BumpMaterial("twin", base), {{0, 0.4f}}, ambient);
+  doc.meshes = {Plane(left.half), Plane(right.half)};
+  doc.objects.push_back(doc.objects[0]);
+  doc.objects[0].keys[0].transform.translation = {left.x, 0, 0};
+  doc.objects[1].name = "plane2";
+  doc.objects[1].keys[0].mesh = 1;
+  doc.objects[1].keys[0].transform.translation = {right.x, 0, 0};
+  std::string log = Show(doc);
+  ASSERT_EQ(scene_->objects[1].master, nullptr);
+  ASSERT_EQ(scene_->objects[1].shader->kind, kShaderBump);
+  ASSERT_EQ(scene_->objects[0].passKeys[0], scene_->objects[1].passKeys[0]);
+  int checked = 0;
+  for (int px = 0; px < kSize; ++px)
+    for (int py : {10, 16, 21}) {
+      Vec3 p = PlanePoint(px, py);
+      for (const Placement& at : {left, right}) {
+        if (std::fabs(p[0] - at.x) > at.half - 0.05f || std::fabs(p[1]) > at.half - 0.05f) continue;
+        ++checked;
+        C3 expected = BumpPass(p, {0, 0.4f}, base, 1, ambient, true, kFlatNormal, at);
+        C3 got = PixelAt(px, py);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], expected[k], 4 / 255.0f) << px << "," << py << " " << k;
+      }
+    }
+  EXPECT_GT(checked, 40);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(BumpPicture, FlatBumpMapUnderAHeadOnLightIsPlainDiffuseLighting) {
   // Light straight ahead and the highlight masked off by a black specularity map: the picture
   // is base x (light + ambient), what diffuse lighting gives a plane seen face-on.
@@ -414,6 +457,7 @@ TEST_F(BumpPicture, Bump2MultipliesTheDetailMapAndAddsAmbientOnlyOnce) {
     C3 got = PixelAt(s[0], s[1]);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], std::min(1.0f, a[k] + b[k]), 5 / 255.0f) << s[0] << "," << s[1];
   }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(BumpPicture, Bump2DetailOnAChannelOfNeitherMapWarnsAndReadsCoordinateZero) {
