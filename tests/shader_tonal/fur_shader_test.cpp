@@ -29,39 +29,65 @@ class FurShaderTest : public StylisedScene {
   const std::array<uint8_t, 3> base_ = {50, 30, 10};
 };
 
+struct ShellCase {
+  const char* what;
+  bool shellTexture;  // an env map, which lands in texture slot 3
+};
+
 TEST_F(FurShaderTest, ShellsAddTheBaseWithFallingOpacityAlongTheNormals) {
   // A plane facing the camera: shell p is the plane moved to z = 2p, so nearer shells look
-  // larger and the rings around the surface count how many shells cover them.
-  std::string log = Show(Planes(Fur(), {{1, {}}}, {}, CameraAt({0, 0, kCameraZ}, kFieldOfView)));
-  EXPECT_NE(log.find("Shader to object: plane0/coat@fur: gef3 fur.\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
-  ASSERT_EQ(scene_->objects[0].shader->kind, kShaderFur);
-
-  Mat4 pv = Mat4::Perspective(kFieldOfView * 180 / kPi, 1, 1, 20000) * Mat4::Translation({0, 0, -kCameraZ});
-  std::vector<float> left, right;
-  for (int p = 0; p < 9; ++p) {
-    left.push_back(Project(pv, {-1, 0, 2.0f * float(p)}, kSize, kSize)[0]);
-    right.push_back(Project(pv, {1, 0, 2.0f * float(p)}, kSize, kSize)[0]);
-  }
-  ASSERT_LT(right[7] - left[7], float(kSize)) << "shell 7 must fit the view";
-  int checked = 0, ringsSeen = 0;
-  for (int x = 0; x < kSize; ++x) {
-    float cx = float(x) + 0.5f;
-    float weight = 0;
-    bool nearEdge = false;
-    for (int p = 0; p < 9; ++p) {
-      nearEdge |= std::abs(cx - left[p]) < 0.6f || std::abs(cx - right[p]) < 0.6f;
-      if (cx > left[p] && cx < right[p]) weight += std::max(0.0f, 1 - float(p) / 8);
+  // larger and the rings around the surface count how many shells cover them. A texture in
+  // slot 3 modulates the shells but not the surface.
+  const std::array<uint8_t, 3> shellColour = {128, 255, 192};
+  const ShellCase cases[] = {{"base only", false}, {"shells modulated by slot 3", true}};
+  for (const ShellCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    V3dMaterial material = Fur();
+    if (k.shellTexture) {
+      dir_.Write("shell.tga", Tga(8, 8, [&](int, int) {
+        return std::array<uint8_t, 4>{shellColour[0], shellColour[1], shellColour[2], 255};
+      }));
+      material.present[2] = true;
+      material.maps[2].path = dir_.File("shell.tga");
     }
-    if (nearEdge) continue;
-    ++checked;
-    ringsSeen += weight > 0 && weight < 4.5f;
-    std::array<float, 3> pixel = PixelAt(x, kSize / 2);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(pixel[c], std::min(1.0f, weight * base_[c] / 255.0f), 5 / 255.0f) << "x " << x << " channel " << c;
+    std::string log = Show(Planes(material, {{1, {}}}, {}, CameraAt({0, 0, kCameraZ}, kFieldOfView)));
+    EXPECT_NE(log.find("Shader to object: plane0/coat@fur: gef3 fur.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
+    ASSERT_EQ(scene_->objects[0].shader->kind, kShaderFur);
+    ASSERT_EQ(scene_->objects[0].material->slotTexture[3] != nullptr, k.shellTexture);
+
+    Mat4 pv = Mat4::Perspective(kFieldOfView * 180 / kPi, 1, 1, 20000) * Mat4::Translation({0, 0, -kCameraZ});
+    std::vector<float> left, right;
+    for (int p = 0; p < 9; ++p) {
+      left.push_back(Project(pv, {-1, 0, 2.0f * float(p)}, kSize, kSize)[0]);
+      right.push_back(Project(pv, {1, 0, 2.0f * float(p)}, kSize, kSize)[0]);
+    }
+    ASSERT_LT(right[7] - left[7], float(kSize)) << "shell 7 must fit the view";
+    int checked = 0, ringsSeen = 0;
+    for (int x = 0; x < kSize; ++x) {
+      float cx = float(x) + 0.5f;
+      float surface = 0, shells = 0;
+      bool nearEdge = false;
+      for (int p = 0; p < 9; ++p) {
+        nearEdge |= std::abs(cx - left[p]) < 0.6f || std::abs(cx - right[p]) < 0.6f;
+        if (!(cx > left[p] && cx < right[p])) continue;
+        if (p == 0) surface = 1;
+        else shells += std::max(0.0f, 1 - float(p) / 8);
+      }
+      if (nearEdge) continue;
+      ++checked;
+      ringsSeen += surface == 0 && shells > 0;
+      std::array<float, 3> pixel = PixelAt(x, kSize / 2);
+      for (int c = 0; c < 3; ++c) {
+        float shell = k.shellTexture ? shellColour[c] / 255.0f : 1.0f;
+        float expected = std::min(1.0f, (surface + shells * shell) * base_[c] / 255.0f);
+        EXPECT_NEAR(pixel[c], expected, 5 / 255.0f) << "x " << x << " channel " << c;
+      }
+    }
+    EXPECT_GT(checked, kSize / 2);
+    EXPECT_GT(ringsSeen, 7) << "the partly covered rings are what show the offsets";
+    scene_.reset();
   }
-  EXPECT_GT(checked, kSize / 2);
-  EXPECT_GT(ringsSeen, 7) << "the partly covered rings are what show the offsets";
 }
 
 TEST_F(FurShaderTest, SurfaceFirstThenFifteenShellsAfterEveryOpaqueSurface) {
