@@ -1,0 +1,58 @@
+// Which materials the bump shaders get, with the console line of the choice. No scene and no
+// renderer: the shaders then make their shared resources at their first set-up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/gl/gl_capabilities.h"
+#include "scene/material.h"
+#include "scene/scene_object.h"
+#include "shader/shader.h"
+#include "tests/composition/composition_fixture.h"
+
+namespace {
+
+TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
+  struct Case {
+    const char* name;
+    uint32_t mapMask;
+    int32_t units;
+    const char* line;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {"bumpy", 1 | 8, 4, "gf3 bump mapped.\n", kShaderBump},
+      {"bump only", 8, 4, "gf3 bump mapped.\n", kShaderBump},
+      {"masked", 1 | 8 | 32, 4, "gf3 bump mapped.\n", kShaderBump},
+      {"dbm", 1 | 2 | 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
+      {"dbm env", 1 | 2 | 4 | 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
+      // An unknown word falls through to the maps; a known one wins over them.
+      {"rock@granite", 1 | 8, 4, "gf3 bump mapped.\n", kShaderBump},
+      {"rock@glass", 1 | 8, 4, "gef3 glass.\n", kShaderGlass},
+      {"two units", 1 | 8, 2, "no matching shader. wire.\n", kShaderWire},
+  };
+  const int32_t savedCombiners = gMaxGeneralCombiners, savedUnits = gTextureUnits;
+  for (const Case& c : cases) {
+    gMaxGeneralCombiners = 8;
+    gTextureUnits = c.units;
+    Material material;
+    std::snprintf(material.name, sizeof material.name, "%s", c.name);
+    material.mapMask = c.mapMask;
+    for (int i = 0; i < kMapCount; ++i) material.mapPresent[i] = (c.mapMask >> i) & 1;
+    SceneObject object;
+    object.name = "rock";
+    object.material = &material;
+    std::string log = Printed([&] { chooseShader(object); });
+    EXPECT_EQ(log, std::string("Shader to object: rock/") + c.name + ": " + c.line) << c.name;
+    ASSERT_NE(object.shader, nullptr) << c.name;
+    EXPECT_EQ(object.shader->kind, c.kind) << c.name;
+    if (c.kind == kShaderBump || c.kind == kShaderBump2) EXPECT_EQ(object.shader->floatsPerVertex(), 16);
+    delete object.shader;
+    object.shader = nullptr;
+  }
+  gMaxGeneralCombiners = savedCombiners;
+  gTextureUnits = savedUnits;
+}
+
+}  // namespace
