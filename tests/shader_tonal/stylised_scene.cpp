@@ -40,11 +40,14 @@ void StylisedScene::TearDown() {
 
 void StylisedScene::WriteHatching(std::array<int, 3> levels) {
   for (int i = 0; i < 3; ++i) {
-    std::string command = "convert -size 8x8 xc:'rgb(" + std::to_string(levels[i]) + "," + std::to_string(levels[i]) +
-                          "," + std::to_string(levels[i]) + ")' PNG24:'" + dir_.File("ll" + std::to_string(i) + ".png") +
-                          "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string grey = std::to_string(levels[i]);
+    WriteImage("ll" + std::to_string(i) + ".png", "-size 8x8 xc:'rgb(" + grey + "," + grey + "," + grey + ")'");
   }
+}
+
+void StylisedScene::WriteImage(const std::string& name, const std::string& arguments) {
+  std::string command = "convert " + arguments + " PNG24:'" + dir_.File(name) + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 V3dDocument StylisedScene::Planes(const V3dMaterial& material, const std::vector<PlacedPlane>& planes,

@@ -34,6 +34,8 @@ class StylisedScene : public testing::Test {
 
   // Uniform grey hatching levels ll0.png, ll1.png, ll2.png of 8 x 8.
   void WriteHatching(std::array<int, 3> levels);
+  // An image made by ImageMagick's convert from its arguments, written as 24-bit PNG.
+  void WriteImage(const std::string& name, const std::string& arguments);
   // The planes with one material, seen from camera, lit by lights far away or near.
   V3dDocument Planes(const V3dMaterial& material, const std::vector<PlacedPlane>& planes,
                      const std::vector<Vec3>& lights, V3dCameraKey camera);

@@ -150,3 +150,24 @@ TEST_F(TonalShaderTest, VertexOnTheObjectsOriginKeepsItsToneWithoutFourLights) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TonalShaderTest, HatchingPatternFollowsTheSurfaceCoordinates) {
+  // The middle tone weighs mostly the second level; give it a white left and a black right
+  // half, so the plane's left and right quarters show the two.
+  WriteHatching({0, 0, 0});
+  WriteImage("ll1.png", "-size 4x8 xc:white -size 4x8 xc:black +append");
+  Show(Planes(Tonal(), {{1, {}}}, {{kFar, 0, 0}}, CameraAt({0, 0, 3}, 1.2f)));
+  std::array<float, 4> w = Ramp(0.5f);
+  Mat4 pv = Mat4::Perspective(1.2 * 180 / kPi, 1, 1, 20000) * Mat4::Translation({0, 0, -3});
+  for (float x : {-0.5f, 0.5f}) {
+    std::array<float, 2> at = Project(pv, {x, 0, 0}, kSize, kSize);
+    std::array<float, 3> pixel = PixelAt(int(at[0]), int(at[1]));
+    float level = x < 0 ? 1.0f : 0.0f;
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(pixel[ch], diffuse_[ch] * (level * w[1] * w[3] + 1 - w[3]), 4 / 255.0f) << x << " " << ch;
+  }
+}
+
+}  // namespace
