@@ -43,11 +43,21 @@ struct PlaneSpec {
   bool facingAway = false;  // turned about y by pi
 };
 
+// One GL context per test suite: the water and crystal shaders keep their vertex programs and
+// the water texture for the run, as the player does within its one context.
 class SurfaceScene : public testing::Test {
  protected:
+  // The layer is set up once for its context, as the player does.
+  static void SetUpTestSuite() {
+    gl_ = new TestGlContext(kFrame, kFrame);
+    layerReady_ = gl_->Ok() && glLayerInit();
+  }
+  static void TearDownTestSuite() {
+    delete gl_;
+    gl_ = nullptr;
+  }
   void SetUp() override {
-    ASSERT_TRUE(gl_.Ok());
-    ASSERT_TRUE(glLayerInit());
+    ASSERT_TRUE(layerReady_);
     ReadGlCapabilities();
     installShaders();
     files_.Init(nullptr, 0);
@@ -105,12 +115,13 @@ class SurfaceScene : public testing::Test {
   }
 
   std::array<float, 4> PixelAt(int x, int y) {
-    std::vector<uint8_t> px = gl_.ReadPixels();
+    std::vector<uint8_t> px = gl_->ReadPixels();
     const uint8_t* p = &px[(size_t(y) * kFrame + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
   }
 
-  TestGlContext gl_{kFrame, kFrame};
+  static inline TestGlContext* gl_ = nullptr;
+  static inline bool layerReady_ = false;
   FileSystem files_;
   TextureManager textures_;
   SceneRenderer renderer_;

@@ -1,0 +1,146 @@
+// The water shader through Mesa: chosen by its word, three passes in group 0xA, the shared
+// normal map uploaded as the simulation steps (once per 0.05 s of scene time, however many
+// water objects), and the passes' arithmetic against a CPU model: the background tinted, the
+// Fresnel term 2 (1 - N.V)^2 in destination alpha, the environment along the reflected eye
+// vector mixed over the tinted background by it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "shader/glass_shaders.h"
+#include "shader/water_simulation.h"
+#include "tests/shader_glass/surface_scene.h"
+#include "texture/pseudo_random.h"
+
+namespace {
+
+using C3 = std::array<float, 3>;
+
+// Faces in GL order +X, -X, +Y, -Y, +Z, -Z, by the suffixes the cube loader looks for.
+const char* const kFaceSuffixes[6] = {"LF", "RT", "UP", "DN", "FR", "BK"};
+const C3 kFaceColours[6] = {{1, 0.2f, 0.2f}, {0.2f, 1, 0.2f}, {0.2f, 0.2f, 1}, {1, 1, 0.2f}, {0.2f, 1, 1}, {1, 0.2f, 1}};
+
+std::vector<uint8_t> WaterTexture() {
+  std::vector<uint8_t> texels(kWaterCells * 3);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, waterTextureName());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texels;
+}
+
+class WaterPicture : public SurfaceScene {
+ protected:
+  V3dMaterial Water() {
+    for (int i = 0; i < 6; ++i)
+      dir_.Write(std::string("sky_") + kFaceSuffixes[i] + ".tga",
+                 Tga(8, 8, [i](int, int) { return Bytes(kFaceColours[i]); }));
+    V3dMaterial material;
+    material.name = "lake@water";
+    material.present[kMapEnv] = true;
+    material.maps[kMapEnv].path = dir_.File("sky_LF.tga");
+    material.maps[kMapEnv].cube = true;
+    return material;
+  }
+};
+
+TEST_F(WaterPicture, ChosenByItsWordWithThreePassesAfterTheOpaqueOnesAndAFlatMapAtFirst) {
+  std::string log = Show(Planes({Water()}, {{0}}, {0, 0, 0}));
+  EXPECT_NE(log.find("gef3 ppfcemdot3 water.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
+  SceneObject& object = scene_->objects[0];
+  ASSERT_EQ(object.shader->kind, kShaderWater);
+  EXPECT_EQ(object.shader->floatsPerVertex(), 8);
+  // The frame stepped the water and uploaded the map; a new shader starts a still one.
+  std::vector<uint8_t> texels = WaterTexture();
+  const WaterSimulation& water = sharedWaterSimulation();
+  EXPECT_EQ(std::memcmp(texels.data(), water.normals, texels.size()), 0);
+  object.needsTangents = true;
+  object.shader->makePassKeys(object, 0, *scene_);
+  EXPECT_FALSE(object.needsTangents);
+  ASSERT_EQ(object.passCount, 3);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(object.passKeys[p] >> 28, 0xAu);
+    EXPECT_EQ((object.passKeys[p] >> 20) & 0xFF, uint32_t(p));
+    EXPECT_EQ(object.passKeys[p] & 0xF, uint32_t(kShaderWater));
+  }
+  // Pass 0 uses no texture: its key holds no texture id.
+  EXPECT_EQ((object.passKeys[0] >> 4) & 0xFFFF, 0u);
+  scene_.reset();
+  WaterShader fresh(&renderer_);
+  texels = WaterTexture();
+  for (int32_t i = 0; i < kWaterCells; ++i)
+    ASSERT_EQ((std::array<int, 3>{texels[i * 3], texels[i * 3 + 1], texels[i * 3 + 2]}),
+              (std::array<int, 3>{127, 127, 255}))
+        << i;
+}
+
+TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
+  Show(Planes({Water()}, {{0, 0, 0.5f}, {0, -0.5f, 0.5f}}, {0, 0, 0}));
+  ASSERT_EQ(scene_->objects[1].shader->kind, kShaderWater);
+  struct Case {
+    float t;
+    int steps;
+  } cases[] = {{1.0f, 1}, {1.03f, 0}, {1.06f, 1}, {1.06f, 0}, {0.5f, 1}};
+  for (const Case& c : cases) {
+    // Each step draws 88 numbers from the generator: count them against an independent copy.
+    seedPseudoRandom(99);
+    uint32_t state = 99;
+    auto next = [&state] {
+      state = state * 214013u + 2531011u;
+      return int32_t((state >> 16) & 0x7FFF);
+    };
+    Draw(c.t);
+    for (int i = 0; i < 88 * c.steps; ++i) next();
+    EXPECT_EQ(pseudoRandom(), next()) << c.t;
+    std::vector<uint8_t> texels = WaterTexture();
+    EXPECT_EQ(std::memcmp(texels.data(), sharedWaterSimulation().normals, texels.size()), 0) << c.t;
+  }
+}
+
+TEST_F(WaterPicture, TintFresnelAndReflectionAsThePassesCompute) {
+  const C3 background = {0.8f, 0.6f, 1.0f}, tint = {0.4f, 0.5f, 0.4f};
+  V3dDocument doc = Planes({Water()}, {{0}}, background);
+  // Every vertex at the centre of texel (5, 7): the whole plane reads that one texel.
+  const float u = 5.5f / kWaterSide, v = 7.5f / kWaterSide;
+  doc.meshes[0].texCoords = {u, v, u, v, u, v, u, v};
+  Show(doc, 0);
+  // A tilted normal written over the whole map, then a frame too soon for the next step.
+  const uint8_t normal[3] = {230, 128, 204};
+  WaterSimulation& water = sharedWaterSimulation();
+  for (int32_t i = 0; i < kWaterCells; ++i) std::memcpy(water.normals + i * 3, normal, 3);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, waterTextureName());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWaterSide, kWaterSide, GL_RGB, GL_UNSIGNED_BYTE, water.normals);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  Draw(0.01f);
+  C3 n;
+  for (int k = 0; k < 3; ++k) n[k] = 2 * normal[k] / 255.0f - 1;
+  const float halfExtent = 2 * std::tan(0.6f);  // of the plane z = 0 seen from z = 2
+  for (auto [px, py] : {std::pair{16, 16}, {8, 22}, {24, 9}}) {
+    const float x = ((px + 0.5f) / 16 - 1) * halfExtent, y = ((py + 0.5f) / 16 - 1) * halfExtent;
+    const C3 e = {-x, -y, 2};  // camera - world position
+    const float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    float nv = 0, ne = 0, nn = 0;
+    for (int k = 0; k < 3; ++k) nv += n[k] * e[k] / length, ne += n[k] * e[k], nn += n[k] * n[k];
+    const float oneMinus = std::min(1.0f, 1 - nv);
+    const float fresnel = std::clamp(4 * 0.5f * oneMinus * oneMinus, 0.0f, 1.0f);
+    C3 r;
+    for (int k = 0; k < 3; ++k) r[k] = 2 * n[k] * ne / nn - e[k];
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+      if (std::fabs(r[k]) > std::fabs(r[axis])) axis = k;
+    const C3& seen = kFaceColours[axis * 2 + (r[axis] < 0)];
+    std::array<float, 4> got = PixelAt(px, py);
+    for (int k = 0; k < 3; ++k) {
+      float expected = fresnel * seen[k] + (1 - fresnel) * background[k] * tint[k];
+      EXPECT_NEAR(got[k], expected, 5 / 255.0f) << px << ", " << py << " channel " << k;
+    }
+    EXPECT_NEAR(got[3], fresnel, 4 / 255.0f) << px << ", " << py;
+  }
+  std::array<float, 4> outside = PixelAt(1, 1);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(outside[k], background[k], 1 / 255.0f);
+}
+
+}  // namespace
