@@ -117,7 +117,6 @@ void Bump2Shader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t
   const Material& m = *object.material;
   setBumpProgramConstants(gBump2Program, pass, object, scene);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 20, GL_TEXTURE3_ARB, GL_IDENTITY_NV);
-  glDisable(GL_BLEND);
   pointBumpArrays(object, vertices);
   bindBumpMaps(object);
   Texture* detail = m.slotTexture[1];

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -317,7 +316,6 @@ void BumpShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t*
   prepareBumpProgram(kBumpProgram, &gBumpProgram);
   const Material& m = *object.material;
   setBumpProgramConstants(gBumpProgram, pass, object, scene);
-  glDisable(GL_BLEND);
   pointBumpArrays(object, vertices);
   bindBumpMaps(object);
   bindCubeMap(2, cubeMap_);
