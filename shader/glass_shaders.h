@@ -55,3 +55,18 @@ class WaterShader : public Shader {
 // first water shader).
 struct WaterSimulation& sharedWaterSimulation();
 uint32_t waterTextureName();
+
+class CrystalShader : public Shader {
+ public:
+  // The first crystal shader loads the vertex program and the vertex state program.
+  explicit CrystalShader(SceneRenderer* r);
+  int32_t floatsPerVertex() override { return 8; }
+  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void fillVertices(const SceneObject& source, uint8_t* destination) override;
+  void restore() override;
+
+  float eta = 1.0f;
+  float dispersion = 0.0f;
+  float fresnelScale = 200.0f;
+};

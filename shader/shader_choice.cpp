@@ -58,6 +58,7 @@ Shader* byWord(const char* word, SceneObject& object) {
     printf("%s", c.line);
     if (c.kind == kShaderGlass) return new GlassShader(object.renderer);
     if (c.kind == kShaderWater) return new WaterShader(object.renderer);
+    if (c.kind == kShaderCrystal) return new CrystalShader(object.renderer);
     if (c.kind == kShaderTonal) return new TonalShader(object.renderer);
     if (c.kind == kShaderFur) return new FurShader(object.renderer);
     return standIn(c.kind, object);
