@@ -64,11 +64,13 @@ WaterShared& shared() {
   return s;
 }
 
-void uploadNormalMap() {
+// The first upload specifies the texture; each step replaces its texels in place.
+void uploadNormalMap(bool create) {
+  const uint8_t* normals = shared().simulation.normals;
   glActiveTextureARB(GL_TEXTURE0_ARB);
   glBindTexture(GL_TEXTURE_2D, shared().texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kWaterSide, kWaterSide, 0, GL_RGB, GL_UNSIGNED_BYTE,
-               shared().simulation.normals);
+  if (create) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kWaterSide, kWaterSide, 0, GL_RGB, GL_UNSIGNED_BYTE, normals);
+  else glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWaterSide, kWaterSide, GL_RGB, GL_UNSIGNED_BYTE, normals);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -186,7 +188,7 @@ WaterShader::WaterShader(SceneRenderer* r) : Shader(kShaderWater, r) {
   }
   if (s.shaders++ == 0) {
     createWaterBuffers(s.simulation);
-    uploadNormalMap();
+    uploadNormalMap(true);
   }
   s.simulation.lastStep = -100000.0f;
   if (r && r->textureManager) normalizationCubeMap = r->textureManager->createNormalizationCubeMap(256);
@@ -204,7 +206,7 @@ void WaterShader::makePassKeys(SceneObject& object, float t, Scene&) {
   object.passKeys[1] = makeSortKey(0xA0000000, 1, m.slotTexture[3], normalizationCubeMap, nullptr, nullptr, kind);
   object.passKeys[2] = makeSortKey(0xA0000000, 2, m.slotTexture[1], m.slotTexture[3], nullptr, nullptr, kind);
   object.needsTangents = false;
-  if (advanceWater(shared().simulation, t)) uploadNormalMap();
+  if (advanceWater(shared().simulation, t)) uploadNormalMap(false);
 }
 
 void WaterShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gl/gl_capabilities.h"
+#include "scene/material.h"
 #include "shader/glass_shaders.h"
 #include "shader/water_simulation.h"
 #include "tests/shader_glass/surface_scene.h"
@@ -74,6 +76,45 @@ TEST_F(WaterPicture, ChosenByItsWordWithThreePassesAfterTheOpaqueOnesAndAFlatMap
     ASSERT_EQ((std::array<int, 3>{texels[i * 3], texels[i * 3 + 1], texels[i * 3 + 2]}),
               (std::array<int, 3>{127, 127, 255}))
         << i;
+}
+
+// In this suite because making a water shader creates the water texture in the current context.
+TEST_F(WaterPicture, GlassWaterAndCrystalChosenByTheWordAfterTheLastMarker) {
+  struct Case {
+    const char* name;
+    uint32_t mapMask;
+    int32_t units;
+    const char* line;
+    int32_t kind;
+  } cases[] = {
+      {"box@glass2", 0, 4, "gef3 glass.\n", kShaderGlass},
+      {"box|glass", 1, 4, "gef3 glass.\n", kShaderGlass},
+      {"@glass", 1, 4, "gl1 single texture.\n", kShaderGL1Texture},
+      {"a@glass@water", 0, 4, "gef3 ppfcemdot3 water.\n", kShaderWater},
+      {"a@water|glass", 0, 4, "gef3 glass.\n", kShaderGlass},
+      {"lake|waterfall", 0, 4, "gef3 ppfcemdot3 water.\n", kShaderWater},
+      {"gem@crystal", 4, 4, "gef3 kewl crystal.\n", kShaderCrystal},
+      {"gem@crystal", 0, 2, "no matching shader. wire.\n", kShaderWire},
+  };
+  for (const Case& c : cases) {
+    gTextureUnits = c.units;
+    Material material;
+    std::snprintf(material.name, sizeof material.name, "%s", c.name);
+    material.mapMask = c.mapMask;
+    for (int i = 0; i < kMapCount; ++i) material.mapPresent[i] = (c.mapMask >> i) & 1;
+    SceneObject object(&renderer_);
+    object.name = "obj";
+    object.material = &material;
+    std::string log = Printed([&] { chooseShader(object); });
+    std::string head = std::string("Shader to object: obj/") + c.name + ": " + c.line;
+    EXPECT_EQ(log.substr(0, head.size()), head) << log;
+    EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
+    ASSERT_NE(object.shader, nullptr);
+    EXPECT_EQ(object.shader->kind, c.kind) << c.name;
+    delete object.shader;
+    object.shader = nullptr;
+  }
+  ReadGlCapabilities();
 }
 
 TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
