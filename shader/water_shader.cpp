@@ -268,8 +268,8 @@ void WaterShader::fillVertices(const SceneObject& source, uint8_t* destination) 
 
 void WaterShader::restore() {
   glDisable(GL_REGISTER_COMBINERS_NV);
-  // Every unit, both targets: pass 1 leaves the normalization cube map on unit 1, pass 2 the
-  // environment on unit 3 with GL_REPLACE, which the shaders drawn next do not expect.
+  // Both targets on every unit, and the environment mode back to GL_MODULATE: pass 2 leaves
+  // the environment on unit 3 with GL_REPLACE, which would replace the next shader's colour.
   for (GLenum unit : {GL_TEXTURE3_ARB, GL_TEXTURE2_ARB, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
     glActiveTextureARB(unit);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);

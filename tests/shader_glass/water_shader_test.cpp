@@ -184,4 +184,29 @@ TEST_F(WaterPicture, TintFresnelAndReflectionAsThePassesCompute) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(outside[k], background[k], 1 / 255.0f);
 }
 
+TEST_F(WaterPicture, GlassDrawnAfterTheWaterFindsTheUnitsAsFixedFunctionLeavesThem) {
+  // The water's last pass sets GL_REPLACE on unit 3; the glass after it (group 0xE) would show
+  // its reflection replaced by the environment instead of scaled by the glass level.
+  const C3 background = {0.2f, 0.1f, 0.3f}, diffuse = {0.6f, 0.4f, 0.2f}, env = {0.5f, 0.7f, 0.3f};
+  for (const char* suffix : kFaceSuffixes)
+    dir_.Write(std::string("grey_") + suffix + ".tga", Tga(8, 8, [&](int, int) { return Bytes(env); }));
+  V3dMaterial pane;
+  pane.name = "pane@glass";
+  pane.diffuse = diffuse;
+  pane.opacity = 0.5f;
+  pane.glassLevel = 0.5f;
+  pane.present[kMapEnv] = true;
+  pane.maps[kMapEnv].path = dir_.File("grey_LF.tga");
+  pane.maps[kMapEnv].cube = true;
+  V3dDocument doc = Planes({Water(), pane}, {{0, 0, 0.4f}, {1, 0, 0.4f}}, background);
+  doc.objects[0].keys[0].transform = RotationY(0, {-0.6f, 0, 0});
+  doc.objects[1].keys[0].transform = RotationY(0, {0.6f, 0, 0});
+  std::string log = Show(doc);
+  ASSERT_EQ(scene_->objects[0].shader->kind, kShaderWater) << log;
+  ASSERT_EQ(scene_->objects[1].shader->kind, kShaderGlass) << log;
+  std::array<float, 4> got = PixelAt(23, 16);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(got[k], 0.5f * diffuse[k] + 0.5f * background[k] + 0.5f * env[k], 4 / 255.0f) << k;
+}
+
 }  // namespace
