@@ -127,4 +127,35 @@ TEST_F(GlassPicture, TwoSidedMaterialDrawsItsBackFacesInPassesTwoAndThree) {
   }
 }
 
+TEST_F(GlassPicture, ReflectionWithoutEnvironmentAfterOneWithIt) {
+  // Same group and pass: the queue orders the two reflection passes by their textures, and the
+  // pane without an environment follows the one with it; it must not reflect the other's.
+  const C3 background = {0.1f, 0.1f, 0.1f}, base = {0.8f, 0.2f, 0.4f}, env = {0.2f, 0.4f, 0.2f};
+  const char* suffixes[6] = {"LF", "RT", "UP", "DN", "FR", "BK"};
+  for (const char* suffix : suffixes) Solid(std::string("env_") + suffix + ".tga", env);
+  V3dMaterial mirror;
+  mirror.name = "mirror@glass";
+  mirror.opacity = 0.5f;
+  mirror.glassLevel = 0.5f;
+  mirror.present[kMapEnv] = true;
+  mirror.maps[kMapEnv].path = dir_.File("env_LF.tga");
+  mirror.maps[kMapEnv].cube = true;
+  V3dMaterial plain;
+  plain.name = "plain@glass";
+  plain.opacity = 0.5f;
+  plain.glassLevel = 0.5f;
+  plain.present[kMapBase] = true;
+  plain.maps[kMapBase].path = Solid("base.tga", base);
+  V3dDocument doc = Planes({mirror, plain}, {{0, 0, 0.4f}, {1, 0, 0.4f}}, background);
+  doc.objects[0].keys[0].transform = RotationY(0, {-0.6f, 0, 0});
+  doc.objects[1].keys[0].transform = RotationY(0, {0.6f, 0, 0});
+  Show(doc);
+  ASSERT_LT(scene_->objects[0].passKeys[1], scene_->objects[1].passKeys[1]);
+  std::array<float, 4> mirrored = PixelAt(8, 16), plainPixel = PixelAt(23, 16);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(mirrored[k], 0.5f + 0.5f * background[k] + 0.5f * env[k], 4 / 255.0f) << k;
+    EXPECT_NEAR(plainPixel[k], std::min(1.0f, 0.5f * base[k] + 0.5f * background[k] + 0.5f), 4 / 255.0f) << k;
+  }
+}
+
 }  // namespace
