@@ -21,7 +21,7 @@ const char kCameraInObjectSpace[] =
 
 // The view ray I in object space, turned into the world by c[4] ... c[6], is the environment
 // lookup of units 1 ... 3; unit 0 gets the reflected ray, the primary colour the Fresnel
-// weight (1 - N.(-I))^2 x c[44].
+// weight (1 - N.(-I))^2 x c[44] (c[43].w is 1).
 const char kCrystalProgram[] =
     "!!VP1.0\n"
     "DP4 o[HPOS].x, c[0], v[OPOS];\n"

@@ -11,8 +11,9 @@
 // The normal map is a ripple simulation run on the processor and shared by every water object,
 // stepped at most every 0.05 s of scene time (water_simulation.h).
 //
-// Crystal: one opaque pass (group 0x2) whose vertex program looks the environment cube map up
-// along the view ray per colour channel and adds a Fresnel-weighted reflection.
+// Crystal: one opaque pass (group 0x2) that shows the environment cube map along the view ray,
+// red, green and blue each from its own unit. Its vertex program also puts out the reflected
+// ray (unit 0) and a Fresnel weight (primary colour), which the combiners leave unused.
 //
 // Vertex layouts (floats): Glass 8 (position, normal, channel 0); Water 8 (position, channel 0,
 // four zeros); Crystal 8 (position, normal, two zeros).

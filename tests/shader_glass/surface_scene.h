@@ -36,7 +36,7 @@ inline std::array<uint8_t, 4> Bytes(std::array<float, 3> c, float a = 1) {
   return {b(c[0]), b(c[1]), b(c[2]), b(a)};
 }
 
-struct PlaneSpec {
+struct PlacedPlane {
   int material;
   float z = 0;              // moved along z
   float half = 1;           // half the side
@@ -73,7 +73,7 @@ class SurfaceScene : public testing::Test {
 
   // One mesh per plane (so no plane is an instance of another), camera at (0, 0, 2) looking
   // down -z with a field of view of 1.2.
-  V3dDocument Planes(const std::vector<V3dMaterial>& materials, const std::vector<PlaneSpec>& planes,
+  V3dDocument Planes(const std::vector<V3dMaterial>& materials, const std::vector<PlacedPlane>& planes,
                      std::array<float, 3> background) {
     V3dDocument doc;
     doc.endTicks = 48000;
