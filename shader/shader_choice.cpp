@@ -13,23 +13,6 @@
 
 namespace {
 
-// The kinds whose own shaders are not built yet draw with MultiBase, the nearest fixed-function
-// shader (same lighting, same textures). Each material says so once: an earlier object of the
-// scene with the same material and a shader has said it already.
-Shader* standIn(int32_t kind, SceneObject& object) {
-  const Material* material = object.material;
-  bool warned = false;
-  const Scene* scene = object.scene;
-  for (int32_t i = 0; scene && i < scene->objectCount && !warned; ++i) {
-    const SceneObject& other = scene->objects[i];
-    warned = &other != &object && other.material == material && other.shader;
-  }
-  if (!warned)
-    printf("Warning: shader %s is not available; material %s draws with MultiBase.\n", shaderKindName(kind),
-           material->name);
-  return new MultiBaseShader(object.renderer);
-}
-
 bool geforce3Class() { return gMaxGeneralCombiners >= 4 && gTextureUnits >= 4; }
 
 // The text after the last '@' or '|', when that marker is not the name's first character.
@@ -56,12 +39,19 @@ Shader* byWord(const char* word, SceneObject& object) {
   for (const Choice& c : choices) {
     if (!startsWith(word, c.word)) continue;
     printf("%s", c.line);
-    if (c.kind == kShaderGlass) return new GlassShader(object.renderer);
-    if (c.kind == kShaderWater) return new WaterShader(object.renderer);
-    if (c.kind == kShaderCrystal) return new CrystalShader(object.renderer);
-    if (c.kind == kShaderTonal) return new TonalShader(object.renderer);
-    if (c.kind == kShaderFur) return new FurShader(object.renderer);
-    return standIn(c.kind, object);
+    SceneRenderer* r = object.renderer;
+    switch (c.kind) {
+      case kShaderCrystal:
+        return new CrystalShader(r);
+      case kShaderFur:
+        return new FurShader(r);
+      case kShaderWater:
+        return new WaterShader(r);
+      case kShaderTonal:
+        return new TonalShader(r);
+      default:
+        return new GlassShader(r);
+    }
   }
   return nullptr;
 }

@@ -130,14 +130,12 @@ TEST_F(FixedFunctionPicture, OpacityMapDrawsOpaqueTexelsThenBlendsTheTranslucent
   }
 }
 
-TEST_F(FixedFunctionPicture, MaterialOfAKindNotBuiltYetWarnsOnceAndDrawsWithMultiBase) {
+TEST_F(FixedFunctionPicture, UntexturedMultiBaseIsTheDiffuseColourFullyLit) {
   V3dMaterial material;
-  material.name = "pane@glass";
+  material.name = "pane@unknownword";
   material.diffuse = {0.25f, 0.5f, 0.75f};
   std::string log = Show(PlaneScene(material, 2));
-  size_t first = log.find("Warning: shader Glass is not available; material pane@glass draws with MultiBase.\n");
-  EXPECT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find("Warning: shader", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("gf3 std. multi.\n"), std::string::npos) << log;
   EXPECT_EQ(scene_->objects[1].shader->kind, kShaderMultiBase);
   // Untextured MultiBase: the diffuse colour times the (full) lit colour.
   std::array<float, 3> centre = PixelAt(16, 16);

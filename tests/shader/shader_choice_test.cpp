@@ -26,19 +26,19 @@ struct Choice {
 
 TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
   const Choice cases[] = {
-      {"box@glass2", 1, 8, 4, "gef3 glass.\n", kShaderMultiBase},
-      {"box|glass", 0, 8, 4, "gef3 glass.\n", kShaderMultiBase},
+      {"box@glass2", 1, 8, 4, "gef3 glass.\n", kShaderGlass},
+      {"box|glass", 0, 8, 4, "gef3 glass.\n", kShaderGlass},
       {"@glass", 1, 8, 4, "gl1 single texture.\n", kShaderGL1Texture},
-      {"a@water@fur", 0, 8, 4, "gef3 fur.\n", kShaderMultiBase},
-      {"w@waterfall", 0, 8, 4, "gef3 ppfcemdot3 water.\n", kShaderMultiBase},
-      {"c@crystal", 0, 8, 4, "gef3 kewl crystal.\n", kShaderMultiBase},
-      {"t@tonal", 0, 8, 4, "gef3 tonal.\n", kShaderMultiBase},
+      {"a@water@fur", 0, 8, 4, "gef3 fur.\n", kShaderFur},
+      {"w@waterfall", 0, 8, 4, "gef3 ppfcemdot3 water.\n", kShaderWater},
+      {"c@crystal", 0, 8, 4, "gef3 kewl crystal.\n", kShaderCrystal},
+      {"t@tonal", 0, 8, 4, "gef3 tonal.\n", kShaderTonal},
       {"x@crystal", 1 | 8, 8, 2, "no matching shader. wire.\n", kShaderWire},
       {"x@unknown", 0, 8, 4, "gf3 std. multi.\n", kShaderMultiBase},
       {"env", 5, 8, 4, "arb envmapped.\n", kShaderARBEnv},
       {"see-through", 65, 8, 4, "gl1 opacity mapped.\n", kShaderGL1Opacity},
-      {"dbm", 1 | 2 | 8, 8, 4, "gf3 dbm (no specular).\n", kShaderMultiBase},
-      {"bumpy", 1 | 8, 8, 4, "gf3 bump mapped.\n", kShaderMultiBase},
+      {"dbm", 1 | 2 | 8, 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
+      {"bumpy", 1 | 8, 8, 4, "gf3 bump mapped.\n", kShaderBump},
       {"old card", 3, 2, 2, "no matching shader. wire.\n", kShaderWire},
       {"old card single", 1, 0, 1, "gl1 single texture.\n", kShaderGL1Texture},
   };
@@ -57,9 +57,6 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
     EXPECT_EQ(log.substr(0, head.size() + std::strlen(c.line)), head + c.line) << c.name;
     ASSERT_NE(object.shader, nullptr);
     EXPECT_EQ(object.shader->kind, c.kind) << c.name;
-    // Kinds without their own shader yet say so.
-    bool standIn = log.find("Warning: shader ") != std::string::npos;
-    EXPECT_EQ(standIn, c.kind == kShaderMultiBase && std::strcmp(c.line, "gf3 std. multi.\n") != 0) << log;
     delete object.shader;
     object.shader = nullptr;
   }
