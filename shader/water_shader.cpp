@@ -179,19 +179,28 @@ WaterSimulation& sharedWaterSimulation() { return shared().simulation; }
 
 uint32_t waterTextureName() { return shared().texture; }
 
+// The programs and the water texture, made by the first water shader that can draw (choosing
+// a shader needs no GL context; drawing one does, and the first draw happens while loading).
+static void ensureGlResources() {
+  WaterShared& s = shared();
+  if (s.texture) return;
+  loadVertexProgram(kReflectionProgram, &s.reflectionProgram, false);
+  loadVertexProgram(kFresnelProgram, &s.fresnelProgram, false);
+  glGenTextures(1, &s.texture);
+  uploadNormalMap(true);
+}
+
 WaterShader::WaterShader(SceneRenderer* r) : Shader(kShaderWater, r) {
   WaterShared& s = shared();
-  if (!s.texture) {
-    loadVertexProgram(kReflectionProgram, &s.reflectionProgram, false);
-    loadVertexProgram(kFresnelProgram, &s.fresnelProgram, false);
-    glGenTextures(1, &s.texture);
-  }
   if (s.shaders++ == 0) {
     createWaterBuffers(s.simulation);
-    uploadNormalMap(true);
+    if (s.texture) uploadNormalMap(true);
   }
   s.simulation.lastStep = -100000.0f;
-  if (r && r->textureManager) normalizationCubeMap = r->textureManager->createNormalizationCubeMap(256);
+  if (r && r->textureManager) {
+    ensureGlResources();
+    normalizationCubeMap = r->textureManager->createNormalizationCubeMap(256);
+  }
 }
 
 WaterShader::~WaterShader() {
@@ -206,10 +215,11 @@ void WaterShader::makePassKeys(SceneObject& object, float t, Scene&) {
   object.passKeys[1] = makeSortKey(0xA0000000, 1, m.slotTexture[3], normalizationCubeMap, nullptr, nullptr, kind);
   object.passKeys[2] = makeSortKey(0xA0000000, 2, m.slotTexture[1], m.slotTexture[3], nullptr, nullptr, kind);
   object.needsTangents = false;
-  if (advanceWater(shared().simulation, t)) uploadNormalMap(false);
+  if (advanceWater(shared().simulation, t) && shared().texture) uploadNormalMap(false);
 }
 
 void WaterShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  ensureGlResources();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, kStride, vertices);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
