@@ -47,7 +47,9 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
     EXPECT_EQ(log, std::string("Shader to object: rock/") + c.name + ": " + c.line) << c.name;
     ASSERT_NE(object.shader, nullptr) << c.name;
     EXPECT_EQ(object.shader->kind, c.kind) << c.name;
-    if (c.kind == kShaderBump || c.kind == kShaderBump2) EXPECT_EQ(object.shader->floatsPerVertex(), 16);
+    if (c.kind == kShaderBump || c.kind == kShaderBump2) {
+      EXPECT_EQ(object.shader->floatsPerVertex(), 16);
+    }
     delete object.shader;
     object.shader = nullptr;
   }

@@ -363,7 +363,9 @@ TEST_F(BumpPicture, TiltedNormalIsLitByItsOwnDotProductAndShadowedByTheSurface) 
         C3 got = PixelAt(px, 16);
         for (int k = 0; k < 3; ++k)
           EXPECT_NEAR(got[k], expected[k], 4 / 255.0f) << (towards ? "towards" : "away") << " x " << px;
-        if (towards) EXPECT_GT(got[0], base[0] * ambient[0] + 0.1f) << px;
+        if (towards) {
+          EXPECT_GT(got[0], base[0] * ambient[0] + 0.1f) << px;
+        }
       }
       EXPECT_GT(checked, 10);
     }
