@@ -106,11 +106,9 @@ void setUpCombiners() {
 
 }  // namespace
 
-CrystalShader::CrystalShader(SceneRenderer* r) : Shader(kShaderCrystal, r) {
-  if (gCrystalProgram) return;
-  loadVertexProgram(kCrystalProgram, &gCrystalProgram, false);
-  loadVertexProgram(kCameraInObjectSpace, &gCameraProgram, true);
-}
+// Choosing a shader needs no GL context; drawing one does, and the first draw of every object
+// happens while loading, so the programs are loaded there.
+CrystalShader::CrystalShader(SceneRenderer* r) : Shader(kShaderCrystal, r) {}
 
 void CrystalShader::makePassKeys(SceneObject& object, float, Scene&) {
   const Material& m = *object.material;
@@ -119,6 +117,10 @@ void CrystalShader::makePassKeys(SceneObject& object, float, Scene&) {
 }
 
 void CrystalShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  if (!gCrystalProgram) {
+    loadVertexProgram(kCrystalProgram, &gCrystalProgram, false);
+    loadVertexProgram(kCameraInObjectSpace, &gCameraProgram, true);
+  }
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, gCrystalProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
   glMatrixMode(GL_MATRIX1_NV);
