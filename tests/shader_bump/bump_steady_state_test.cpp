@@ -7,6 +7,7 @@
 #include "composition/composition.h"
 #include "platform/gl/gl.h"
 #include "tests/composition/composition_fixture.h"
+#include "tests/scene_render/scene_composition.h"
 #include "tests/scene_render/scene_fixture.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/gl_context.h"
@@ -58,17 +59,12 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
     object.keys = {a, b};
     doc.objects.push_back(object);
   }
-  dir.Write("s.v3d", WriteScene(doc));
-
+  std::string path = SceneComposition(dir, doc);
   FileSystem files;
   files.Init(nullptr, 0);
   TextureManager textures;
   textures.fileSystem = &files;
   FixedFrameSize window(96, 64);
-  std::string layer = R"({"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}})";
-  std::string path = CompileComposition(dir, "s.vae",
-                                        R"({"preload": [{"id": 1, "file": ")" + dir.File("s.v3d") +
-                                            R"("}], "composition": {"end": 10, "layers": [)" + layer + "]}}");
   Composition composition;
   composition.Attach(&textures, &window, &files);
   std::string log = Printed([&] {
