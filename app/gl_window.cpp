@@ -128,6 +128,7 @@ bool GlWindow::MakeContext() {
 
 void GlWindow::ReleaseContext() {
   if (!context_) return;
+  pacer_.Reset();
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(context_);
   context_ = nullptr;
@@ -302,7 +303,9 @@ bool GlWindow::WasPressed(int key) {
 }
 
 void GlWindow::Swap() {
-  if (window_) SDL_GL_SwapWindow(window_);
+  if (!window_) return;
+  SDL_GL_SwapWindow(window_);
+  pacer_.Swapped();
 }
 
 void GlWindow::SetViewport(int32_t width, int32_t height) {

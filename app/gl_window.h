@@ -7,12 +7,13 @@
 // PumpMessages handles at most one event per call; once Escape's state is non-zero every later
 // call reports quit. Without a display SDL's offscreen driver gives the same GL context, and
 // the parts that need a screen (display modes, the gamma ramp) fail quietly as on a refusing
-// platform. Static members are the module's process-wide tasks: the OS and memory checks and
-// the extension entry points.
+// platform. Swap keeps at most two frames in flight (see frame_pacer.h). Static members are
+// the module's process-wide tasks: the OS and memory checks and the extension entry points.
 #pragma once
 
 #include <cstdint>
 
+#include "app/frame_pacer.h"
 #include "composition/frame_size.h"
 
 struct SDL_Window;
@@ -75,6 +76,7 @@ class GlWindow : public FrameSize {
   uint32_t flags_ = 0;
   uint8_t keys_[256] = {};
   void* context_ = nullptr;
+  FramePacer pacer_;
   SDL_Window* window_ = nullptr;
   char title_[256] = {};
   bool gammaSaved_ = false;

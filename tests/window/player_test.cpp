@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,18 @@ namespace {
 struct PlayerRun {
   std::string output;
   int exitCode = -1;
+  // When each piece of the output arrived and when the output ended, in seconds from the start.
+  std::vector<std::pair<size_t, double>> arrivals;
+  double ended = 0;
+
+  // Seconds from the arrival of `text` in the output to its end; -1 when it never came.
+  double SecondsAfter(const std::string& text) const {
+    size_t at = output.find(text);
+    if (at == std::string::npos) return -1;
+    for (const auto& [end, seconds] : arrivals)
+      if (end > at) return ended - seconds;
+    return -1;
+  }
 };
 
 PlayerRun Player(const std::string& arguments) {
@@ -32,9 +45,17 @@ PlayerRun Player(const std::string& arguments) {
   PlayerRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
+  auto start = std::chrono::steady_clock::now();
+  auto seconds = [start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  ssize_t n;
+  while ((n = read(fileno(pipe), buffer, sizeof buffer)) > 0) {
+    run.output.append(buffer, size_t(n));
+    run.arrivals.emplace_back(run.output.size(), seconds());
+  }
+  run.ended = seconds();
   int status = pclose(pipe);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   std::filesystem::remove_all(home);
@@ -146,10 +167,16 @@ TEST_F(PlayerRunTest, AutomodeLoadsAndStops) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+// Real time with a swap that never blocks: the frames are paced, so the one-second composition
+// ends a second after loading and the program right after it (unpaced, draining the frames
+// queued in the driver took ten seconds and more).
 TEST_F(PlayerRunTest, PlaysUntilTheCompositionIsOver) {
   PlayerRun run = Player("'" + vae_.string() + "' -automode -hidetracks -profile");
   EXPECT_EQ(run.output.find("No need to run demo."), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Time to load was: "), std::string::npos) << run.output;
+  double playing = run.SecondsAfter("Time to load was: ");
+  EXPECT_GE(playing, 1.0) << run.output;
+  // One second of composition, a second to end in, and slack for a busy machine.
+  EXPECT_LT(playing, 3.0) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
