@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/audio/bass.h"
+#include "platform/audio/offline_output.h"
 #include "platform/os/fatal.h"
 #include "vfs/file_system.h"
 
@@ -27,7 +28,16 @@ bool AudioFootage::Init() {
   if (users == 0) {
     if (BASS_GetVersion() != 0x80001) FatalExit("Wrong BASS version!");
     // SDL's output needs no window.
-    if (!BASS_Init(-1, 44100, 0, nullptr)) return false;
+    if (!BASS_Init(-1, 44100, 0, nullptr)) {
+      // No sound device is common on Linux (no sound server, a container, a login over SSH).
+      // The music then plays to no one on the offline output, which nobody pulls from; the
+      // timeline follows the clock either way, so the demo plays on, silently.
+      std::printf("Warning: no audio output (%s); playing without sound.\n", AudioOutputFailure());
+      UseOfflineAudioOutput(true);
+      bool silent = BASS_Init(-1, 44100, 0, nullptr);
+      UseOfflineAudioOutput(false);
+      if (!silent) return false;
+    }
     BASS_Start();
   }
   ++users;

@@ -4,9 +4,10 @@
 // forward leaves the music alone, and the music does not stop when the layer ends, only when
 // another audio footage takes over or at Deinit. At most one audio footage plays at a time.
 //
-// The library is shared: the first Init starts it, the last Deinit stops and frees it. It opens
-// the music by its path itself, so the file must lie on disk (an archive member's bare name is
-// looked for in the current directory).
+// The library is shared: the first Init starts it, the last Deinit stops and frees it. Without
+// an audio device Init says so in a warning and the music plays silently on the offline output.
+// It opens the music by its path itself, so the file must lie on disk (an archive member's bare
+// name is looked for in the current directory).
 #pragma once
 
 #include "footage/footage.h"

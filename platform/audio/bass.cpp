@@ -48,6 +48,11 @@ struct Output {
 
 Output* output = nullptr;
 bool useOffline = false;
+char failure[256] = "";
+
+void NoteFailure(const char* what) {
+  std::snprintf(failure, sizeof failure, "%s: %s", what, SDL_GetError());
+}
 
 Channel* Find(HSTREAM handle) {
   if (!output) return nullptr;
@@ -129,7 +134,7 @@ bool BASS_Init(int32_t device, uint32_t frequency, uint32_t /*flags*/, void* /*w
     return true;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::printf("Error: no audio output: %s.\n", SDL_GetError());
+    NoteFailure("no audio driver");
     return false;
   }
   SDL_AudioSpec want{};
@@ -144,7 +149,7 @@ bool BASS_Init(int32_t device, uint32_t frequency, uint32_t /*flags*/, void* /*w
   // No changes allowed: SDL converts to whatever the hardware takes, the mix stays float stereo.
   opened->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (opened->device == 0) {
-    std::printf("Error: cannot open the audio output: %s.\n", SDL_GetError());
+    NoteFailure("cannot open the device");
     output = nullptr;
     delete opened;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -178,6 +183,8 @@ bool BASS_Free() {
 }
 
 void UseOfflineAudioOutput(bool offline) { useOffline = offline; }
+
+const char* AudioOutputFailure() { return failure; }
 
 int32_t OfflineAudioRate() { return output && !output->device ? output->rate : 0; }
 

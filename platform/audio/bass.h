@@ -32,7 +32,8 @@ constexpr uint32_t BASS_ACTIVE_PLAYING = 1;
 // 0x80001: the version of the calls offered here.
 uint32_t BASS_GetVersion();
 // device -1 is the default output, the only one offered; false if already initialised or the
-// output cannot be opened. The device starts paused.
+// output cannot be opened (AudioOutputFailure in offline_output.h says why). The device starts
+// paused.
 bool BASS_Init(int32_t device, uint32_t frequency, uint32_t flags, void* window);
 bool BASS_Start();
 bool BASS_Stop();

@@ -170,22 +170,32 @@ TEST_F(AudioFootageTest, LoadNeedsANameThatResolvesToPlayableMusic) {
   EXPECT_EQ(log.find("External: \"" + text + "\""), std::string::npos);
 }
 
-TEST_F(AudioFootageTest, InitFailsWhenNoOutputOpensAndCountsNothing) {
+TEST_F(AudioFootageTest, WithoutAnOutputTheMusicPlaysSilently) {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::string kept = driver ? driver : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   AudioFootage music(&files_);
-  bool ok = true;
+  bool ok = false;
   std::string log = Printed([&] { ok = music.Init(); });
   if (driver) {
     setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
   } else {
     unsetenv("SDL_AUDIODRIVER");
   }
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(log.rfind("Error: ", 0), 0u) << log;
-  EXPECT_EQ(AudioFootage::Users(), 0);
-  ASSERT_TRUE(music.Init());
+  ASSERT_TRUE(ok) << log;
+  EXPECT_EQ(log.rfind("Warning: no audio output (no audio driver: ", 0), 0u) << log;
+  EXPECT_EQ(log.substr(log.size() - 25), "; playing without sound.\n") << log;
   EXPECT_EQ(AudioFootage::Users(), 1);
+  ASSERT_TRUE(music.Load(Music().c_str(), 0));
+  music.BeginFrame(1, 0, 2);
+  EXPECT_TRUE(Playing(music));
   ASSERT_TRUE(music.Deinit());
+  EXPECT_EQ(AudioFootage::Users(), 0);
+
+  // The next start finds the device again.
+  AudioFootage again(&files_);
+  log = Printed([&] { ok = again.Init(); });
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(log, "");
+  ASSERT_TRUE(again.Deinit());
 }

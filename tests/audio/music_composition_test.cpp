@@ -101,25 +101,34 @@ TEST(MusicCompositionDeathTest, MusicThatDoesNotLoadEndsTheProgram) {
       testing::ExitedWithCode(1), "    Audio.\n(.|\n)*Warning: Failed to load.");
 }
 
+// With a sound device and without one (a container, a login over SSH): the music is found and
+// opened either way, and without a device the demo plays silently after one warning.
 TEST(MusicComposition, ThePlayerPlaysItToTheEnd) {
   ScratchDir dir;
   ASSERT_TRUE(EncodeChirp(dir.File("theme.mp3"), 2, 44100, "-c:a libmp3lame -q:a 6")) << "no ffmpeg";
   std::string path = CompileComposition(dir, "c.vae", MusicComposition(dir.File("theme.mp3"), 1.5f));
-  std::string command = "cd '" + dir.Path() + "' && XDG_CONFIG_HOME='" + dir.File("config") +
-                        "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VAE_BINARY_DIR
-                        "/app/player' c.vae -filelog files.log 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  EXPECT_NE(out.find("    Audio.\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Warning: Failed"), std::string::npos) << out;
-  std::ifstream log(dir.File("files.log"));
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_NE(text.str().find("External: \"" + dir.File("theme.mp3") + "\"\n"), std::string::npos) << text.str();
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(driver);
+    std::filesystem::remove(dir.File("files.log"));
+    std::string command = "cd '" + dir.Path() + "' && XDG_CONFIG_HOME='" + dir.File("config") +
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + driver + " '" VAE_BINARY_DIR
+                          "/app/player' c.vae -filelog files.log 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("    Audio.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Warning: Failed"), std::string::npos) << out;
+    bool silent = std::string(driver) != "dummy";
+    EXPECT_EQ(out.find("Warning: no audio output (") != std::string::npos, silent) << out;
+    EXPECT_EQ(out.find("; playing without sound.\n") != std::string::npos, silent) << out;
+    std::ifstream log(dir.File("files.log"));
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("External: \"" + dir.File("theme.mp3") + "\"\n"), std::string::npos) << text.str();
+  }
 }
