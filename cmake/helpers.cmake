@@ -27,7 +27,10 @@ function(vae_test name)
   # property value at its semicolons.)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  # Parameterised tests are named by their name generators; NO_PRETTY_VALUES keeps gtest's
+  # printout of the parameter value out of the CTest name (and out of every output line).
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()

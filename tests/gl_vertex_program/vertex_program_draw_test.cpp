@@ -41,6 +41,9 @@ struct DrawCase {
   bool positionInvariant;     // HPOS comes from the fixed-function transform of v[OPOS]
 };
 
+// gtest names a failing case by its parameter; the name says more than the struct's bytes.
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 float generated(int vertex, int n, int c) {
   // Values in +-[0.25, 2], never near 0, distinct per vertex, attribute and component.
   unsigned h = unsigned(vertex * 977 + n * 131 + c * 37 + 11);
@@ -437,7 +440,7 @@ const DrawCase kCases[] = {
      "END\n",
      bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2), {}, nullptr, nullptr, 1e-5f,
      false},
-    {"relative addressing inside and outside c[0..95]",
+    {"relative reads in and out of range",
      "!!VP1.0\n"
      "MOV o[HPOS], v[OPOS];\n"
      "ARL A0.x, v[TEX0].x;\n"
@@ -486,9 +489,9 @@ const DrawCase kCases[] = {
     {"aliasing, conventional arrays", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f,
      false},
     {"aliasing, current values", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f, false},
-    {"aliasing, NV arrays over conventional ones", kAliasing, kAliasChecks, {}, nullptr, nullptr,
+    {"aliasing, NV over conventional arrays", kAliasing, kAliasChecks, {}, nullptr, nullptr,
      1e-6f, false},
-    {"position invariant with untouched results",
+    {"position invariant, untouched results",
      "!!VP1.1\n"
      "OPTION NV_position_invariant;\n"
      "MOV o[COL0].xz, v[TEX0];\n"
@@ -505,7 +508,7 @@ std::vector<DrawCase> allCases() {
     if (std::strcmp(c.name, "aliasing, NV arrays") == 0) c.feed[0] = kNvArray;
     if (std::strcmp(c.name, "aliasing, conventional arrays") == 0) c = copyFeed(c, kConventionalFeed);
     if (std::strcmp(c.name, "aliasing, current values") == 0) c = copyFeed(c, kCurrentFeed);
-    if (std::strcmp(c.name, "aliasing, NV arrays over conventional ones") == 0) {
+    if (std::strcmp(c.name, "aliasing, NV over conventional arrays") == 0) {
       c = copyFeed(c, kOverFeed);
     }
   }
