@@ -11,8 +11,10 @@
 #include "app/gl_window.h"
 #include "app/string_table.h"
 #include "platform/gl/gl.h"
+#include "texture/image_loading.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
+#include "vfs/virtual_file.h"
 
 namespace {
 
@@ -83,6 +85,26 @@ void drawScreen(float s, float t, float barRight) {
   glEnd();
 }
 
+// Whether loadColorMap would build the image without a fatal error: found, with a decoder, decoded,
+// and either of power-of-two sides or of sides in multiples of 8. Says why not in a warning.
+bool usableImage(FileSystem* files, const char* path) {
+  VirtualFile* probe = files->Open(path);
+  if (!probe) {
+    std::printf("Warning: loading image %s not found.\n", path);
+    return false;
+  }
+  const bool known = hasImageDecoder(probe->ResolvedName());
+  files->Close(probe);
+  int32_t w = 0, h = 0;
+  bool alpha = false;
+  uint8_t* texels = known ? decodeImageFile(files, path, &w, &h, &alpha) : nullptr;
+  delete[] texels;
+  const bool fits = (isPowerOfTwo(w) && isPowerOfTwo(h)) || (w % 8 == 0 && h % 8 == 0);
+  if (texels && fits) return true;
+  std::printf("Warning: loading image %s cannot be decoded; the screen stays white.\n", path);
+  return false;
+}
+
 }  // namespace
 
 int LoadingStepCount(const char* entry) {
@@ -109,15 +131,11 @@ void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, F
 
   if (path[0] != '\0') {
     std::printf("Loading screen...\n");
-    // The texture loaders stop the program on a missing image; a loading screen without its
-    // picture is still a loading screen, so the file is looked for first.
+    // The texture loaders stop the program on an image they cannot use; a loading screen
+    // without its picture is still a loading screen (white, with the bar), so the image is tried
+    // first.
     textures->allowNonPowerOfTwo = true;
-    if (VirtualFile* probe = files->Open(path)) {
-      files->Close(probe);
-      g_loadingTexture = textures->loadColorMap(path);
-    } else {
-      std::printf("Warning: loading image %s not found.\n", path);
-    }
+    if (usableImage(files, path)) g_loadingTexture = textures->loadColorMap(path);
     textures->allowNonPowerOfTwo = false;
   } else {
     std::printf("No loading screen...\n");

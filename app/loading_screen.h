@@ -17,9 +17,10 @@ class GlWindow;
 class TextureManager;
 
 // `path` is a buffer of at least 260 bytes holding the "-loading" image or nothing. An empty
-// buffer is filled from the string table; "NONE" in any case means no image. A missing image
-// leaves the screen white with the black bar and a "Warning: " line; an image that is there
-// but does not decode stops the program like every other map. Installs ProgressStep as the
+// buffer is filled from the string table; "NONE" in any case means no image. An image that
+// cannot be loaded (missing, of an unknown kind, not decoding, of sides the texture loader
+// refuses) leaves the screen white with the black bar and a "Warning: " line; it is decoded
+// once on trial for that, as the map loaders stop the program on such images. Installs ProgressStep as the
 // close callback.
 void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, FileSystem* files);
 // The close callback: advances the bar by one step (wrapping after the step count), draws it,

@@ -31,7 +31,24 @@ uint8_t* decodeWaveletFile(VirtualFile* file, int32_t* width, int32_t* height) {
   return texels;
 }
 
+// The decoder's name from the last four characters of a file name: ".JPG" -> "JPG".
+bool extensionOf(const char* name, char ext[5]) {
+  const size_t length = std::strlen(name);
+  if (length < 4) return false;
+  for (int i = 0; i < 4; ++i) ext[i] = char(std::toupper(static_cast<unsigned char>(name[length - 4 + i])));
+  ext[4] = 0;
+  return true;
+}
+
 }  // namespace
+
+bool hasImageDecoder(const char* name) {
+  char ext[5];
+  if (!extensionOf(name, ext)) return false;
+  for (const char* kind : {"JPG", "PNG", "TGA", "VW2"})
+    if (std::strcmp(ext + 1, kind) == 0) return true;
+  return false;
+}
 
 uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
   FileSystem* files = texture && texture->owner ? texture->owner->fileSystem : nullptr;
@@ -49,15 +66,11 @@ uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, in
     std::printf("  failed, unable to open.\n");
     return nullptr;
   }
-  const char* resolved = file->ResolvedName();
-  const size_t length = std::strlen(resolved);
-  if (length < 4) {
+  char ext[5];
+  if (!extensionOf(file->ResolvedName(), ext)) {
     files->Close(file);
     return nullptr;
   }
-  char ext[5];
-  for (int i = 0; i < 4; ++i) ext[i] = char(std::toupper(static_cast<unsigned char>(resolved[length - 4 + i])));
-  ext[4] = 0;
   const char* kind = ext + 1;
 
   uint8_t* texels = nullptr;

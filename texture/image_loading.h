@@ -11,6 +11,10 @@
 class FileSystem;
 struct Texture;
 
+// Whether a file found under `name` has a decoder (what decodeImageFile would not refuse as an
+// unknown extension, which is fatal there).
+bool hasImageDecoder(const char* name);
+
 // Returns a buffer (delete[]) of width x height texels of R, G, B, A, rows bottom first, or
 // null. hasAlpha is true for PNG and TGA, whose A bytes carry the image's alpha; callers never
 // read the A bytes of the others.

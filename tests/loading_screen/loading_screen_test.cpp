@@ -181,15 +181,35 @@ TEST_F(LoadingScreenTest, LoadingImageCoversTheWindow) {
   }
 }
 
-TEST_F(LoadingScreenTest, MissingImageLeavesAWhiteScreen) {
-  const std::string log = Show(dir.file("absent.jpg"));
-  EXPECT_NE(log.find("Loading screen...\n"), std::string::npos);
-  EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
-  EXPECT_EQ(textures.count(), 0);
-  // Later maps of other sizes are fatal again, as after a loaded image.
-  EXPECT_FALSE(textures.allowNonPowerOfTwo);
-  CloseFiles(1);
-  EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), Rgb({255, 255, 255}));
+// An image that cannot be loaded, for whatever reason, leaves the screen white with the bar
+// and the load goes on (the texture loaders would end the program on all but the first).
+TEST_F(LoadingScreenTest, UnusableImageLeavesAWhiteScreen) {
+  writeBytes(dir.file("garbage.png"), {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8});
+  writePng(dir.file("loading.bmp"), 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
+  // Neither of power-of-two sides nor of sides in multiples of 8.
+  writePng(dir.file("odd.png"), 30, 20, 3, std::vector<uint8_t>(30 * 20 * 3, 90));
+  struct Case {
+    const char* name;
+    const char* warning;
+  } cases[] = {
+      {"absent.jpg", "not found.\n"},
+      {"garbage.png", "cannot be decoded; the screen stays white.\n"},
+      {"loading.bmp", "cannot be decoded; the screen stays white.\n"},
+      {"odd.png", "cannot be decoded; the screen stays white.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    const std::string log = Show(path);
+    EXPECT_EQ(log.rfind("Loading screen...\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Warning: loading image " + path + " " + c.warning), std::string::npos) << log;
+    EXPECT_EQ(textures.count(), 0);
+    // Later maps of other sizes are fatal again, as after a loaded image.
+    EXPECT_FALSE(textures.allowNonPowerOfTwo);
+    CloseFiles(1);
+    EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), Rgb({255, 255, 255}));
+    HideLoadingScreen();
+  }
 }
 
 // Without "-loading" the string table names the image; the shipped one is not on this machine.

@@ -49,6 +49,8 @@ TEST(PlayerLoadingScreen, ShownWhileLoadingAndReleasedBeforeTheReport) {
   const std::string image = dir.file("loading.png");
   std::vector<uint8_t> rgb(size_t(64) * 48 * 3, 90);
   writePng(image, 64, 48, 3, rgb);
+  const std::string broken = dir.file("broken.jpg");
+  writeBytes(broken, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
 
   struct Case {
     std::string options;
@@ -58,6 +60,8 @@ TEST(PlayerLoadingScreen, ShownWhileLoadingAndReleasedBeforeTheReport) {
       {"-loading NONE", "No loading screen...\n"},
       // The string table's image is not on this machine: a white screen, and the load goes on.
       {"", "Loading screen...\nWarning: loading image C:\\orbalith\\skyl\\gfx\\loading.jpg not found.\n"},
+      // An image that does not decode is no reason to stop either.
+      {"-loading '" + broken + "'", "Warning: loading image " + broken + " cannot be decoded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
