@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,9 @@
 #include "app/setup_dialog_model.h"
 #include "app/string_table.h"
 #include "platform/os/registry_store.h"
+
+// A resolution the dialog lists is any stored one; beyond this no window can be made.
+constexpr uint32_t kMaxResolution = 16384;
 
 static const char* OnOff(bool value) { return value ? "on" : "off"; }
 
@@ -59,16 +63,20 @@ void Settings::LoadFromRegistry() {
     std::printf(" HKEY_CURRENT_USER/Software/Vetra/%s\n", demoName);
     return;
   }
+  // Stored values are anyone's to edit, and without a display no dialog puts them in range:
+  // they are held to what the dialog can set (a gamma of 0 would make the screen black).
   uint32_t v;
   if (demo.QueryValue("Fullscreen", &v)) fullscreen = v != 0;
   if (demo.QueryValue("Sound", &v)) sound = v != 0;
   if (demo.QueryValue("Antialiase", &v)) antialiase = v != 0;
   if (demo.QueryValue("Altmode", &v)) altmode = v != 0;
   if (demo.QueryValue("Loop", &v)) loop = v != 0;
-  if (demo.QueryValue("XRes", &v)) xRes = int32_t(v);
-  if (demo.QueryValue("YRes", &v)) yRes = int32_t(v);
-  if (demo.QueryValue("TexDetail", &v)) texDetail = int32_t(v);
-  if (demo.QueryValue("Gamma", &v)) gamma = float(v) * 0.01f;
+  if (demo.QueryValue("XRes", &v) && v >= 1 && v <= kMaxResolution) xRes = int32_t(v);
+  if (demo.QueryValue("YRes", &v) && v >= 1 && v <= kMaxResolution) yRes = int32_t(v);
+  // The dialog shows an unknown texture mode as its last one.
+  if (demo.QueryValue("TexDetail", &v)) texDetail = int32_t(std::min<uint32_t>(v, 2));
+  if (demo.QueryValue("Gamma", &v))
+    gamma = float(std::clamp<uint32_t>(v, kGammaPositionMin, kGammaPositionMax)) * 0.01f;
 }
 
 void Settings::SaveToRegistry() const {

@@ -150,6 +150,34 @@ TEST_F(SettingsTest, MissingOrDamagedValuesKeepTheField) {
   EXPECT_TRUE(s.fullscreen);
 }
 
+// Values a dialog could not have set are held to its ranges: gamma 0.10 to 2.40, texture mode
+// 0 to 2 (an unknown one shown as the last); a resolution no window can have keeps the field.
+TEST_F(SettingsTest, StoredValuesAreHeldToTheDialogsRanges) {
+  struct Case {
+    const char* values;
+    float gamma;
+    int32_t texDetail, xRes, yRes;
+  } cases[] = {
+      {"Gamma=0\nTexDetail=3\nXRes=0\nYRes=100000\n", 0.10f, 2, 640, 480},
+      {"Gamma=9\nTexDetail=4294967295\nXRes=4294967295\n", 0.10f, 2, 640, 480},
+      {"Gamma=241\nTexDetail=0\nXRes=16384\nYRes=1\n", 2.40f, 0, 16384, 1},
+      {"Gamma=4000000000\nTexDetail=1\n", 2.40f, 1, 640, 480},
+      {"Gamma=10\n", 0.10f, 2, 640, 480},
+      {"Gamma=240\n", 2.40f, 2, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values);
+    fs::create_directories(Key("skyloom"));
+    std::ofstream(Key("skyloom") / ".values") << c.values;
+    Settings s = Named("skyloom");
+    s.LoadFromRegistry();
+    EXPECT_FLOAT_EQ(s.gamma, c.gamma);
+    EXPECT_EQ(s.texDetail, c.texDetail);
+    EXPECT_EQ(s.xRes, c.xRes);
+    EXPECT_EQ(s.yRes, c.yRes);
+  }
+}
+
 TEST_F(SettingsTest, DemoNamesCannotLeaveTheirKey) {
   const char* names[] = {"../../../escaped", "..", ".", "a/b", "", "/abs"};
   for (const char* name : names) {
