@@ -117,6 +117,10 @@ bool VersionSupported(const FileHeader& h) { return h.version >= 13 && h.version
 
 }  // namespace
 
+bool IsRarMarker(const uint8_t* head) {
+  return memcmp(head, kRarMarker, kRarMarkerSize) == 0 || memcmp(head, kAltMarker, kRarMarkerSize) == 0;
+}
+
 bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath) {
   if (!data || !size) return false;
   *data = nullptr;
@@ -134,7 +138,7 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
   uint8_t marker[7];
   uint8_t mainHeader[13];
   if (fread(marker, 1, 7, f) != 7 ||
-      (memcmp(marker, kRarMarker, 7) != 0 && memcmp(marker, kAltMarker, 7) != 0) ||
+      !IsRarMarker(marker) ||
       fread(mainHeader, 1, 13, f) != 13 || Get16(mainHeader + 5) < 13) {
     printf("Warning: %s is not a RAR archive.\n", archivePath);
     return false;

@@ -14,3 +14,8 @@
 // match without regard to ASCII case, '/' and '\' alike. Names and paths of up to 259
 // characters are accepted.
 bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath);
+
+// Whether the first 7 bytes of a file start an archive: the RAR marker or the alternative one
+// that some packers write in its place (the blocks after it are the same).
+constexpr int kRarMarkerSize = 7;
+bool IsRarMarker(const uint8_t* head);

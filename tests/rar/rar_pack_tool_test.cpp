@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,29 @@ TEST(RarpackTool, CreatesListsAndExtracts) {
   EXPECT_TRUE(Read(out + "/INTRO.TXT") == text);
   EXPECT_TRUE(Read(out + "/beat.raw") == sound);
   EXPECT_NE(Rarpack("x -o " + out + " " + archive + " absent.txt"), 0);
+}
+
+// The player reads archives that begin with the alternative marker; the tool lists and
+// extracts them too.
+TEST(RarpackTool, ReadsArchivesWithEitherMarker) {
+  std::string dir = TempDirectory();
+  Bytes text = TextLike(5000, 3);
+  std::string a = WriteTemp("song.txt", text);
+  std::string archive = dir + "/alt.rar";
+  ASSERT_EQ(Rarpack("c -m3 " + archive + " " + a), 0);
+  const Bytes alternative = {0x56, 0x6F, 0x78, 0x6C, 0x61, 0x6D, 0x21};
+  Bytes bytes = Read(archive);
+  ASSERT_GT(bytes.size(), alternative.size());
+  std::copy(alternative.begin(), alternative.end(), bytes.begin());
+  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 std::streamsize(bytes.size()));
+  std::string listing;
+  ASSERT_EQ(Rarpack("l " + archive, &listing), 0) << listing;
+  EXPECT_NE(listing.find("song.txt"), std::string::npos) << listing;
+  std::string out = dir + "/alt_out";
+  mkdir(out.c_str(), 0755);
+  ASSERT_EQ(Rarpack("x -o " + out + " " + archive), 0);
+  EXPECT_TRUE(Read(out + "/song.txt") == text);
 }
 
 TEST(RarpackTool, RefusesTwoFilesOfOneName) {

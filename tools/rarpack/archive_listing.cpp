@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vfs/rar_archive.h"
+
 namespace {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -18,8 +20,7 @@ bool ListArchive(const char* path, std::vector<ListedMember>* members) {
     return false;
   }
   uint8_t head[20];
-  static const uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-  if (fread(head, 1, 20, f) != 20 || memcmp(head, kMarker, 7) != 0) {
+  if (fread(head, 1, 20, f) != 20 || !IsRarMarker(head)) {
     printf("Error: %s is not a RAR archive.\n", path);
     fclose(f);
     return false;
