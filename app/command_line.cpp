@@ -43,24 +43,40 @@ static bool ParseSize(const char* text, int32_t* width, int32_t* height) {
   return ParseInt(left, 1, 16384, width) && ParseInt(x + 1, 1, 16384, height);
 }
 
+static void ChooseDemoMode(CommandLine* line) {
+  line->demoMode = true;
+  LoadString(kStringComposition, line->compositionPath, sizeof line->compositionPath);
+  line->remap = true;
+  line->archive = true;
+  line->topmost = true;
+}
+
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line) {
   *line = CommandLine{};
   if (argc < 2) {
     std::printf("No command line. Playing demo.\n");
-    line->demoMode = true;
-    LoadString(kStringComposition, line->compositionPath, sizeof line->compositionPath);
-    line->remap = true;
-    line->archive = true;
-    line->topmost = true;
+    ChooseDemoMode(line);
     return true;
   }
   if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     line->help = true;
     return true;
   }
-  std::printf("Starting in player mode.\n");
-  std::snprintf(line->compositionPath, sizeof line->compositionPath, "%s", argv[1]);
-  for (int i = 2; i < argc; ++i) {
+  if (!std::strcmp(argv[1], "--version")) {
+    line->version = true;
+    return true;
+  }
+  // No composition is a name starting with these: they select the demo, with options.
+  int first = 2;
+  if (!strcasecmp(argv[1], "-demo") || !strcasecmp(argv[1], "-capture")) {
+    std::printf("Playing demo.\n");
+    ChooseDemoMode(line);
+    first = !strcasecmp(argv[1], "-demo") ? 2 : 1;
+  } else {
+    std::printf("Starting in player mode.\n");
+    std::snprintf(line->compositionPath, sizeof line->compositionPath, "%s", argv[1]);
+  }
+  for (int i = first; i < argc; ++i) {
     const char* option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     auto is = [option](const char* name) { return strcasecmp(option, name) == 0; };
@@ -125,6 +141,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line) {
         return false;
       }
       ++i;
+    } else if (option[0] == '-') {
+      // Ignored as before; the warning only tells a mistyped option from a working one.
+      std::printf("Warning: unknown option %s ignored.\n", option);
     }
   }
   return true;
@@ -132,8 +151,11 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line) {
 
 void PrintUsage() {
   std::printf(
-      "usage: player                      play the demo of the string table (demo mode)\n"
+      "usage: player                      play the demo (demo mode, see demo.ini in the README)\n"
+      "       player -demo [options]      the demo, with capture options and -profile\n"
+      "       player -capture PATH [...]  capture the demo\n"
       "       player COMPOSITION.vae [options]\n"
+      "       player --version | --help\n"
       "\n"
       "options (player mode, any case):\n"
       "  -filelog PATH    log every file the player opens and closes to PATH\n"
@@ -146,12 +168,17 @@ void PrintUsage() {
       "  -profile         print the profiler's table at exit\n"
       "\n"
       "capture (renders at a fixed frame rate instead of the wall clock):\n"
-      "  -capture DIR     write every frame as DIR/frame_NNNNNN.png; a DIR ending in .mp4,\n"
-      "                   .mkv or .mov is written as one H.264 video instead (no sound yet)\n"
+      "  -capture PATH    write every frame as PATH/frame_NNNNNN.png; a PATH ending in .mp4,\n"
+      "                   .mkv or .mov is written as one H.264 video with the music instead\n"
       "  -fps N           frames per second, 1 to 1000 (default 30)\n"
       "  -span FROM TO    capture FROM <= t < TO seconds (default: 0 to the end)\n"
       "  -size WxH        frame size (default: the stored resolution)\n"
-      "Capture runs windowed and without sound; without a display it runs offscreen.\n"
+      "Capture runs windowed and plays nothing out loud (a video gets the music mixed frame by\n"
+      "frame); without a display it runs offscreen. Progress goes to standard error. Frame n\n"
+      "shows time n / fps, so spans of one capture can be rendered apart (scripts/render).\n"
       "\n"
-      "keys: Space restart, P pause, Left/Right 6 seconds back/ahead, Escape quit.\n");
+      "keys: Space restart, P pause, Left/Right 6 seconds back/ahead, Escape quit.\n"
+      "SIGINT (Ctrl-C) or SIGTERM end the run within a second; a capture is finished first.\n");
 }
+
+void PrintVersion() { std::printf("player %s\n", VAE_PLAYER_VERSION); }

@@ -1,7 +1,9 @@
 // The command line. No argument: demo mode, the composition from the string table. Otherwise
 // player mode: the first argument is the composition, the rest are options, matched without
-// regard to case; unknown words are ignored. "-profile" and the capture options are additions
-// that leave the meaning of the others alone.
+// regard to case; unknown words are ignored, those starting with "-" after a warning.
+// "-profile", the capture options, "--version" and "-demo" are additions that leave the
+// meaning of the others alone: a first argument of "-demo" or "-capture" is demo mode with
+// options (a capture of the demo), where the first argument would otherwise be a composition.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ struct CommandLine {
   bool topmost = false;
   bool profile = false;
   bool help = false;
+  bool version = false;
   char compositionPath[4096] = {};  // player mode: the first argument as given
   char loadingPath[260] = {};
   const char* fileLog = nullptr;
@@ -35,3 +38,4 @@ struct CommandLine {
 // a capture option with a value that makes no sense.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line);
 void PrintUsage();
+void PrintVersion();

@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  if (line.version) {
+    PrintVersion();
+    return 0;
+  }
 
   Settings settings;
   settings.SetDefaults();
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
   } else if (!settings.RunSetup()) {
     return 1;
   }
-  bool capturing = !line.demoMode && line.capture.path;
+  bool capturing = line.capture.path != nullptr;
   if (capturing) ApplyCapture(line.capture, &settings);
 
   FileSystem* files = new FileSystem;

@@ -69,7 +69,10 @@ TEST(CommandLine, OptionsPrintTheirLines) {
       {{"x.vae", "-hidetracks"}, "Generating hidetracks.\n"},
       {{"x.vae", "-AUTOMODE"}, "Automode enabled.\n"},
       {{"x.vae", "-remap"}, ""},
-      {{"x.vae", "bogus", "-nothing", "7"}, ""},
+      // Unknown words are ignored; those that look like options say so.
+      {{"x.vae", "bogus", "-nothing", "7"}, "Warning: unknown option -nothing ignored.\n"},
+      {{"x.vae", "-Fullscreen", "-"},
+       "Warning: unknown option -Fullscreen ignored.\nWarning: unknown option - ignored.\n"},
       // A value-taking option at the end has no value and does nothing.
       {{"x.vae", "-filelog"}, ""},
       {{"x.vae", "-rar"}, ""},
@@ -148,11 +151,43 @@ TEST(CommandLine, BadCaptureValuesAreErrors) {
   }
 }
 
-TEST(CommandLine, HelpIsNotAComposition) {
-  Parsed p = Parse({"--help"});
-  EXPECT_TRUE(p.ok);
-  EXPECT_TRUE(p.line.help);
-  EXPECT_EQ(p.output, "");
+TEST(CommandLine, HelpAndVersionAreNotCompositions) {
+  Parsed help = Parse({"--help"});
+  EXPECT_TRUE(help.ok);
+  EXPECT_TRUE(help.line.help);
+  EXPECT_EQ(help.output, "");
+  Parsed version = Parse({"--version"});
+  EXPECT_TRUE(version.ok);
+  EXPECT_TRUE(version.line.version);
+  EXPECT_FALSE(version.line.help);
+  EXPECT_EQ(version.output, "");
+}
+
+// A first argument of -demo or -capture names no composition: the demo, with options.
+TEST(CommandLine, DemoModeWithOptions) {
+  Parsed capture = Parse({"-capture", "demo.mp4", "-fps", "60"});
+  ASSERT_TRUE(capture.ok) << capture.output;
+  EXPECT_EQ(capture.output, "Playing demo.\n");
+  EXPECT_TRUE(capture.line.demoMode);
+  EXPECT_STREQ(capture.line.compositionPath, "C:\\orbalith\\skyl\\test123.vae");
+  EXPECT_TRUE(capture.line.remap);
+  EXPECT_TRUE(capture.line.archive);
+  EXPECT_TRUE(capture.line.topmost);
+  EXPECT_STREQ(capture.line.capture.path, "demo.mp4");
+  EXPECT_EQ(capture.line.capture.fps, 60);
+
+  Parsed demo = Parse({"-DEMO", "-profile", "-size", "320x240", "-capture", "frames"});
+  ASSERT_TRUE(demo.ok) << demo.output;
+  EXPECT_TRUE(demo.line.demoMode);
+  EXPECT_TRUE(demo.line.profile);
+  EXPECT_EQ(demo.line.capture.width, 320);
+  EXPECT_STREQ(demo.line.capture.path, "frames");
+
+  EXPECT_FALSE(Parse({"-capture"}).ok);
+  // Anywhere else -demo is just an option the player does not know.
+  Parsed late = Parse({"x.vae", "-demo"});
+  EXPECT_FALSE(late.line.demoMode);
+  EXPECT_EQ(late.output, "Starting in player mode.\nWarning: unknown option -demo ignored.\n");
 }
 
 }  // namespace

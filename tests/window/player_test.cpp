@@ -119,8 +119,14 @@ TEST(Player, NoArgumentsIsDemoModeEvenWithoutItsComposition) {
 TEST(Player, UsageAndBadOptions) {
   PlayerRun help = Player("--help");
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.output.find("-capture DIR"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("-capture PATH"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("-automode"), std::string::npos);
+  EXPECT_NE(help.output.find("H.264 video with the music"), std::string::npos) << help.output;
+
+  PlayerRun version = Player("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output.rfind("player ", 0), 0u) << version.output;
+  EXPECT_EQ(version.output.find('\n'), version.output.size() - 1) << version.output;
 
   PlayerRun bad = Player("x.vae -fps zero");
   EXPECT_EQ(bad.exitCode, 1);
