@@ -21,6 +21,7 @@ namespace {
 struct Variant {
   VpTranslation key;
   GLuint arbProgram = 0;  // 0 when the driver refused the translation
+  uint32_t copies = 0;    // tracked groups read from program.env (vpTrackedCopies)
 };
 
 struct ProgramObject {
@@ -55,6 +56,7 @@ struct State {
   uint32_t lastGeneration = 0;
   uint16_t lastGeneric = 0;
   uint32_t lastTrackVersion = 0;
+  uint32_t lastCopies = 0;
 };
 
 State g;
@@ -92,7 +94,7 @@ ProgramObject* findProgram(GLuint id) {
 }
 
 // The translation of p for the current state, made and compiled on first use.
-GLuint variantFor(ProgramObject& p, uint16_t generic) {
+const Variant& variantFor(ProgramObject& p, uint16_t generic) {
   VpTranslation key;
   key.genericAttributes = generic;
   key.textureCoordinates = g.textureCoordinates;
@@ -102,11 +104,12 @@ GLuint variantFor(ProgramObject& p, uint16_t generic) {
     if (read) key.track[group] = g.track[group];
   }
   for (const Variant& v : p.variants) {
-    if (v.key == key) return v.arbProgram;
+    if (v.key == key) return v;
   }
   std::string text = translateVertexProgram(p.code, key);
   Variant v;
   v.key = key;
+  if (p.code.relativeAddressing) v.copies = vpTrackedCopies(key);
   glGenProgramsARB(1, &v.arbProgram);
   glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
   glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
@@ -121,7 +124,17 @@ GLuint variantFor(ProgramObject& p, uint16_t generic) {
     v.arbProgram = 0;
   }
   p.variants.push_back(v);
-  return v.arbProgram;
+  return p.variants.back();
+}
+
+// The program.env rows of tracked groups a translation reads as copies, made current.
+void uploadTrackedCopies(uint32_t copies) {
+  for (int group = 0; copies; ++group, copies >>= 1) {
+    if (!(copies & 1)) continue;
+    float rows[4][4];
+    vertexProgramTrackedRows(g.track[group], rows);
+    glProgramEnvParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, GLuint(group * 4), 4, &rows[0][0]);
+  }
 }
 
 void applyArrays(uint16_t wanted) {
@@ -509,14 +522,18 @@ void vertexProgramBeforeDraw() {
   uint16_t generic = uint16_t(g.arrays & p->code.attributesRead & kVpAliasedAttributes);
   if (p == g.lastProgram && p->generation == g.lastGeneration && generic == g.lastGeneric &&
       g.trackVersion == g.lastTrackVersion) {
+    // The driver does not keep copies of tracked rows current; the matrices may have moved.
+    if (g.lastCopies) uploadTrackedCopies(g.lastCopies);
     return;
   }
-  GLuint arb = variantFor(*p, generic);
-  glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb);
+  const Variant& v = variantFor(*p, generic);
+  glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
   g.lastProgram = p;
   g.lastGeneration = p->generation;
   g.lastGeneric = generic;
   g.lastTrackVersion = g.trackVersion;
+  g.lastCopies = v.copies;
+  if (v.copies) uploadTrackedCopies(v.copies);
 }
 
 void* vertexProgramProcAddress(const char* name) {

@@ -46,15 +46,16 @@ class Writer {
     if (lit) out_ += "PARAM nvLit = { 127.99609375 };\n";
     if (address) {
       out_ += "PARAM nvParam[97] = { ";
+      uint32_t copies = vpTrackedCopies(how_);
+      auto fromEnv = [&](int group) {
+        return how_.track[group].matrix == VP_TRACK_NONE || (copies >> group & 1);
+      };
       for (int group = 0; group < kVpTrackGroups; ++group) {
-        const VpTrack& t = how_.track[group];
-        if (t.matrix != VP_TRACK_NONE) {
-          out_ += matrixName(t);
+        if (!fromEnv(group)) {
+          out_ += matrixName(how_.track[group]);
         } else {
           int first = group;
-          while (group + 1 < kVpTrackGroups && how_.track[group + 1].matrix == VP_TRACK_NONE) {
-            ++group;
-          }
+          while (group + 1 < kVpTrackGroups && fromEnv(group + 1)) ++group;
           printf("program.env[%d..%d]", first * 4, group * 4 + 3);
         }
         out_ += ", ";
@@ -256,6 +257,17 @@ class Writer {
 };
 
 }  // namespace
+
+uint32_t vpTrackedCopies(const VpTranslation& how) {
+  uint32_t copies = 0;
+  for (int group = 0; group < kVpTrackGroups; ++group) {
+    if (how.track[group].matrix == VP_TRACK_NONE) continue;
+    for (int earlier = 0; earlier < group; ++earlier) {
+      if (how.track[earlier] == how.track[group]) copies |= 1u << group;
+    }
+  }
+  return copies;
+}
 
 std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how) {
   return Writer(code, how).run();

@@ -10,7 +10,10 @@
 //   them current without a per-draw upload. Untracked c[i] bind program.env[i].
 // Relative reads c[A0.x + n] go through one parameter array with a zero row behind c[95];
 // the address is clamped into it before every such read, so reads outside c[0] ... c[95]
-// give (0, 0, 0, 0) as NV requires (ARB leaves them undefined). Temporaries start at 0 and
+// give (0, 0, 0, 0) as NV requires (ARB leaves them undefined). The driver merges repeated
+// state in that array and then refuses the program, so a group tracking the same matrix and
+// transform as an earlier one binds its program.env rows instead, which the layer fills
+// before each draw (vpTrackedCopies). Temporaries start at 0 and
 // the colour, texture coordinate, fog and position results at (0, 0, 0, 1), as in NV.
 // NV's LIT power clamp at 128 - 1/256 is applied before the driver's LIT. NV's 0 x anything
 // = 0 (normalising a zero vector gives 0, not NaN) is the driver's own rule for ARB programs
@@ -57,3 +60,7 @@ struct VpTranslation {
 constexpr uint16_t kVpAliasedAttributes = 0xFF3D;  // 0, 2, 3, 4, 5, 8 ... 15
 
 std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how);
+
+// Bit g: group g tracks what an earlier group tracks. With relative addressing such a group
+// reads program.env[4g ... 4g + 3], which must hold the tracked rows at each draw.
+uint32_t vpTrackedCopies(const VpTranslation& how);

@@ -321,6 +321,29 @@ void trackForRelative() {
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 40, GL_MODELVIEW, GL_TRANSPOSE_NV);
 }
 
+// The same matrix in two groups, also beside its inverse and transpose.
+void trackTwice() {
+  trackEverything();
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 40, GL_MODELVIEW, GL_IDENTITY_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 60, GL_MODELVIEW, GL_INVERSE_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 64, GL_MODELVIEW, GL_TRANSPOSE_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 92, GL_MATRIX1_NV, GL_INVERSE_TRANSPOSE_NV);
+}
+
+const char kRelative[] =
+    "!!VP1.0\n"
+    "MOV o[HPOS], v[OPOS];\n"
+    "ARL A0.x, v[TEX0].x;\n"
+    "MOV o[COL0], c[A0.x];\n"
+    "MOV o[TEX0], c[A0.x + 63];\n"
+    "MOV o[TEX1], c[A0.x - 64];\n"
+    "ADD o[TEX2], c[A0.x + 5], -c[A0.x+5].wzyx;\n"
+    "MAD o[TEX3], c[A0.x - 1], v[TEX1], c[A0.x - 1];\n"
+    "MOV o[TEX4], c[43];\n"
+    "END\n";
+constexpr uint32_t kRelativeChecks = bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) |
+                                     bit(VP_TEX3) | bit(VP_TEX4);
+
 const Feed kConventionalFeed[kVpAttributes] = {kConventional, kNvArray, kConventional,
                                                kConventional, kConventional, kConventional,
                                                kNvArray, kNvArray, kNvArray, kNvArray, kNvArray,
@@ -440,19 +463,10 @@ const DrawCase kCases[] = {
      "END\n",
      bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2), {}, nullptr, nullptr, 1e-5f,
      false},
-    {"relative reads in and out of range",
-     "!!VP1.0\n"
-     "MOV o[HPOS], v[OPOS];\n"
-     "ARL A0.x, v[TEX0].x;\n"
-     "MOV o[COL0], c[A0.x];\n"
-     "MOV o[TEX0], c[A0.x + 63];\n"
-     "MOV o[TEX1], c[A0.x - 64];\n"
-     "ADD o[TEX2], c[A0.x + 5], -c[A0.x+5].wzyx;\n"
-     "MAD o[TEX3], c[A0.x - 1], v[TEX1], c[A0.x - 1];\n"
-     "MOV o[TEX4], c[43];\n"
-     "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4),
-     {}, trackForRelative, relativeAddresses, 1e-5f, false},
+    {"relative reads in and out of range", kRelative, kRelativeChecks, {}, trackForRelative,
+     relativeAddresses, 1e-5f, false},
+    {"relative reads, matrices tracked twice", kRelative, kRelativeChecks, {}, trackTwice,
+     relativeAddresses, 1e-4f, false},
     {"tracked matrices",
      "!!VP1.0\n"
      "DP4 o[HPOS].x, c[0], v[OPOS];\n"
@@ -561,6 +575,18 @@ TEST_F(VertexProgramTarget, ReloadTrackingAndMatrixChangesReachTheNextDraw) {
   glLoadIdentity();
   expectColour(drawPoint(), {-1.0f / 3, 0, 0, 0});
   glMatrixMode(GL_MODELVIEW);
+
+  // A second group tracking the same matrix, read relatively, follows the matrix too.
+  glLoadIdentity();
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_MODELVIEW, GL_IDENTITY_NV);
+  layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 12, GL_MODELVIEW, GL_IDENTITY_NV);
+  load(GL_VERTEX_PROGRAM_NV, id,
+       "!!VP1.0 MOV o[HPOS], v[OPOS]; ARL A0.x, c[0].x; MOV o[COL0], c[A0.x + 12]; END");
+  layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 0, 0, 0, 0);
+  glTranslatef(2, 0, 0);
+  expectColour(drawPoint(), {1, 0, 0, 2});
+  glTranslatef(3, 0, 0);
+  expectColour(drawPoint(), {1, 0, 0, 5});
   EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
 }
