@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteVae(document, &bytes, &error)) abort();
   std::string text = FormatVaeJson(DocumentToJson(document));
   std::vector<uint8_t> compiled;
-  if (!CompileVaeJson(text, &compiled, &error)) abort();
+  if (!CompileVaeJson(text, &compiled, &error, nullptr, {.refuseMistakes = false})) abort();
   if (compiled != bytes) abort();
   // A file that read without a warning (other than about its version) is one vaec
   // reproduces byte for byte.

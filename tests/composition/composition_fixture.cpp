@@ -25,7 +25,8 @@ void ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& byte
 std::string CompileComposition(const ScratchDir& dir, const std::string& name, const std::string& json) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(CompileVaeJson(json, &bytes, &error)) << error;
+  // Footage is often added to the composition by the test itself, not through the preload list.
+  EXPECT_TRUE(CompileVaeJson(json, &bytes, &error, nullptr, {.refuseMistakes = false})) << error;
   dir.Write(name, bytes);
   return dir.File(name);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -194,7 +195,8 @@ TEST(Vaec, OmittedFieldsTakeSensibleDefaults) {
       {"start": 2, "end": 12},
       {"footage": 2, "start": 3},
       {"composition": {"layers": [{"end": 4}]}},
-      {"composition": {"uid": 3}}]}})"),
+      {"composition": {"uid": 3}},
+      {"start": 4, "end": 10, "time_stretch": 2, "source_offset": 1, "composition": {"layers": [{}]}}]}})"),
                        &warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(d.header.version, 66);
@@ -221,6 +223,11 @@ TEST(Vaec, OmittedFieldsTakeSensibleDefaults) {
   // Uids that are not given differ from each other and from the ones that are.
   EXPECT_EQ(c.layers[2].nested->record.uid, 2u);
   EXPECT_EQ(c.layers[3].nested->record.uid, 3u);
+  // Without an end of its own or of its layers, a nested composition runs as long as its layer
+  // shows it: 6 s of composition time from source time 1, at half speed, ends at 3.5 s.
+  const VaeComposition& shown = *c.layers[4].nested;
+  EXPECT_EQ(shown.record.end, 3.5f);
+  EXPECT_EQ(shown.layers[0].record.end, 3.5f);
   Json j = Json::parse(R"({"composition": {"layers": [{"composition": {"uid": 1}}, {"composition": {}}]}})");
   VaeDocument auto_;
   std::string error;
@@ -236,12 +243,26 @@ TEST(Vaec, MistakesAreReportedWithTheirPlace) {
     const char* error;
   };
   const Case cases[] = {
-      {"{", "not valid JSON"},
+      {"{", "line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string literal"},
+      {"{\n  \"composition\": {\n    \"end\": 10,\n  }\n}",
+       "line 4, column 3: syntax error while parsing object key - unexpected '}'; expected string literal"},
       {R"({"composition": {"layers": [{"blnd": 2}]}})", "composition.layers[0]: unknown field \"blnd\""},
       {R"({"composition": {"layers": [{"blend": "overlay"}]}})",
        "composition.layers[0].blend: \"overlay\" is none of normal, additive, multiply, subtractive, screen, previous (or a number)"},
       {R"({"composition": {"layers": [{"streams": {"position": [[0, 1], [1, 2, 3]]}}]}})",
-       "composition.layers[0].streams.position[1]: a key holds 3 numbers, fpk + 1 = 2 are needed"},
+       "composition.layers[0].streams.position[1]: this key holds 2 values after its time, key 0 holds 1; every key of a stream holds the same number"},
+      {R"({"composition": {"layers": [{"streams": {"position": {"fpk": 2, "keys": [[0, 1]]}}}]}})",
+       "composition.layers[0].streams.position[0]: a key holds 2 numbers, fpk + 1 = 3 are needed"},
+      {R"({"composition": {"layers": [{"streams": {"opacity": [[0, 0], [2, 1], [1, 0.5]]}}]}})",
+       "composition.layers[0].streams.opacity[2]: key at 1 s comes after a key at 2 s; keys are in ascending time"},
+      {R"({"composition": {"layers": [{"effects": [{"kind": "blur", "streams": {"amount": [[1, 0], [0.5, 1]]}}]}]}})",
+       "composition.layers[0].effects[0].streams.amount[1]: key at 0.5 s comes after a key at 1 s; keys are in ascending time"},
+      {R"({"preload": [{"id": 3, "file": "a.png"}, {"file": "b.png"}], "composition": {"layers": [{"footage": 1}]}})",
+       "composition.layers[0].footage: 1 is no preload item's id (ids: 2, 3)"},
+      {R"({"composition": {"end": 5, "layers": [{"composition": {"layers": [{"type": "footage", "source": 4}]}}]}})",
+       "composition.layers[0].composition.layers[0].source: 4 is no preload item's id (there are no preload items)"},
+      {R"({"composition": {"end": 5, "layers": [{"start": 2, "end": 2, "composition": {"layers": [{"color": "#ffffff"}]}}]}})",
+       "composition.layers[0].composition: without an \"end\" this composition shows nothing: its layer shows no time of it; give it an \"end\""},
       {R"({"composition": {"layers": [{"streams": {"size": 1}}]}})",
        "composition.layers[0].streams: unknown stream \"size\" (position, rotation, scale, opacity, anchor, source_time or an index)"},
       {R"({"composition": {"layers": [{"effects": [{"kind": "glow", "streams": {"amount": 1}}]}]}})",
@@ -271,6 +292,32 @@ TEST(Vaec, MistakesAreReportedWithTheirPlace) {
   EXPECT_FALSE(CompileVaeJson(R"({"preload": [{"file": ")" + longName + "\"}]}", &bytes, &error));
   EXPECT_EQ(error, "preload[0].file: longer than 259 bytes");
   EXPECT_TRUE(CompileVaeJson(R"({"preload": [{"file": ")" + longName.substr(1) + "\"}]}", &bytes, &error));
+}
+
+TEST(Vaec, LayersOutsideTheirCompositionAreWarnedAbout) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(CompileVaeJson(R"({"composition": {"start": 1, "end": 10, "layers": [
+      {"start": 1, "end": 10},
+      {"start": 12, "end": 14},
+      {"start": 0, "end": 1},
+      {"start": 9, "end": 12},
+      {"start": 5, "end": 5},
+      {"start": 2, "end": 4, "composition": {"end": 3, "layers": [{"start": 3.5, "end": 4}]}}]}})",
+                             &bytes, &error, &warnings))
+      << error;
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "composition.layers[1]: its span [12, 14] lies outside the composition's [1, 10]; it is never shown",
+                          "composition.layers[2]: its span [0, 1] lies outside the composition's [1, 10]; it is never shown",
+                          "composition.layers[3]: its span [9, 12] reaches outside the composition's [1, 10]; the part outside is never shown",
+                          "composition.layers[4]: its span [5, 5] ends before it starts; it is never shown",
+                          "composition.layers[5].composition.layers[0]: its span [3.5, 4] lies outside the composition's [0, 3]; it is never shown",
+                      }));
+  // Files for the player's own tests may hold such mistakes on purpose.
+  warnings.clear();
+  EXPECT_TRUE(CompileVaeJson(R"({"composition": {"layers": [{"footage": 2, "end": 1}]}})", &bytes, &error, &warnings, {.refuseMistakes = false}));
+  EXPECT_EQ(warnings, std::vector<std::string>{"composition.layers[0].footage: 2 is no preload item's id (there are no preload items)"});
 }
 
 // A file the tree cannot hold reads the way the player reads it, with a warning for each loss.
@@ -358,12 +405,30 @@ TEST(Vaec, CommandLine) {
   EXPECT_EQ(Slurp(d + "/b.vae"), a);
   std::string help;
   EXPECT_EQ(RunVaec("--help", &help), 0);
-  EXPECT_NE(help.find("vaec c in.json out.vae"), std::string::npos);
+  EXPECT_NE(help.find("vaec c [--check-files DIR] in.json out.vae"), std::string::npos);
   EXPECT_EQ(RunVaec("x"), 2);
   std::string error;
   std::ofstream(d + "/bad.json") << R"({"composition": {"fps": "x"}})";
   EXPECT_EQ(RunVaec("c " + d + "/bad.json " + d + "/bad.vae", &error), 1);
   EXPECT_EQ(error, "Error: " + d + "/bad.json: composition.fps: an integer is needed\n");
+  // Warnings come before the file is written; files are looked for where the player looks.
+  std::ofstream(d + "/files.json") << R"({"preload": [{"file": "gfx\\a.png"}, {"file": "b.v3d.1.CAM", "option": 1},
+      {"file": "c.png"}], "composition": {"end": 4, "layers": [{"end": 5}]}})";
+  EXPECT_EQ(system(("mkdir -p " + d + "/gfx " + d + "/scenes && touch " + d + "/gfx/a.png " + d + "/scenes/b.v3d").c_str()), 0);
+  std::string output;
+  EXPECT_EQ(RunVaec("c " + d + "/files.json " + d + "/files.vae", &output), 0);
+  EXPECT_EQ(output, "Warning: " + d + "/files.json: composition.layers[0]: its span [0, 5] reaches outside the composition's [0, 4]; "
+                    "the part outside is never shown\n");
+  EXPECT_EQ(RunVaec("c --check-files " + d + " " + d + "/files.json " + d + "/files2.vae", &output), 1);
+  EXPECT_NE(output.find("Error: " + d + "/files.json: preload[2].file: \"c.png\" is not found (looked for " + d + "/c.png, " + d +
+                        "/c.png, " + d + "/scenes/c.png, " + d + "/gfx/c.png, " + d + "/maps/c.png)\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("a.png"), std::string::npos);
+  EXPECT_EQ(output.find("b.v3d"), std::string::npos);
+  EXPECT_NE(access((d + "/files2.vae").c_str(), F_OK), 0);
+  EXPECT_EQ(system(("touch " + d + "/maps/c.png 2>/dev/null || (mkdir " + d + "/maps && touch " + d + "/maps/c.png)").c_str()), 0);
+  EXPECT_EQ(RunVaec("c --check-files " + d + " " + d + "/files.json " + d + "/files2.vae"), 0);
   EXPECT_EQ(RunVaec("d " + d + "/missing.vae"), 1);
   std::ofstream(d + "/short.vae") << "1234";
   EXPECT_EQ(RunVaec("d " + d + "/short.vae"), 1);

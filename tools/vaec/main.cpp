@@ -8,17 +8,24 @@
 #include <sstream>
 
 #include "composition/chunk_reader.h"
+#include "tools/vaec/description_file.h"
 #include "tools/vaec/vae_document.h"
 
 namespace {
 
 void Usage(FILE* out) {
   fprintf(out,
-          "usage: vaec c in.json out.vae   compile a composition description\n"
+          "usage: vaec c [--check-files DIR] in.json out.vae\n"
+          "                                compile a composition description; with --check-files\n"
+          "                                every preload file must be found from DIR as the player\n"
+          "                                finds it (as named, or by bare name in DIR, DIR/scenes,\n"
+          "                                DIR/gfx, DIR/maps)\n"
           "       vaec d in.vae [out.json] print a composition file as JSON (to standard output\n"
           "                                without out.json)\n"
           "       vaec --help\n"
-          "A file vaec prints compiles back to the same bytes unless vaec warned about it.\n");
+          "A file vaec prints compiles back to the same bytes unless vaec warned about it.\n"
+          "Mistakes print \"Error: in.json: <where>: <what>\" (exit code 1); things that compile\n"
+          "but look wrong, such as a layer outside its composition's span, print \"Warning: ...\".\n");
 }
 
 bool ReadAll(const char* path, std::string* data) {
@@ -37,18 +44,9 @@ bool WriteAll(const char* path, const void* data, size_t size) {
   return fclose(f) == 0 && ok;
 }
 
-int Compile(const char* in, const char* out) {
-  std::string text;
-  if (!ReadAll(in, &text)) {
-    printf("Error: cannot read %s\n", in);
-    return 1;
-  }
+int Compile(const char* in, const char* out, const char* filesIn) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!CompileVaeJson(text, &bytes, &error)) {
-    printf("Error: %s: %s\n", in, error.c_str());
-    return 1;
-  }
+  if (!CompileDescriptionFile(in, filesIn, &bytes)) return 1;
   if (!WriteAll(out, bytes.data(), bytes.size())) {
     printf("Error: cannot write %s\n", out);
     return 1;
@@ -93,7 +91,8 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  if (argc == 4 && !strcmp(argv[1], "c")) return Compile(argv[2], argv[3]);
+  if (argc == 4 && !strcmp(argv[1], "c")) return Compile(argv[2], argv[3], nullptr);
+  if (argc == 6 && !strcmp(argv[1], "c") && !strcmp(argv[2], "--check-files")) return Compile(argv[4], argv[5], argv[3]);
   if ((argc == 3 || argc == 4) && !strcmp(argv[1], "d")) return Decompile(argv[2], argc == 4 ? argv[3] : nullptr);
   Usage(stderr);
   return 2;

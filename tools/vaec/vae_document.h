@@ -63,13 +63,29 @@ bool WriteVae(const VaeDocument& document, std::vector<uint8_t>* bytes, std::str
 // line to warnings; returns false only when the reader holds no file.
 bool ReadVae(ChunkReader& reader, VaeDocument* document, std::vector<std::string>* warnings);
 
-bool DocumentFromJson(const nlohmann::ordered_json& json, VaeDocument* document, std::string* error);
+// What the compiler refuses beyond the layout's own limits: mistakes the player would read but
+// show wrongly or not at all (a footage layer naming no preload id, keys out of time order, a
+// nested composition that shows no time). With refuseMistakes off they are warnings, so that
+// tests can write such files for the player and a description printed from any file compiles.
+struct VaeJsonOptions {
+  bool refuseMistakes = true;
+};
+
+// Fails with the place and the reason in error. What compiles but looks wrong (a layer outside
+// its composition's span) adds a line to warnings.
+bool DocumentFromJson(const nlohmann::ordered_json& json, VaeDocument* document, std::string* error,
+                      std::vector<std::string>* warnings = nullptr, const VaeJsonOptions& options = {});
 nlohmann::ordered_json DocumentToJson(const VaeDocument& document);
 // The layout vaec prints: one field a line, arrays of numbers on one line.
 std::string FormatVaeJson(const nlohmann::ordered_json& json);
 
-// JSON text to file bytes in one step, for tests that build compositions in code.
-bool CompileVaeJson(const std::string& text, std::vector<uint8_t>* bytes, std::string* error);
+// JSON text to the tree. A text that is not JSON fails with the line and column where it
+// stops being JSON.
+bool ParseVaeJson(const std::string& text, VaeDocument* document, std::string* error,
+                  std::vector<std::string>* warnings = nullptr, const VaeJsonOptions& options = {});
+// JSON text to file bytes in one step (ParseVaeJson, then WriteVae).
+bool CompileVaeJson(const std::string& text, std::vector<uint8_t>* bytes, std::string* error,
+                    std::vector<std::string>* warnings = nullptr, const VaeJsonOptions& options = {});
 
 // Natural number of values of stream index of a layer (effectId < 0) or of an effect.
 int32_t NaturalValues(int32_t effectId, int32_t index);

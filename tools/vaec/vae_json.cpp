@@ -125,14 +125,28 @@ bool Latin1AsBytes(const std::string& s, std::string* out) {
   return true;
 }
 
+// Text of a float as the description would give it: 2.5, 12, -0.125.
+std::string FloatText(float f) { return FloatJson(f).dump(); }
+
 class Parser {
  public:
-  explicit Parser(std::string* error) : error_(error) {}
+  Parser(std::string* error, std::vector<std::string>* warnings, const VaeJsonOptions& options)
+      : error_(error), warnings_(warnings), options_(options) {}
 
   bool Fail(const std::string& where, const std::string& what) {
     *error_ = where + ": " + what;
     return false;
   }
+  void Warn(const std::string& where, const std::string& what) {
+    if (warnings_) warnings_->push_back(where + ": " + what);
+  }
+  // Something the player reads but shows wrongly or not at all.
+  bool Mistake(const std::string& where, const std::string& what) {
+    if (options_.refuseMistakes) return Fail(where, what);
+    Warn(where, what);
+    return true;
+  }
+  void AddFootageId(int32_t id) { footageIds_.insert(id); }
 
   bool Float(const Json& j, const std::string& where, float* out) {
     if (j.is_number()) {
@@ -270,19 +284,33 @@ class Parser {
       out->valuesPerKey = fpk >= 0 ? fpk : natural;
       return true;
     }
+    const bool fpkGiven = fpk >= 0;
+    float previousTime = 0;
     for (size_t k = 0; k < keys->size(); k++) {
       const Json& key = (*keys)[k];
       std::string at = where + "[" + std::to_string(k) + "]";
       if (!key.is_array() || key.empty()) return Fail(at, "a key is an array: its time, then its values");
       if (fpk < 0) fpk = static_cast<int32_t>(key.size()) - 1;
       if (key.size() != static_cast<size_t>(fpk) + 1) {
-        return Fail(at, "a key holds " + std::to_string(key.size()) + " numbers, fpk + 1 = " + std::to_string(fpk + 1) + " are needed");
+        if (fpkGiven) {
+          return Fail(at, "a key holds " + std::to_string(key.size()) + " numbers, fpk + 1 = " + std::to_string(fpk + 1) + " are needed");
+        }
+        return Fail(at, "this key holds " + std::to_string(key.size() - 1) + " values after its time, key 0 holds " +
+                            std::to_string(fpk) + "; every key of a stream holds the same number");
       }
       for (size_t i = 0; i < key.size(); i++) {
         float v;
         if (!Float(key[i], at + "[" + std::to_string(i) + "]", &v)) return false;
         out->keys.push_back(v);
       }
+      // The player looks for the first segment that holds the time, so keys out of order leave
+      // the parameter frozen between them. Equal times are a jump and are fine.
+      float time = out->keys[out->keys.size() - key.size()];
+      if (k > 0 && time < previousTime && !Mistake(at, "key at " + FloatText(time) + " s comes after a key at " + FloatText(previousTime) +
+                            " s; keys are in ascending time")) {
+        return false;
+      }
+      previousTime = time;
     }
     out->valuesPerKey = fpk;
     return true;
@@ -387,6 +415,16 @@ class Parser {
       return Fail(where, "only a footage layer has \"footage\"");
     }
     if (!OptU32(j, "source", where, &r.source)) return false;
+    // The player would mark the layer invalid and never draw it.
+    if (r.type == 2 && !footageIds_.count(static_cast<int32_t>(r.source))) {
+      std::string ids;
+      for (int32_t id : footageIds_) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+      if (!Mistake(where + (j.contains("footage") ? ".footage" : ".source"),
+                  std::to_string(static_cast<int32_t>(r.source)) + " is no preload item's id (" +
+                      (ids.empty() ? "there are no preload items" : "ids: " + ids) + ")")) {
+        return false;
+      }
+    }
     if (j.contains("streams") && !Streams(j["streams"], where + ".streams", -1, &out->streams)) return false;
     if (j.contains("effects")) {
       const Json& effects = j["effects"];
@@ -406,12 +444,13 @@ class Parser {
     if (j.contains("composition")) {
       if (r.type != 3) return Fail(where, "only a layer of type composition has a nested composition");
       out->nested = std::make_unique<VaeComposition>();
-      if (!Composition(j["composition"], where + ".composition", out->nested.get())) return false;
+      if (!Composition(j["composition"], where + ".composition", &r, out->nested.get())) return false;
     }
     return true;
   }
 
-  bool Composition(const Json& j, const std::string& where, VaeComposition* out) {
+  // holder: the layer that shows a nested composition; none for the root.
+  bool Composition(const Json& j, const std::string& where, const VaeLayerRecord* holder, VaeComposition* out) {
     if (!Fields(j, where, {"start", "end", "fps", "uid", "layers", "reserved0", "reserved4", "reserved12", "reserved16"})) {
       return false;
     }
@@ -431,6 +470,17 @@ class Parser {
         !OptU32(j, "reserved16", where, &r.reserved16)) {
       return false;
     }
+    // A nested composition whose layers give no end would end at 0, and every layer that takes
+    // its end with it: it runs for as long as the layer that holds it shows it, in its own time.
+    if (holder && !j.contains("end") && r.end == 0 && !layers.empty()) {
+      double shown = ((double(holder->end) - holder->start) + holder->sourceOffset - (double(holder->timeOffset) - holder->start)) /
+                     holder->timeStretch;
+      if (std::isfinite(shown) && shown > 0) r.end = static_cast<float>(shown);
+      if (!(r.end > r.start) &&
+          !Mistake(where, "without an \"end\" this composition shows nothing: its layer shows no time of it; give it an \"end\"")) {
+        return false;
+      }
+    }
     if (j.contains("uid")) {
       if (!U32(j["uid"], where + ".uid", &r.uid)) return false;
     } else {
@@ -438,10 +488,25 @@ class Parser {
     }
     for (size_t i = 0; i < layers.size(); i++) {
       VaeLayer layer;
-      if (!Layer(layers[i], where + ".layers[" + std::to_string(i) + "]", r.end, &layer)) return false;
+      std::string at = where + ".layers[" + std::to_string(i) + "]";
+      if (!Layer(layers[i], at, r.end, &layer)) return false;
+      CheckSpan(at, layer.record, r);
       out->layers.push_back(std::move(layer));
     }
     return true;
+  }
+
+  // A layer is only drawn inside its composition's span.
+  void CheckSpan(const std::string& where, const VaeLayerRecord& layer, const VaeCompositionRecord& c) {
+    std::string span = "[" + FloatText(layer.start) + ", " + FloatText(layer.end) + "]";
+    std::string of = "the composition's [" + FloatText(c.start) + ", " + FloatText(c.end) + "]";
+    if (!(layer.end > layer.start)) {
+      Warn(where, "its span " + span + " ends before it starts; it is never shown");
+    } else if (layer.end <= c.start || layer.start >= c.end) {
+      Warn(where, "its span " + span + " lies outside " + of + "; it is never shown");
+    } else if (layer.start < c.start || layer.end > c.end) {
+      Warn(where, "its span " + span + " reaches outside " + of + "; the part outside is never shown");
+    }
   }
 
   // Nested compositions are told apart by uid in the player's render cache, so the uids that
@@ -464,6 +529,9 @@ class Parser {
 
  private:
   std::string* error_;
+  std::vector<std::string>* warnings_;
+  VaeJsonOptions options_;
+  std::set<int32_t> footageIds_;
   std::set<uint32_t> usedUids_;
   uint32_t nextUid_ = 1;
 };
@@ -580,9 +648,10 @@ int32_t NaturalValues(int32_t effectId, int32_t index) {
   return effectId == 4 && index == 2 ? 2 : 1;
 }
 
-bool DocumentFromJson(const Json& j, VaeDocument* document, std::string* error) {
+bool DocumentFromJson(const Json& j, VaeDocument* document, std::string* error, std::vector<std::string>* warnings,
+                      const VaeJsonOptions& options) {
   *document = VaeDocument();
-  Parser p(error);
+  Parser p(error, warnings, options);
   if (!p.Fields(j, "file", {"version", "flags", "defparams", "parammode", "root_id", "preload", "composition"})) return false;
   VaeFileHeader& h = document->header;
   if (!p.OptI32(j, "version", "file", &h.version) || !p.OptU32(j, "flags", "file", &h.flags) ||
@@ -613,13 +682,14 @@ bool DocumentFromJson(const Json& j, VaeDocument* document, std::string* error) 
         return p.Fail(at, "\"file\" is needed");
       }
       if (item.file.size() >= static_cast<size_t>(kVaeMaxName)) return p.Fail(at + ".file", "longer than 259 bytes");
+      p.AddFootageId(item.record.footageId);
       document->preload.push_back(std::move(item));
     }
   }
   if (j.contains("composition")) {
     p.CollectUids(j["composition"]);
     document->composition = std::make_unique<VaeComposition>();
-    if (!p.Composition(j["composition"], "composition", document->composition.get())) return false;
+    if (!p.Composition(j["composition"], "composition", nullptr, document->composition.get())) return false;
   }
   return true;
 }
@@ -687,12 +757,50 @@ std::string FormatVaeJson(const Json& json) {
   return out + "\n";
 }
 
-bool CompileVaeJson(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    *error = "not valid JSON";
+namespace {
+
+// Hears only the parser's complaint: where the text stops being JSON and why.
+class SyntaxError : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    // The library's text reads "[json.exception.parse_error.101] parse error at line 3,
+    // column 5: syntax error while ...": keep it from the line on.
+    message = e.what();
+    size_t at = message.find("line ");
+    if (at != std::string::npos) message = message.substr(at);
     return false;
   }
+  std::string message = "not valid JSON";
+};
+
+}  // namespace
+
+bool ParseVaeJson(const std::string& text, VaeDocument* document, std::string* error, std::vector<std::string>* warnings,
+                  const VaeJsonOptions& options) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    SyntaxError syntax;
+    Json::sax_parse(text, &syntax);
+    *error = syntax.message;
+    return false;
+  }
+  return DocumentFromJson(j, document, error, warnings, options);
+}
+
+bool CompileVaeJson(const std::string& text, std::vector<uint8_t>* bytes, std::string* error, std::vector<std::string>* warnings,
+                    const VaeJsonOptions& options) {
   VaeDocument document;
-  return DocumentFromJson(j, &document, error) && WriteVae(document, bytes, error);
+  return ParseVaeJson(text, &document, error, warnings, options) && WriteVae(document, bytes, error);
 }
