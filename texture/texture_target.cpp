@@ -74,9 +74,12 @@ bool Texture::uploadPixels(const uint8_t* data, int32_t bits, int32_t w, int32_t
     glTexSubImage2D(target, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, data);
   } else {
     glTexImage2D(target, 0, internal, w, h, 0, format, GL_UNSIGNED_BYTE, data);
-    const bool mipmapped = kind == TEXTYPE_2D && mipCount > 0;
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (kind == TEXTYPE_NXM) {
+      setRectangleFilters();
+    } else {
+      glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+      glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   unbind(0);

@@ -40,6 +40,8 @@ void setFilters(GLenum target, GLint minification) {
 
 }  // namespace
 
+void setRectangleFilters() { setFilters(GL_TEXTURE_RECTANGLE_NV, GL_LINEAR); }
+
 void specifyImage(Texture* t) {
   Formats f;
   if (!chooseFormats(t, &f)) return;
@@ -71,7 +73,7 @@ void specifyImage(Texture* t) {
     }
     case TEXTYPE_NXM:
       glTexImage2D(GL_TEXTURE_RECTANGLE_NV, 0, f.internal, w, h, 0, f.format, GL_UNSIGNED_BYTE, t->pixels.get());
-      setFilters(GL_TEXTURE_RECTANGLE_NV, GL_NEAREST);
+      setRectangleFilters();
       t->bytesUsed = int32_t(int64_t(w) * h * f.countedBits / 8);
       break;
     default: {

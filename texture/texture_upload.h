@@ -10,3 +10,9 @@ void upload(Texture* texture);
 // formats from bitsPerPixel, the kind and the manager's s3tc option, and sets bytesUsed.
 // 8-bit records need their palette and must be 2D (fatal otherwise).
 void specifyImage(Texture* texture);
+// Filters of a rectangle texture (GL_TEXTURE_RECTANGLE_NV, bound on the active unit): linear both
+// ways. Rectangles have no mipmaps, and Mesa's level-of-detail for them counts a texel as if the
+// coordinates were normalised, so with a nearest minification filter every enlargement by less
+// than the texture's size is taken for a reduction and sampled nearest (8-pixel steps on a 40x32
+// image enlarged to 320x240). With both filters linear the choice no longer matters.
+void setRectangleFilters();
