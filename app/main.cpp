@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
 
   TextureManager* textures = new TextureManager;
   textures->fileSystem = files;
+  textures->readContextLimits();
   textures->s3tc = settings.texDetail >= 2;
   textures->paletteNormalMaps = settings.texDetail >= 1;
   ShowLoadingScreen(line.loadingPath, window, textures, files);

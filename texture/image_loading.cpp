@@ -19,14 +19,14 @@
 namespace {
 
 // The wavelet decoder works on the whole file in memory.
-uint8_t* decodeWaveletFile(VirtualFile* file, int32_t* width, int32_t* height) {
+uint8_t* decodeWaveletFile(VirtualFile* file, int32_t maxSide, int32_t* width, int32_t* height) {
   const int32_t size = file->Size();
   if (size <= 0) return nullptr;
   uint8_t* bytes = new (std::nothrow) uint8_t[size_t(size) + 2];
   if (!bytes) return nullptr;
   uint8_t* texels = nullptr;
   const int32_t got = file->Read(bytes, size);
-  if (got > 0) texels = decodeWaveletImage(bytes, got, width, height);
+  if (got > 0) texels = decodeWaveletImage(bytes, got, width, height, maxSide);
   delete[] bytes;
   return texels;
 }
@@ -52,10 +52,12 @@ bool hasImageDecoder(const char* name) {
 
 uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
   FileSystem* files = texture && texture->owner ? texture->owner->fileSystem : nullptr;
-  return decodeImageFile(files, path, width, height, hasAlpha);
+  const int32_t maxSide = files ? texture->owner->maxImageSide : kDefaultMaxImageSide;
+  return decodeImageFile(files, path, width, height, hasAlpha, maxSide);
 }
 
-uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
+uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
+                         int32_t maxSide) {
   *width = 0;
   *height = 0;
   *hasAlpha = false;
@@ -79,19 +81,19 @@ uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, in
   Profiler::Begin("95image loading");
   if (std::strcmp(kind, "JPG") == 0) {
     std::printf("(JPEG)...");
-    texels = decodeJpeg(file, &w, &h);
+    texels = decodeJpeg(file, &w, &h, maxSide);
     if (texels) {
       swapRedBlue(texels, w * h);
       flipRows(texels, w, h);
     }
   } else if (std::strcmp(kind, "VW2") == 0) {
-    texels = decodeWaveletFile(file, &w, &h);
+    texels = decodeWaveletFile(file, maxSide, &w, &h);
     if (texels) flipRows(texels, w, h);
   } else if (std::strcmp(kind, "LWF") == 0) {
     std::printf("(LWF)...no supported yet.");
   } else if (std::strcmp(kind, "PNG") == 0) {
     std::printf("(PNG)...");
-    texels = decodePng(file, &w, &h);
+    texels = decodePng(file, &w, &h, maxSide);
     if (texels) {
       swapRedBlue(texels, w * h);
       flipRows(texels, w, h);
@@ -99,7 +101,7 @@ uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, in
     }
   } else if (std::strcmp(kind, "TGA") == 0) {
     std::printf("(TGA)...");
-    texels = decodeTga(file, &w, &h);
+    texels = decodeTga(file, &w, &h, maxSide);
     if (texels) {
       swapRedBlue(texels, w * h);
       *hasAlpha = true;

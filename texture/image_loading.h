@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "texture/image_limits.h"
+
 class FileSystem;
 struct Texture;
 
@@ -17,9 +19,11 @@ bool hasImageDecoder(const char* name);
 
 // Returns a buffer (delete[]) of width x height texels of R, G, B, A, rows bottom first, or
 // null. hasAlpha is true for PNG and TGA, whose A bytes carry the image's alpha; callers never
-// read the A bytes of the others.
+// read the A bytes of the others. Pictures are bounded by the manager's maxImageSide and by what
+// their file can hold (image_limits.h).
 uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
 
 // The same through a file system directly: what decodeImage does once it has reached the
 // texture's manager's file system. Null files give null, without a log line.
-uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
+uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
+                         int32_t maxSide = kDefaultMaxImageSide);

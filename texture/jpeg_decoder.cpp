@@ -16,12 +16,18 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "texture/image_limits.h"
 #include "texture/image_rows.h"
 #include "vfs/virtual_file.h"
 
 namespace {
 
 constexpr int32_t kSourceBufferSize = 4096;
+// Every 8 x 8 block of the fullest component costs at least one coded bit.
+constexpr int64_t kMaxTexelsPerByte = 8 * 64;
+// Progressive files of real pictures use about ten scans; a file of thousands of tiny scans
+// would make the library walk its whole coefficient buffer for each.
+constexpr int kMaxScans = 100;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -82,9 +88,17 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
 
 void termSource(j_decompress_ptr) {}
 
+void limitScans(j_common_ptr cinfo) {
+  j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompress->input_scan_number > kMaxScans) {
+    std::fprintf(stderr, "Error: JPEG: more than %d scans\n", kMaxScans);
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+  }
+}
+
 }  // namespace
 
-uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height) {
+uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
@@ -113,7 +127,16 @@ uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height) {
   src->startOfFile = true;
   cinfo.src = &src->pub;
 
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = limitScans;
+  cinfo.progress = &progress;
+
   jpeg_read_header(&cinfo, TRUE);
+  if (!imageSizeAllowed("JPEG", cinfo.image_width, cinfo.image_height, maxSide, file->Size(),
+                        int64_t(file->Size()) * kMaxTexelsPerByte)) {
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
   if (cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) {
     std::fprintf(stderr, "Warning: JPEG: %d-component colour space not supported\n",
                  cinfo.num_components);

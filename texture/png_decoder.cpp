@@ -11,10 +11,20 @@
 #include <cstdio>
 #include <new>
 
+#include "texture/image_limits.h"
 #include "texture/image_rows.h"
 #include "vfs/virtual_file.h"
 
 namespace {
+
+// No chunk the decoder keeps (palette, transparency) comes near this. libpng only warns about
+// a longer ancillary chunk and then allocates it anyway, which is why every ancillary chunk
+// but tRNS is skipped unread as well.
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+constexpr png_byte kKeptAncillaryChunks[] = "tRNS";
+constexpr png_uint_32 kMaxCachedChunks = 64;
+// Deflate turns one compressed byte into at most about 1032.
+constexpr int64_t kMaxInflateRatio = 1032;
 
 void readFromFile(png_structp png, png_bytep destination, png_size_t count) {
   VirtualFile* file = static_cast<VirtualFile*>(png_get_io_ptr(png));
@@ -35,7 +45,7 @@ void onWarning(png_structp, png_const_charp message) {
 
 }  // namespace
 
-uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height) {
+uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
@@ -55,10 +65,18 @@ uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height) {
     return nullptr;
   }
   png_set_read_fn(png, file, readFromFile);
+  png_set_user_limits(png, png_uint_32(maxSide), png_uint_32(maxSide));
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKeptAncillaryChunks, 1);
   png_read_info(png, info);
   png_uint_32 w = 0, h = 0;
   int bitDepth = 0, colorType = 0;
   png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+  const int64_t bitsPerTexel = int64_t(png_get_channels(png, info)) * bitDepth;
+  const int64_t producible = int64_t(file->Size()) * kMaxInflateRatio * 8 / bitsPerTexel;
+  if (!imageSizeAllowed("PNG", w, h, maxSide, file->Size(), producible)) png_longjmp(png, 1);
 
   png_set_strip_16(png);
   png_set_bgr(png);

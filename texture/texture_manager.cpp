@@ -27,6 +27,12 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 
 TextureManager::~TextureManager() { freeAll(); }
 
+void TextureManager::readContextLimits() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  if (side > 0) maxImageSide = side;
+}
+
 std::string TextureManager::makeKey(const char* name, const char* second, float x, float y, float z) const {
   const char* format = "%s+%s@%f:%f:%f@%s:%s:%s";
   const char* words[3] = {mip ? "mip" : "", fade ? "fade" : "", s3tc ? "s3tc" : ""};

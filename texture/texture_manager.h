@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "texture/image_limits.h"
 #include "texture/map_ref.h"
 #include "texture/texture.h"
 
@@ -35,6 +36,11 @@ class TextureManager {
   bool clearTransparentColor = false;  // texels of alpha 0 get colour 0, 0, 0
   bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
   FileSystem* fileSystem = nullptr;    // every image is opened through it
+  // No decoded picture may have a longer side (readContextLimits sets the context's own).
+  int32_t maxImageSide = kDefaultMaxImageSide;
+
+  // Takes GL_MAX_TEXTURE_SIZE of the current context as maxImageSide.
+  void readContextLimits();
 
   // Loaders; each returns a registered texture with a GL object, or null where noted. Size
   // rule violations and undecodable images are fatal.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "texture/image_limits.h"
 #include "texture/image_rows.h"
 #include "vfs/virtual_file.h"
 
@@ -112,7 +113,7 @@ void decodeRunLength(ByteSource& source, uint8_t* texels, int32_t total, int32_t
 
 }  // namespace
 
-uint8_t* decodeTga(VirtualFile* file, int32_t* width, int32_t* height) {
+uint8_t* decodeTga(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
@@ -129,10 +130,16 @@ uint8_t* decodeTga(VirtualFile* file, int32_t* width, int32_t* height) {
   if (type != kTypeTrueColor && type != kTypeTrueColorRle) return nullptr;
   if (!source.skip(idLength)) return nullptr;
 
+  const int32_t bytesPerTexel = depth / 8;
+  // Raw data holds one texel per bytesPerTexel bytes; the smallest run-length packet (a run) is
+  // a header byte and one texel, and stands for at most 128 texels.
+  const int64_t dataBytes = int64_t(file->Size()) - kHeaderSize - idLength;
+  const int64_t producible =
+      type == kTypeTrueColor ? dataBytes / bytesPerTexel : (dataBytes + bytesPerTexel) / (1 + bytesPerTexel) * 128;
+  if (!imageSizeAllowed("TGA", w, h, maxSide, file->Size(), producible)) return nullptr;
   uint8_t* texels = allocateImage(w, h, true);
   if (!texels) return nullptr;
   const int32_t total = w * h;
-  const int32_t bytesPerTexel = depth / 8;
   if (type == kTypeTrueColor) {
     readTexels(source, texels, total, bytesPerTexel);
   } else if (!source.atEnd()) {

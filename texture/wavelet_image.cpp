@@ -8,10 +8,12 @@
 #include "texture/wavelet_image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "texture/image_limits.h"
 #include "texture/wavelet_spiht.h"
 #include "texture/wavelet_transform.h"
 
@@ -44,7 +46,8 @@ struct Planes {
 
 }  // namespace
 
-uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width, int32_t* height) {
+uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width, int32_t* height,
+                            int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!bytes || byteCount < kHeaderSize) {
@@ -73,6 +76,9 @@ uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
     printf("Error: VW2 image size %ix%i is not valid\n", w, h);
     return nullptr;
   }
+  // Every size is legal whatever the coded bits: a plane without them is flat. Only the texture
+  // limit bounds the planes.
+  if (!imageSizeAllowed("VW2", w, h, maxSide, byteCount, INT64_MAX)) return nullptr;
 
   // Check every channel block before any memory is spent on planes.
   const uint8_t* block[kMaxPlanes] = {};
@@ -101,14 +107,14 @@ uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
   SpihtPlaneDecoder decoder;
   for (int32_t c = 0; c < channels; ++c) {
     planes.plane[c] = new (std::nothrow) float[planeSize];
-    if (!temp || !planes.plane[c] || !createSpihtPlaneDecoder(&decoder, a)) {
+    const int32_t codedSize = readInt32(block[c] + 8);
+    if (!temp || !planes.plane[c] || !createSpihtPlaneDecoder(&decoder, a, codedSize)) {
       if (!temp || !planes.plane[c]) printf("Error: not enough memory for a %ix%i VW2 image\n", w, h);
       delete[] temp;
       return nullptr;
     }
     const float scale = readFloat(block[c]);
     const int32_t bitBudget = readInt32(block[c] + 4);
-    const int32_t codedSize = readInt32(block[c] + 8);
     decodeSpihtPlane(&decoder, block[c] + kChannelHeaderSize, codedSize, bitBudget);
     const float step = scale / 32767.0f;
     float* plane = planes.plane[c];

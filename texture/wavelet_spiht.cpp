@@ -35,18 +35,25 @@ T* allocate(size_t count) {
 
 }  // namespace
 
-bool createSpihtPlaneDecoder(SpihtPlaneDecoder* d, int32_t a) {
+bool createSpihtPlaneDecoder(SpihtPlaneDecoder* d, int32_t a, int32_t maxCodedBytes) {
   destroySpihtPlaneDecoder(d);
   const size_t n = size_t(a) * size_t(a);
   d->size = a;
   d->sizeShift = 0;
   while ((int32_t(1) << d->sizeShift) < a) ++d->sizeShift;
   d->coefficients = allocate<int32_t>(n);
-  d->insignificantPixels = allocate<uint32_t>(n);
   // Each coefficient with offspring enters LIS at most once as type A and once as type B, and
   // the three roots may enter without offspring: never more than a*a/2 + 3 entries in one pass.
-  d->insignificantSets = allocate<uint32_t>(n + 4);
-  d->significantPixels = allocate<uint32_t>(n);
+  // Lists grow only where a 1 bit was read: a type A set that turned significant adds four
+  // coefficients to LIP or LSP and one type B set, a type B set four type A sets. So no list
+  // holds more than 4 entries per coded bit beyond the 4 roots, which bounds a small file's
+  // lists however large its planes.
+  d->maxCodedBytes = maxCodedBytes < 0 ? 0 : maxCodedBytes;
+  const size_t byBits = size_t(d->maxCodedBytes) * 8 * 4 + 8;
+  const size_t entries = n + 4 < byBits ? n + 4 : byBits;
+  d->insignificantPixels = allocate<uint32_t>(entries);
+  d->insignificantSets = allocate<uint32_t>(entries);
+  d->significantPixels = allocate<uint32_t>(entries);
   if (!d->coefficients || !d->insignificantPixels || !d->insignificantSets || !d->significantPixels) {
     printf("Error: not enough memory to decode a %ix%i wavelet plane\n", a, a);
     destroySpihtPlaneDecoder(d);
@@ -84,7 +91,7 @@ void decodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedB
   lis[lisCount++] = uint32_t(a) << 1;
   lis[lisCount++] = (uint32_t(a) + 1) << 1;
 
-  BitReader in{coded, int64_t(codedBytes) * 8};
+  BitReader in{coded, int64_t(codedBytes < d->maxCodedBytes ? codedBytes : d->maxCodedBytes) * 8};
   const int64_t budget = bitBudget;
 
   // Offspring of (i, j) start at (2i, 2j); (0, 0) and the coefficients of the last level have none.

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 
-// Everything one plane needs, sized a x a and allocated once per plane; the lists never grow.
+// Everything one plane needs, allocated once per plane; the lists never grow. The coefficients
+// are a x a; each list holds what the coded bits can put in it (see createSpihtPlaneDecoder).
 struct SpihtPlaneDecoder {
   int32_t size = 0;        // a, a power of two >= 2
   int32_t sizeShift = 0;   // log2(a)
+  int32_t maxCodedBytes = 0;  // the lists are sized for planes coded in at most this many bytes
   int32_t* coefficients = nullptr;
   uint32_t* insignificantPixels = nullptr;  // LIP: coefficient indices
   uint32_t* insignificantSets = nullptr;    // LIS: index << 1 | 1 for type B (beyond the offspring)
@@ -21,10 +23,12 @@ struct SpihtPlaneDecoder {
   int64_t significantPixelCount = 0;
 };
 
-// False when the memory for an a x a plane cannot be had (prints "Error: ...").
-bool createSpihtPlaneDecoder(SpihtPlaneDecoder* decoder, int32_t a);
+// False when the memory for an a x a plane cannot be had (prints "Error: ..."). `maxCodedBytes`
+// bounds the coded size of the planes it will decode; the default serves any.
+bool createSpihtPlaneDecoder(SpihtPlaneDecoder* decoder, int32_t a, int32_t maxCodedBytes = INT32_MAX);
 void destroySpihtPlaneDecoder(SpihtPlaneDecoder* decoder);
 
-// Decodes into decoder->coefficients (row-major, a x a) from `codedBytes` bytes of coded bits.
+// Decodes into decoder->coefficients (row-major, a x a) from `codedBytes` bytes of coded bits
+// (no more than the decoder was made for are read).
 void decodeSpihtPlane(SpihtPlaneDecoder* decoder, const uint8_t* coded, int32_t codedBytes,
                       int32_t bitBudget);

@@ -64,13 +64,13 @@ class QuietStdout {
   int saved_;
 };
 
-using Decoder = uint8_t* (*)(VirtualFile*, int32_t*, int32_t*);
+using Decoder = uint8_t* (*)(VirtualFile*, int32_t*, int32_t*, int32_t);
 
 void runDecode(benchmark::State& state, const std::vector<uint8_t>& file, Decoder decode) {
   for (auto _ : state) {
     MemoryFile memory(file);
     int32_t w, h;
-    uint8_t* texels = decode(&memory, &w, &h);
+    uint8_t* texels = decode(&memory, &w, &h, kDefaultMaxImageSide);
     benchmark::DoNotOptimize(texels);
     delete[] texels;
   }

@@ -84,7 +84,8 @@ TEST(AudioDecoder, BrokenAndForeignFilesFailWithAMessage) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(WriteFile(dir.File(name), bytes));
     std::unique_ptr<AudioDecoder> decoder;
-    std::string log = Printed([&] { decoder = OpenAudioDecoder(dir.File(name).c_str(), kRate, true); });
+    const std::string path = dir.File(name);
+    std::string log = Printed([&] { decoder = OpenAudioDecoder(path.c_str(), kRate, true); });
     EXPECT_EQ(decoder, nullptr);
     EXPECT_EQ(log.rfind("Error: ", 0), 0u) << log;
   }

@@ -1,0 +1,138 @@
+// Pictures are bounded by their input: files whose headers claim more than a texture can hold,
+// or more than their own bytes can produce, are refused before the picture is allocated, and
+// a legal picture costs what it needs. Each case is decoded through the player's image loading
+// in a child process whose peak resident memory is measured.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/bounded_input/campaign_inputs.h"
+#include "tests/bounded_input/peak_memory.h"
+#include "tests/texture/image_fixtures.h"
+#include "texture/image_loading.h"
+#include "vfs/file_system.h"
+
+namespace {
+
+constexpr int64_t kMegabyte = 1 << 20;
+// No input may cost more than this beyond what a legal picture of its size needs.
+constexpr int64_t kSmallInputBudget = 64 * kMegabyte;
+// Far more than any case needs, far less than the gigabytes the campaign's files took.
+constexpr int64_t kAddressLimit = int64_t(3) << 30;
+
+struct Decode {
+  bool decoded = false;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+WorkCost decodeInChild(const std::string& path, int32_t maxSide) {
+  return measureInChild(
+      [&] {
+        FileSystem files;
+        files.Init(nullptr, 0);
+        int32_t w = 0, h = 0;
+        bool alpha = false;
+        std::unique_ptr<uint8_t[]> texels(decodeImageFile(&files, path.c_str(), &w, &h, &alpha, maxSide));
+        return texels != nullptr;
+      },
+      kAddressLimit);
+}
+
+TEST(ImageBounds, CampaignInputsAreRefusedInBoundedMemoryAndTime) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"12 KB VW2 claiming 32767 x 32767", "huge.vw2", campaign::hugeWavelet(),
+       "Error: VW2: picture of 32767x32767 is larger than a texture can be (16384x16384)"},
+      {"32-byte run-length TGA claiming 51200 x 8237", "wide.tga", campaign::runLengthTga(51200, 8237, 32),
+       "Error: TGA: picture of 51200x8237 is larger than a texture can be"},
+      {"32-byte run-length TGA claiming 16384 x 16384", "square.tga", campaign::runLengthTga(16384, 16384, 32),
+       "Error: TGA: a file of 32 bytes cannot hold a picture of 16384x16384"},
+      {"469-byte TGA claiming 65535 x 2770", "slow.tga", campaign::slowTga(65535, 2770),
+       "Error: TGA: picture of 65535x2770 is larger than a texture can be"},
+      {"469-byte TGA claiming 16384 x 11076", "slow2.tga", campaign::slowTga(16384, 11076),
+       "Error: TGA: a file of 469 bytes cannot hold a picture of 16384x11076"},
+      {"78-byte PNG with a 0x42000000-byte sPLT chunk", "chunk.png", campaign::hugeChunkPng(),
+       "Warning: PNG: sPLT: chunk data is too large"},
+      {"JPEG of a few hundred bytes claiming 16000 x 16000", "claim.jpg",
+       campaign::claimingJpeg(dir.file("scratch.jpg"), 16000, 16000), "cannot hold a picture of 16000x16000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.bytes.size() < 13000);
+    const std::string path = dir.file(c.name);
+    writeBytes(path, c.bytes);
+    const WorkCost cost = decodeInChild(path, 16384);
+    ASSERT_TRUE(cost.ran) << cost.errors;
+    EXPECT_FALSE(cost.result);
+    EXPECT_NE(cost.errors.find(c.error), std::string::npos) << "[" << cost.errors << "]";
+    EXPECT_LT(cost.peakGrowth, kSmallInputBudget);
+    // Refusals take milliseconds; the bound only has to survive a loaded machine.
+    EXPECT_LT(cost.seconds, 5.0);
+    std::printf("%s: %zu bytes, refused in %.3f s, peak +%.1f MB\n", c.what, c.bytes.size(), cost.seconds,
+                double(cost.peakGrowth) / kMegabyte);
+  }
+}
+
+TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int64_t texels;
+  } cases[] = {
+      // 4 bytes per run of 128 texels: 512 KB hold a whole 4096 x 4096 picture.
+      {"run-length TGA of 4096 x 4096", "runs.tga", campaign::runLengthTga(4096, 4096, 18 + 4096 * 4096 / 32),
+       int64_t(4096) * 4096},
+      // A VW2 plane without coded bits is flat: any size is legal, and costs its planes.
+      {"VW2 of 1024 x 1024 with few coded bits", "flat.vw2", campaign::wavelet(1024, 1024, 16),
+       int64_t(1024) * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(c.name);
+    writeBytes(path, c.bytes);
+    const WorkCost cost = decodeInChild(path, 16384);
+    ASSERT_TRUE(cost.ran) << cost.errors;
+    EXPECT_TRUE(cost.result) << cost.errors;
+    // The picture itself, plus the working planes of VW2 (three float planes of the square and
+    // one of coefficients).
+    const int64_t need = c.texels * 4 * (std::string(c.name).ends_with(".vw2") ? 5 : 1);
+    EXPECT_LT(cost.peakGrowth, std::max(kSmallInputBudget, need + need / 4));
+    std::printf("%s: %zu bytes, decoded in %.3f s, peak +%.1f MB\n", c.what, c.bytes.size(), cost.seconds,
+                double(cost.peakGrowth) / kMegabyte);
+  }
+}
+
+// The limit the player reads from its GL context reaches every decoder.
+TEST(ImageBounds, TextureSideLimitReachesEveryDecoder) {
+  TempDir dir;
+  std::vector<std::string> paths = {dir.file("a.png"), dir.file("a.jpg"), dir.file("a.tga"), dir.file("a.vw2")};
+  writePng(paths[0], 64, 8, 3, std::vector<uint8_t>(64 * 8 * 3, 50));
+  writeJpeg(paths[1], 64, 8, 3, std::vector<uint8_t>(64 * 8 * 3, 50));
+  writeBytes(paths[2], campaign::runLengthTga(64, 8, 64));
+  writeBytes(paths[3], campaign::wavelet(64, 8, 16));
+  FileSystem files;
+  files.Init(nullptr, 0);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    for (int32_t maxSide : {64, 63}) {
+      int32_t w = 0, h = 0;
+      bool alpha = false;
+      std::unique_ptr<uint8_t[]> texels(decodeImageFile(&files, path.c_str(), &w, &h, &alpha, maxSide));
+      EXPECT_EQ(texels != nullptr, maxSide == 64) << "limit " << maxSide;
+    }
+  }
+}
+
+}  // namespace

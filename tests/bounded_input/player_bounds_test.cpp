@@ -1,0 +1,85 @@
+// The campaign's files in the real player: a composition showing one of them stops at load with
+// the decoder's line, having cost no more memory than the same composition with a legal picture.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/bounded_input/campaign_inputs.h"
+#include "tests/bounded_input/peak_memory.h"
+#include "tests/texture/image_fixtures.h"
+#include "tools/vaec/vae_document.h"
+
+namespace {
+
+constexpr int64_t kMegabyte = 1 << 20;
+
+struct PlayerRun {
+  int exitCode = -1;
+  int64_t peakResident = -1;
+  std::string output;
+};
+
+PlayerRun playImage(const TempDir& dir, const std::string& image) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(CompileVaeJson(R"({"preload": [{"id": 1, "file": ")" + image + R"("}],
+      "composition": {"end": 1, "layers": [
+        {"footage": 1, "streams": {"position": [0.5, 0.5], "scale": [1, 1], "opacity": 1}}]}})",
+                             &bytes, &error))
+      << error;
+  const std::string vae = dir.file("show.vae");
+  writeBytes(vae, bytes);
+  const std::string log = dir.file("player.log");
+  PlayerRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    execl(VAE_BINARY_DIR "/app/player", "player", vae.c_str(), "-automode", nullptr);
+    _exit(127);
+  }
+  run.peakResident = childPeakResident(pid, &run.exitCode);
+  std::ifstream in(log);
+  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
+  TempDir dir;
+  const std::string legal = dir.file("legal.png");
+  writePng(legal, 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
+  const PlayerRun baseline = playImage(dir, legal);
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"huge.vw2", campaign::hugeWavelet()},
+      {"wide.tga", campaign::runLengthTga(51200, 8237, 32)},
+      {"slow.tga", campaign::slowTga(16384, 11076)},
+      {"chunk.png", campaign::hugeChunkPng()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    writeBytes(path, c.bytes);
+    const PlayerRun run = playImage(dir, path);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: texture image " + path + " is not usable."), std::string::npos)
+        << run.output;
+    EXPECT_LT(run.peakResident, baseline.peakResident + 64 * kMegabyte);
+    std::printf("%s: player peak %.0f MB (with a legal 64 x 64 picture %.0f MB)\n", c.name,
+                double(run.peakResident) / kMegabyte, double(baseline.peakResident) / kMegabyte);
+  }
+}
+
+}  // namespace
