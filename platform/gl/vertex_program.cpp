@@ -46,6 +46,11 @@ struct State {
   uint32_t trackVersion = 1;
 
   uint16_t arrays = 0;          // NV attribute arrays enabled by the program
+  // v[2], v[4], v[5] last set by glVertexAttrib4fNV: the conventional current values hold
+  // only their first components, so the program reads the generic current value instead
+  // while the conventional one still equals what was set (nothing changed it since).
+  uint16_t currentGeneric = 0;
+  float current[kVpAttributes][4] = {};
   uint16_t appliedArrays = 0;   // generic arrays enabled in the driver
   bool colorSumForced = false;  // color sum switched on for vertex program mode
   int textureCoordinates = 8;
@@ -135,6 +140,33 @@ void uploadTrackedCopies(uint32_t copies) {
     vertexProgramTrackedRows(g.track[group], rows);
     glProgramEnvParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, GLuint(group * 4), 4, &rows[0][0]);
   }
+}
+
+// Of the attributes in wanted, those whose current value is the generic one (currentGeneric)
+// with no conventional array in the way. A conventional current value that no longer equals
+// what glVertexAttrib4fNV set was changed by a conventional call, which sets v[n] itself.
+uint16_t currentGenericAttributes(uint16_t wanted) {
+  struct Alias {
+    int index;
+    GLenum array, current;
+  };
+  static const Alias kAliases[] = {{2, GL_NORMAL_ARRAY, GL_CURRENT_NORMAL},
+                                   {4, GL_SECONDARY_COLOR_ARRAY, GL_CURRENT_SECONDARY_COLOR},
+                                   {5, GL_FOG_COORD_ARRAY, GL_CURRENT_FOG_COORD}};
+  uint16_t result = 0;
+  for (const Alias& a : kAliases) {
+    uint16_t bit = uint16_t(1u << a.index);
+    if (!(wanted & g.currentGeneric & bit) || glIsEnabled(a.array)) continue;
+    float now[4] = {};
+    glGetFloatv(a.current, now);
+    int components = a.index == 5 ? 1 : 3;
+    if (std::memcmp(now, g.current[a.index], sizeof(float) * size_t(components)) == 0) {
+      result = uint16_t(result | bit);
+    } else {
+      g.currentGeneric = uint16_t(g.currentGeneric & ~bit);
+    }
+  }
+  return result;
 }
 
 void applyArrays(uint16_t wanted) {
@@ -399,19 +431,25 @@ void APIENTRY layer_glVertexAttribPointerNV(GLuint index, GLint size, GLenum typ
 
 void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
   if (index >= GLuint(kVpAttributes)) return layerError(GL_INVALID_VALUE);
-  // The aliased attributes are the conventional current values themselves.
+  // The aliased attributes are the conventional current values themselves; those with fewer
+  // than four components keep all four in the generic current value as well.
   switch (index) {
-    case 2: glNormal3f(x, y, z); return;
+    case 2: glNormal3f(x, y, z); break;
     case 3: glColor4f(x, y, z, w); return;
-    case 4: glSecondaryColor3f(x, y, z); return;
-    case 5: glFogCoordf(x); return;
+    case 4: glSecondaryColor3f(x, y, z); break;
+    case 5: glFogCoordf(x); break;
     default:
       if (index >= 8 && int(index) - 8 < g.textureCoordinates) {
         glMultiTexCoord4f(GL_TEXTURE0 + (index - 8), x, y, z, w);
       } else {
         glVertexAttrib4fARB(index, x, y, z, w);
       }
+      return;
   }
+  glVertexAttrib4fARB(index, x, y, z, w);
+  const float v[4] = {x, y, z, w};
+  std::memcpy(g.current[index], v, sizeof v);
+  g.currentGeneric = uint16_t(g.currentGeneric | (1u << index));
 }
 
 void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v) {
@@ -520,6 +558,9 @@ void vertexProgramBeforeDraw() {
     return;
   }
   uint16_t generic = uint16_t(g.arrays & p->code.attributesRead & kVpAliasedAttributes);
+  if (g.currentGeneric) {
+    generic = uint16_t(generic | currentGenericAttributes(p->code.attributesRead & ~g.arrays));
+  }
   if (p == g.lastProgram && p->generation == g.lastGeneration && generic == g.lastGeneric &&
       g.trackVersion == g.lastTrackVersion) {
     // The driver does not keep copies of tracked rows current; the matrices may have moved.

@@ -66,10 +66,11 @@ void attributeValue(const DrawCase& c, int vertex, int n, float v[4]) {
   if (c.attribute) c.attribute(vertex, n, v);
 }
 
-// What the program sees through NV's aliasing of the conventional value.
+// What the program sees through NV's aliasing of the conventional value. VertexAttrib4NV
+// sets all four components whatever the alias.
 void aliased(int n, Feed feed, float v[4]) {
   if (feed == kDefault) feed = n == 0 ? kConventional : kNvArray;
-  if (feed == kNvArray || feed == kNvOverConventional) return;
+  if (feed != kConventional) return;
   if (n == 2 || n == 4) v[3] = 1.0f;
   if (n == 5) v[1] = v[2] = 0.0f, v[3] = 1.0f;
 }
