@@ -21,13 +21,11 @@ const char kCameraInObjectSpace[] =
 
 // The view ray I in object space, turned into the world by c[4] ... c[6], is the environment
 // lookup of units 1 ... 3; unit 0 gets the reflected ray, the primary colour the Fresnel
-// weight (1 - N.(-I))^2 x c[44] (c[43].w is 1).
+// weight (1 - N.(-I))^2 x c[44] (c[43].w is 1). Position invariant, so the crystal's depth is
+// the one fixed function gives the objects around it.
 const char kCrystalProgram[] =
-    "!!VP1.0\n"
-    "DP4 o[HPOS].x, c[0], v[OPOS];\n"
-    "DP4 o[HPOS].y, c[1], v[OPOS];\n"
-    "DP4 o[HPOS].z, c[2], v[OPOS];\n"
-    "DP4 o[HPOS].w, c[3], v[OPOS];\n"
+    "!!VP1.1\n"
+    "OPTION NV_position_invariant;\n"
     "ADD R0, v[OPOS], -c[41];\n"
     "DP3 R0.w, R0, R0;\n"
     "RSQ R0.w, R0.w;\n"
@@ -126,7 +124,6 @@ void CrystalShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* v
   glMatrixMode(GL_MATRIX1_NV);
   glLoadMatrixf(object.glMatrix);
   glMatrixMode(GL_MODELVIEW);
-  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MATRIX1_NV, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_MATRIX1_NV, GL_INVERSE_NV);
   glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, gCameraProgram, scene.cameraPosition);
@@ -162,7 +159,7 @@ void CrystalShader::restore() {
     glActiveTextureARB(unit);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
   }
-  for (GLuint address : {0u, 4u, 36u}) glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, address, GL_NONE, GL_IDENTITY_NV);
+  for (GLuint address : {4u, 36u}) glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, address, GL_NONE, GL_IDENTITY_NV);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisable(GL_BLEND);

@@ -12,15 +12,16 @@ namespace {
 
 constexpr int32_t kStride = 32;
 
+// Pass 0 lays the depth down through fixed function and the later passes test it with
+// GL_EQUAL, so both programs are position invariant: a position of their own would differ from
+// it in the last bits and lose bands of pixels on tilted water.
+
 // Pass 2: the per-pixel reflection. Texture coordinates 1 ... 3 hold the rows of the identity
 // for the dot products with the normal map and, in q, the view vector V = camera - world
 // position for the reflected eye vector.
 const char kReflectionProgram[] =
-    "!!VP1.0\n"
-    "DP4 o[HPOS].x, c[0], v[OPOS];\n"
-    "DP4 o[HPOS].y, c[1], v[OPOS];\n"
-    "DP4 o[HPOS].z, c[2], v[OPOS];\n"
-    "DP4 o[HPOS].w, c[3], v[OPOS];\n"
+    "!!VP1.1\n"
+    "OPTION NV_position_invariant;\n"
     "MOV o[TEX0], v[TEX0];\n"
     "DP4 R0.x, c[4], v[OPOS];\n"
     "DP4 R0.y, c[5], v[OPOS];\n"
@@ -38,11 +39,8 @@ const char kReflectionProgram[] =
 
 // Pass 1: the unnormalised view vector V for the normalization cube map on unit 1.
 const char kFresnelProgram[] =
-    "!!VP1.0\n"
-    "DP4 o[HPOS].x, c[0], v[OPOS];\n"
-    "DP4 o[HPOS].y, c[1], v[OPOS];\n"
-    "DP4 o[HPOS].z, c[2], v[OPOS];\n"
-    "DP4 o[HPOS].w, c[3], v[OPOS];\n"
+    "!!VP1.1\n"
+    "OPTION NV_position_invariant;\n"
     "MOV o[TEX0], v[TEX0];\n"
     "DP4 R0.x, c[4], v[OPOS];\n"
     "DP4 R0.y, c[5], v[OPOS];\n"
@@ -84,15 +82,13 @@ void bindWaterTexture() {
 }
 
 // The object's transform in GL_MATRIX1_NV tracked in c[4] ... c[7] (for the world position),
-// the modelview-projection in c[0] ... c[3], unit 0's texture matrix in c[8] ... c[11], and the
-// camera in c[35].
+// unit 0's texture matrix in c[8] ... c[11], and the camera in c[35].
 void setUpProgram(uint32_t program, const SceneObject& object, const Scene& scene) {
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, program);
   glEnable(GL_VERTEX_PROGRAM_NV);
   glMatrixMode(GL_MATRIX1_NV);
   glLoadMatrixf(object.glMatrix);
   glMatrixMode(GL_MODELVIEW);
-  glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MATRIX1_NV, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE0_ARB, GL_IDENTITY_NV);
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 35, scene.cameraPosition);
@@ -300,6 +296,6 @@ void WaterShader::restore() {
   glDisable(GL_ALPHA_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   glDisable(GL_TEXTURE_SHADER_NV);
-  for (GLuint address : {0u, 4u, 8u}) glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, address, GL_NONE, GL_IDENTITY_NV);
+  for (GLuint address : {4u, 8u}) glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, address, GL_NONE, GL_IDENTITY_NV);
   glDisable(GL_VERTEX_PROGRAM_NV);
 }

@@ -47,6 +47,7 @@ bool WriteGalleryPng(const std::string& path, const GalleryImage& image) {
 
 std::string GalleryDir() { return VAE_SOURCE_DIR "/tests/gallery"; }
 std::string GalleryPlayer() { return VAE_BINARY_DIR "/app/player"; }
+std::string GalleryV3dc() { return VAE_BINARY_DIR "/tools/v3dc/v3dc"; }
 
 std::vector<std::string> GalleryCaseNames() {
   std::vector<std::string> names;
@@ -98,6 +99,11 @@ bool LoadGalleryCase(const std::string& name, GalleryCase* gallery, std::string*
         gallery->model = value;
       } else if (key == "model_tolerance" && value.is_number_integer()) {
         gallery->modelTolerance = value;
+      } else if (key == "scenes" && value.is_array()) {
+        for (const auto& scene : value) {
+          if (!scene.is_string()) return Fail(error, path + ": gallery.scenes holds a non-string");
+          gallery->scenes.push_back(scene);
+        }
       } else if (key != "note") {
         return Fail(error, path + ": gallery." + key + " is unknown or malformed");
       }
@@ -138,8 +144,22 @@ static std::string Tail(const std::string& log) {
   return log.substr(from == std::string::npos ? 0 : from);
 }
 
+// Runs command in the shell; its console goes to *out. True when it exits with 0.
+static bool Run(const std::string& command, std::string* out) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool CaptureGalleryCase(const GalleryCase& gallery, const std::string& scratch,
-                        std::vector<GalleryImage>* frames, std::string* error) {
+                        std::vector<GalleryImage>* frames, std::string* error, std::string* log) {
+  std::string console;
+  if (!log) log = &console;
+  log->clear();
   std::vector<uint8_t> bytes;
   std::string why;
   if (!CompileVaeJson(gallery.description, &bytes, &why)) return Fail(error, gallery.name + ".json: " + why);
@@ -148,6 +168,16 @@ bool CaptureGalleryCase(const GalleryCase& gallery, const std::string& scratch,
   fs::create_directories(scratch + "/frames", ignored);
   std::string vae = scratch + "/" + gallery.name + ".vae";
   std::ofstream(vae, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  // The player runs in the scratch folder, where fixtures/ is the gallery's and scenes/ holds
+  // what v3dc made, so footage and the maps of scenes are both named relative to it.
+  fs::create_directories(scratch + "/scenes", ignored);
+  fs::create_directory_symlink(GalleryDir() + "/fixtures", scratch + "/fixtures", ignored);
+  for (const std::string& source : gallery.scenes) {
+    std::string input = source.empty() || source[0] == '/' ? source : GalleryDir() + "/" + source;
+    std::string output = scratch + "/scenes/" + fs::path(source).stem().string() + ".v3d";
+    if (!Run("cd " + Quoted(scratch) + " && " + Quoted(GalleryV3dc()) + " " + Quoted(input) + " -o " + Quoted(output), log))
+      return Fail(error, gallery.name + ": v3dc failed on " + source + ":\n" + Tail(*log));
+  }
 
   int64_t last = 0;
   for (float t : gallery.times) last = std::max<int64_t>(last, std::llround(double(t) * gallery.fps));
@@ -162,26 +192,18 @@ bool CaptureGalleryCase(const GalleryCase& gallery, const std::string& scratch,
   std::ofstream(settings + "/.values") << "Fullscreen=0\nSound=0\nAntialiase=0\nAltmode=0\nLoop=0\nXRes="
                                        << gallery.width << "\nYRes=" << gallery.height
                                        << "\nTexDetail=" << gallery.textureDetail << "\nGamma=100\n";
-  std::string command = "cd " + Quoted(GalleryDir()) + " && XDG_CONFIG_HOME=" + Quoted(scratch + "/config") +
+  std::string command = "cd " + Quoted(scratch) + " && XDG_CONFIG_HOME=" + Quoted(scratch + "/config") +
                         " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Quoted(GalleryPlayer()) + " " +
                         Quoted(vae) + " -capture " + Quoted(scratch + "/frames") + " -fps " +
-                        std::to_string(gallery.fps) + " -span " + span + " -size " + size + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return Fail(error, "cannot run " + GalleryPlayer());
-  std::string log;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) log.append(buffer, n);
-  int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return Fail(error, gallery.name + ": the player failed:\n" + Tail(log));
+                        std::to_string(gallery.fps) + " -span " + span + " -size " + size;
+  if (!Run(command, log)) return Fail(error, gallery.name + ": the player failed:\n" + Tail(*log));
 
   frames->clear();
   for (float t : gallery.times) {
     char name[64];
     std::snprintf(name, sizeof name, "/frames/frame_%06lld.png", std::llround(double(t) * gallery.fps));
     GalleryImage image;
-    if (!ReadGalleryPng(scratch + name, &image, &why)) return Fail(error, why + "\n" + Tail(log));
+    if (!ReadGalleryPng(scratch + name, &image, &why)) return Fail(error, why + "\n" + Tail(*log));
     frames->push_back(std::move(image));
   }
   return true;

@@ -6,10 +6,11 @@
 // A case file is a vaec description with one more top-level field, "gallery":
 //   {"gallery": {"size": [160, 120], "times": [0, 0.5], "fps": 10, "tolerance": 3, "outliers": 16,
 //                "texture_detail": 0, "model": true, "model_tolerance": 4,
-//                "note": "what to look for"},
+//                "scenes": ["fixtures/scenes/cube.json"], "note": "what to look for"},
 //    "preload": [...], "composition": {...}}
 // Every "gallery" field can be left out (defaults below). Footage names are relative to the
-// gallery folder, where the player runs (fixtures/...).
+// gallery folder (fixtures/...); each of "scenes" (a scene description or a model file) is
+// compiled by v3dc into scenes/STEM.v3d, which the preload names.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +38,14 @@ struct GalleryCase {
   int32_t textureDetail = 0;   // the stored texture quality: 0 uncompressed, 2 all compressed
   bool model = false;          // the references are checked against the CPU model too
   int32_t modelTolerance = 4;  // per channel, for that check
+  // Inputs of v3dc, relative to the gallery folder or absolute; each becomes scenes/STEM.v3d.
+  std::vector<std::string> scenes;
 };
 
-// The folder of cases, fixtures and references in the source tree, and the player to run.
+// The folder of cases, fixtures and references in the source tree, and the programs to run.
 std::string GalleryDir();
 std::string GalleryPlayer();
+std::string GalleryV3dc();
 // Names of every case file in cases/, sorted.
 std::vector<std::string> GalleryCaseNames();
 
@@ -52,9 +56,10 @@ std::string GalleryReferencePath(const GalleryCase& gallery, size_t i);
 
 // Compiles the case, plays it with the player (from time 0, so feedback effects see every frame
 // before a chosen time) and returns the pictures at its times, in order. scratch is a folder the
-// run may fill; error carries the end of the player's console on failure.
+// run may fill; error carries the end of the player's console on failure; log, when given, gets
+// what v3dc and the player printed.
 bool CaptureGalleryCase(const GalleryCase& gallery, const std::string& scratch,
-                        std::vector<GalleryImage>* frames, std::string* error);
+                        std::vector<GalleryImage>* frames, std::string* error, std::string* log = nullptr);
 
 struct GalleryDifference {
   bool sameSize = false;
