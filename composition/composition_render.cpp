@@ -1,5 +1,6 @@
 // The per-frame renderer of a composition: visible layers, footage frames, effect placement,
 // one source texture per layer, effect passes, and the final compositing.
+#include <algorithm>
 #include <cstdio>
 
 #include "composition/composition.h"
@@ -24,6 +25,21 @@ uintptr_t Key(const void* owner) { return reinterpret_cast<uintptr_t>(owner); }
 // Double-buffered owners alternate between two keys, so an effect can read what it wrote in
 // the previous frame while writing this one.
 uintptr_t BufferedKey(uintptr_t owner, int32_t frame) { return owner ^ uintptr_t(frame & 1); }
+
+// A pass draws into the back buffer and is copied out of it, so it can never be larger than the
+// window: a larger source (an image bigger than the window) is passed at the largest size of its
+// own aspect that fits, and the layer then shows the whole picture at that resolution, instead
+// of the copy reading outside the frame buffer and losing everything beyond the window's edge.
+void FitPassToWindow(int32_t windowWidth, int32_t windowHeight, int32_t* w, int32_t* h) {
+  if (*w <= windowWidth && *h <= windowHeight) return;
+  if (int64_t(*w) * windowHeight >= int64_t(*h) * windowWidth) {
+    *h = std::max<int32_t>(1, int32_t(int64_t(*h) * windowWidth / *w));
+    *w = windowWidth;
+  } else {
+    *w = std::max<int32_t>(1, int32_t(int64_t(*w) * windowHeight / *h));
+    *h = windowHeight;
+  }
+}
 
 }  // namespace
 
@@ -205,6 +221,7 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
     Texture* source = record.source;
     int32_t w, h;
     source->size(&w, &h);
+    FitPassToWindow(WindowWidth(), WindowHeight(), &w, &h);
     int32_t kind = effect->Kind();
     if (kind == kDrawTime) {
       // Nothing is drawn between the two calls: the pass keeps what its set-up leaves in the

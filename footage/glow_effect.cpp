@@ -75,7 +75,12 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
     UnbindFourUnits(source);
     if (pass == 0) {
       Texture* target = composition->CaptureDefault(cw, ch);
-      if (!target) return;
+      if (!target) {
+        // The renderer copies what pass 0 drew; the next draw must not inherit the averaging.
+        glDisable(GL_REGISTER_COMBINERS_NV);
+        glColor4f(1, 1, 1, 1);
+        return;
+      }
       source = target;
       GlowAveraging();
     } else {

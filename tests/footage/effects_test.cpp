@@ -184,14 +184,15 @@ TEST_F(EffectPictureTest, GlowRunsAsAPassAndInvertWrapsTheDraw) {
   EXPECT_EQ(c.records[0].passMask, 1u);
   EXPECT_EQ(c.records[0].drawEffect, layer->effects[1]);
   EXPECT_EQ(c.records[0].gridEffect, nullptr);
-  // The glow's own target: 104 x 80 halves to 52 x 40, then 26 x 20, and stays there.
+  // The glow's own target: the 104 x 80 picture does not fit the 64 x 64 window, so the pass
+  // runs at 64 x 49, which halves to 32 x 24 and stays there.
   Texture* glowTarget = nullptr;
   for (const TextureTarget& t : c.targets) {
     if (t.owner == ~uintptr_t(0)) glowTarget = t.texture;
   }
   ASSERT_NE(glowTarget, nullptr);
-  EXPECT_EQ(glowTarget->width, 26);
-  EXPECT_EQ(glowTarget->height, 20);
+  EXPECT_EQ(glowTarget->width, 32);
+  EXPECT_EQ(glowTarget->height, 24);
 }
 
 TEST_F(EffectPictureTest, TwirlBecomesTheGridEffectUnlessTwoDrawTimeEffectsFollow) {
