@@ -17,6 +17,7 @@
 #include "platform/os/fatal.h"
 #include "platform/os/message_box.h"
 #include "platform/os/timer.h"
+#include "texture/s3tc_cache.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
 
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
   textures->readContextLimits();
   textures->s3tc = settings.texDetail >= 2;
   textures->paletteNormalMaps = settings.texDetail >= 1;
+  // Compressed levels come from the cache when an earlier run kept them; the precalculation
+  // run is the one that keeps them.
+  S3tcCache* s3tcCache = new S3tcCache(S3tcCache::defaultFolder(), line.automode);
+  textures->s3tcCache = s3tcCache;
   ShowLoadingScreen(line.loadingPath, window, textures, files);
 
   uint32_t loadStart = TimerMilliseconds();
@@ -154,6 +159,7 @@ int main(int argc, char** argv) {
   delete composition;
   textures->freeAll();
   delete textures;
+  delete s3tcCache;
   window->Close();
   delete window;
   files->Deinit();

@@ -15,6 +15,7 @@
 #include "texture/texture.h"
 
 class FileSystem;
+class S3tcCache;
 
 class TextureManager {
  public:
@@ -36,6 +37,7 @@ class TextureManager {
   bool clearTransparentColor = false;  // texels of alpha 0 get colour 0, 0, 0
   bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
   FileSystem* fileSystem = nullptr;    // every image is opened through it
+  S3tcCache* s3tcCache = nullptr;      // compressed levels kept between runs; none: compress each time
   // No decoded picture may have a longer side (readContextLimits sets the context's own).
   int32_t maxImageSide = kDefaultMaxImageSide;
 

@@ -1,10 +1,15 @@
 #include "texture/texture_upload.h"
 
+#include <string>
+#include <vector>
+
 #include "composition/profiler.h"
 #include "platform/gl/gl.h"
 #include "platform/os/fatal.h"
 #include "texture/mipmaps.h"
 #include "texture/palette_quantiser.h"
+#include "texture/s3tc_cache.h"
+#include "texture/s3tc_compression.h"
 #include "texture/texture.h"
 #include "texture/texture_manager.h"
 
@@ -33,6 +38,55 @@ bool chooseFormats(const Texture* t, Formats* f) {
   }
 }
 
+bool compressedFormat(GLint internal) {
+  return internal == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+}
+
+// Each level GL is given, in the order the specification below goes through them: a cube
+// map's six faces, else level 0 and the mipmap levels.
+std::vector<S3tcImage> levelImages(const Texture* t) {
+  const int32_t bytesPerTexel = t->bitsPerPixel / 8;
+  std::vector<S3tcImage> images;
+  if (t->kind == TEXTYPE_CUBE) {
+    const size_t faceBytes = size_t(t->width) * t->height * bytesPerTexel;
+    for (int face = 0; face < 6; ++face) images.push_back({t->pixels.get() + faceBytes * face, t->width, t->width});
+    return images;
+  }
+  images.push_back({t->pixels.get(), t->width, t->height});
+  int32_t w = t->width;
+  int32_t h = t->height;
+  for (int32_t level = 1; level <= t->mipCount && level <= kMaxMipLevels; ++level) {
+    w = mipSide(w);
+    h = mipSide(h);
+    images.push_back({t->mipLevels[level - 1].get(), w, h});
+  }
+  return images;
+}
+
+// The blocks of every level: from the manager's cache when it holds them, else compressed
+// here (and kept when the cache is being filled).
+std::vector<std::vector<uint8_t>> compressedLevels(const Texture* t) {
+  const std::vector<S3tcImage> images = levelImages(t);
+  const int32_t bytesPerTexel = t->bitsPerPixel / 8;
+  std::vector<std::vector<uint8_t>> blocks;
+  S3tcCache* cache = t->owner->s3tcCache;
+  const std::string key = cache ? cache->keyOf(images, bytesPerTexel) : std::string();
+  if (cache && cache->load(key, images, bytesPerTexel, &blocks)) return blocks;
+  compressS3tc(images, bytesPerTexel, &blocks);
+  if (cache) cache->store(key, blocks);
+  return blocks;
+}
+
+// One level from texels, or from its blocks when the record is compressed here.
+void specifyLevel(GLenum target, GLint level, const Formats& f, int32_t w, int32_t h, const uint8_t* texels,
+                  const std::vector<uint8_t>* blocks) {
+  if (blocks) {
+    glCompressedTexImage2D(target, level, GLenum(f.internal), w, h, 0, GLsizei(blocks->size()), blocks->data());
+  } else {
+    glTexImage2D(target, level, f.internal, w, h, 0, f.format, GL_UNSIGNED_BYTE, texels);
+  }
+}
+
 void setFilters(GLenum target, GLint minification) {
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -57,13 +111,17 @@ void specifyImage(Texture* t) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const int32_t w = t->width;
   const int32_t h = t->height;
+  // Compressed on the processor, over every level at once; a record without texels is only
+  // given its storage.
+  std::vector<std::vector<uint8_t>> blocks;
+  if (compressedFormat(f.internal) && t->pixels) blocks = compressedLevels(t);
+  auto blocksOf = [&blocks](size_t image) { return image < blocks.size() ? &blocks[image] : nullptr; };
   switch (t->kind) {
     case TEXTYPE_CUBE: {
       const size_t faceBytes = size_t(w) * h * t->bitsPerPixel / 8;
       for (int face = 0; face < 6; ++face) {
         const uint8_t* data = t->pixels ? t->pixels.get() + faceBytes * face : nullptr;
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, f.internal, w, w, 0, f.format, GL_UNSIGNED_BYTE,
-                     data);
+        specifyLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, f, w, w, data, blocksOf(face));
       }
       setFilters(GL_TEXTURE_CUBE_MAP_ARB, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -77,7 +135,7 @@ void specifyImage(Texture* t) {
       t->bytesUsed = int32_t(int64_t(w) * h * f.countedBits / 8);
       break;
     default: {
-      glTexImage2D(GL_TEXTURE_2D, 0, f.internal, w, h, 0, f.format, GL_UNSIGNED_BYTE, t->pixels.get());
+      specifyLevel(GL_TEXTURE_2D, 0, f, w, h, t->pixels.get(), blocksOf(0));
       if (t->mipCount > 0) {
         setFilters(GL_TEXTURE_2D, GL_LINEAR_MIPMAP_LINEAR);
         int32_t lw = w;
@@ -85,8 +143,7 @@ void specifyImage(Texture* t) {
         for (int32_t level = 1; level <= t->mipCount && level <= kMaxMipLevels; ++level) {
           lw = mipSide(lw);
           lh = mipSide(lh);
-          glTexImage2D(GL_TEXTURE_2D, level, f.internal, lw, lh, 0, f.format, GL_UNSIGNED_BYTE,
-                       t->mipLevels[level - 1].get());
+          specifyLevel(GL_TEXTURE_2D, level, f, lw, lh, t->mipLevels[level - 1].get(), blocksOf(level));
         }
       } else {
         setFilters(GL_TEXTURE_2D, GL_NEAREST);

@@ -1,6 +1,7 @@
 // Decode throughput (bytes of decoded output per second), mipmap generation, and a full colour
 // map load through the manager on a real GL context (glFinish after each load, so the driver's
 // deferred work is counted).
+//   ratio load_jpeg1024_s3tc[_cached] <compressed/uncompressed>   the cost of compression at load
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio_report.h"
 #include "platform/gl/gl.h"
 #include "tests/support/gl_context.h"
 #include "tests/texture/image_fixtures.h"
@@ -19,6 +21,7 @@
 #include "texture/jpeg_decoder.h"
 #include "texture/mipmaps.h"
 #include "texture/png_decoder.h"
+#include "texture/s3tc_cache.h"
 #include "texture/tga_decoder.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
@@ -150,7 +153,9 @@ void BM_Mipmaps1024Rgb(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 3);
 }
 
-// decode, mipmaps, upload and release of a 1024 x 1024 map; range(0): 1 = S3TC on.
+// decode, mipmaps, upload and release of a 1024 x 1024 map; range(0): 0 = uncompressed,
+// 1 = S3TC on, 2 = S3TC on with the compressed levels in the cache from an earlier run;
+// range(1): 1 = PNG, else JPEG.
 void BM_LoadColorMap(benchmark::State& state) {
   TestGlContext context(64, 64);
   if (!context.Ok() || !glLayerInit()) {
@@ -169,13 +174,18 @@ void BM_LoadColorMap(benchmark::State& state) {
   TextureManager manager;
   manager.fileSystem = &files;
   manager.s3tc = state.range(0) != 0;
+  S3tcCache cache(dir.file("cache"), true);
+  if (state.range(0) == 2) {
+    manager.s3tcCache = &cache;
+    manager.release(manager.loadColorMap(path.c_str()));
+  }
   QuietStdout quiet;
   for (auto _ : state) {
     Texture* t = manager.loadColorMap(path.c_str());
     glFinish();
     manager.release(t);
   }
-  state.SetLabel(std::string(state.range(1) ? "png" : "jpeg") + (state.range(0) ? " s3tc" : " rgb"));
+  state.SetLabel(std::string(state.range(1) ? "png" : "jpeg") + (state.range(0) == 2 ? " s3tc cached" : state.range(0) ? " s3tc" : " rgb"));
 }
 
 }  // namespace
@@ -186,4 +196,11 @@ BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mipmaps1024Rgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mipmaps1024Rgb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadColorMap)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadColorMap)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  return RunBenchmarksWithRatios(
+      argc, argv,
+      {{"load_jpeg1024_s3tc", "BM_LoadColorMap/1/0/real_time", "BM_LoadColorMap/0/0/real_time"},
+       {"load_jpeg1024_s3tc_cached", "BM_LoadColorMap/2/0/real_time", "BM_LoadColorMap/0/0/real_time"}});
+}

@@ -40,7 +40,7 @@ PlayerRun Player(const std::string& arguments) {
                       ("vae_player_test_config_" + std::to_string(getpid())))
                          .string();
   std::filesystem::remove_all(home);
-  std::string command = "XDG_CONFIG_HOME='" + home + "' SDL_VIDEODRIVER=offscreen '" +
+  std::string command = "XDG_CONFIG_HOME='" + home + "' XDG_CACHE_HOME='" + home + "' SDL_VIDEODRIVER=offscreen '" +
                         VAE_BINARY_DIR "/app/player' " + arguments + " 2>&1";
   PlayerRun run;
   FILE* pipe = popen(command.c_str(), "r");

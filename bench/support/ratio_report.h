@@ -1,0 +1,55 @@
+// Benchmarks that measure the project against an anchor run in the same process: after the
+// usual report, one line `ratio <case> <project/anchor>` per case, from the real time per
+// iteration of the two named runs (below 1: the project is faster). A case whose runs were
+// filtered out or skipped prints nothing.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+struct RatioCase {
+  std::string name;
+  std::string project;  // benchmark names, as the report prints them
+  std::string anchor;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<RatioCase> cases) : cases_(std::move(cases)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const RatioCase& c : cases_) {
+      auto project = seconds_.find(c.project);
+      auto anchor = seconds_.find(c.anchor);
+      if (project == seconds_.end() || anchor == seconds_.end() || anchor->second <= 0) continue;
+      std::printf("ratio %s %.3f\n", c.name.c_str(), project->second / anchor->second);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  std::vector<RatioCase> cases_;
+  std::map<std::string, double> seconds_;
+};
+
+// The body of a benchmark program's main.
+inline int RunBenchmarksWithRatios(int argc, char** argv, std::vector<RatioCase> cases) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(std::move(cases));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
