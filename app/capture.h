@@ -5,7 +5,9 @@
 // Files are named by frame number, DIR/frame_000123.png, so a span keeps its place in time.
 // A path ending in ".mp4", ".mkv" or ".mov" is a video file instead (see video_writer.h), with
 // the music mixed in frame by frame when the composition plays on the offline audio output.
-// Escape or closing the window stops early.
+// Escape, closing the window, SIGINT or SIGTERM stop early, with the file finished whole.
+// PNG frames are encoded and written on a worker thread (png_worker.h); progress goes to
+// standard error once a second (capture_progress.h).
 #pragma once
 
 #include "app/command_line.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/interrupt.h"
 #include "app/pixel_format.h"
 #include "platform/gl/gl.h"
 #include "platform/os/display.h"
@@ -287,7 +288,7 @@ void GlWindow::HandleEvent(const SDL_Event& event) {
 }
 
 bool GlWindow::PumpMessages() {
-  if (keys_[27]) return false;
+  if (keys_[27] || InterruptSignal()) return false;
   SDL_Event event;
   if (!SDL_PollEvent(&event)) return true;
   if (event.type == SDL_QUIT) return false;

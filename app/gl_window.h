@@ -4,8 +4,8 @@
 // Key states are indexed by virtual-key code (Escape 27, Space 32, arrows 37-40, letters and
 // digits as their upper-case ASCII codes). Bit 0: the key is down. Bit 1: it went down since it
 // was last asked for, so a press and release between two frames is still seen once.
-// PumpMessages handles at most one event per call; once Escape's state is non-zero every later
-// call reports quit. Without a display SDL's offscreen driver gives the same GL context, and
+// PumpMessages handles at most one event per call; once Escape's state is non-zero, or SIGINT or
+// SIGTERM came (interrupt.h), every later call reports quit. Without a display SDL's offscreen driver gives the same GL context, and
 // the parts that need a screen (display modes, the gamma ramp) fail quietly as on a refusing
 // platform. Swap keeps at most two frames in flight (see frame_pacer.h). Static members are
 // the module's process-wide tasks: the OS and memory checks and the extension entry points.

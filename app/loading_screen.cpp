@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/gl_window.h"
+#include "app/interrupt.h"
 #include "app/string_table.h"
 #include "platform/gl/gl.h"
 #include "texture/image_loading.h"
@@ -181,7 +182,7 @@ void ProgressStep() {
   if (!g_window->PumpMessages()) {
     std::printf("Loading interrupted.\n");
     std::fflush(stdout);
-    std::_Exit(1);
+    std::_Exit(InterruptSignal() ? InterruptExitCode() : 1);
   }
   g_window->Swap();
 }

@@ -7,6 +7,7 @@
 #include "app/composition_timeline.h"
 #include "app/file_system_setup.h"
 #include "app/gl_window.h"
+#include "app/interrupt.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
@@ -63,6 +64,7 @@ static void ApplyCapture(const CaptureOptions& capture, Settings* settings) {
 int main(int argc, char** argv) {
   // The console log is read as it happens (and by tests through a pipe): one line at a time.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  InstallInterruptHandlers();
 
   CommandLine line;
   if (!ParseCommandLine(argc, argv, &line)) return 1;
@@ -165,5 +167,9 @@ int main(int argc, char** argv) {
   files->Deinit();
   delete files;
   if (line.profile) Profiler::Print(stdout);
+  if (InterruptSignal()) {
+    std::printf("Interrupted.\n");
+    return InterruptExitCode();
+  }
   return exitCode;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_progress.h"
 #include "app/gl_window.h"
 #include "app/timeline.h"
 #include "platform/gl/gl.h"
@@ -83,20 +84,26 @@ class CaptureTest : public testing::Test {
 };
 
 TEST_F(CaptureTest, WholeCompositionFrameByFrame) {
-  ColourTimeline timeline(0.3f);
+  // More frames than the PNG worker holds at once: its buffers go round several times.
+  ColourTimeline timeline(1.2f);
   CaptureOptions options;
   options.path = dir_.c_str();
   options.fps = 10;
   BeginStdout();
   ASSERT_TRUE(RunCapture(timeline, window_, options));
   std::string out = EndStdout();
-  EXPECT_NE(out.find("Captured 4 frames.\n"), std::string::npos) << out;
-  // t = 0, 0.1, 0.2, 0.3; 0.4 is over.
-  ASSERT_EQ(timeline.rendered.size(), 4u);
-  EXPECT_FLOAT_EQ(timeline.rendered[3], 0.3f);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"frame_000000.png", "frame_000001.png",
-                                               "frame_000002.png", "frame_000003.png"}));
-  for (int n = 0; n < 4; ++n) {
+  EXPECT_NE(out.find("Captured 13 frames.\n"), std::string::npos) << out;
+  // t = 0, 0.1, ..., 1.2; 1.3 is over.
+  ASSERT_EQ(timeline.rendered.size(), 13u);
+  EXPECT_FLOAT_EQ(timeline.rendered[12], 1.2f);
+  std::vector<std::string> names;
+  for (int n = 0; n < 13; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", n);
+    names.push_back(name);
+  }
+  EXPECT_EQ(Files(), names);
+  for (int n = 0; n < 13; ++n) {
     Image image;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", n);
@@ -111,6 +118,24 @@ TEST_F(CaptureTest, WholeCompositionFrameByFrame) {
     const uint8_t* bottom = image.At(2, 21);
     EXPECT_EQ(bottom[0], 0);
     EXPECT_EQ(bottom[2], 255);
+  }
+}
+
+TEST(CaptureProgress, LinesSayWhereTheCaptureIs) {
+  struct Case {
+    int64_t done, total;
+    double seconds;
+    const char* line;
+  } cases[] = {
+      {120, 450, 4.0, "frame 120 of 450, 30.0 fps, 11 s left"},
+      {1, 3, 2.5, "frame 1 of 3, 0.4 fps, 5 s left"},
+      {450, 450, 10.0, "frame 450 of 450, 45.0 fps"},
+      {0, 10, 1.0, "frame 0 of 10, 0.0 fps"},
+  };
+  for (const Case& c : cases) {
+    char line[128];
+    FormatCaptureProgress(line, sizeof line, c.done, c.total, c.seconds);
+    EXPECT_STREQ(line, c.line);
   }
 }
 

@@ -195,6 +195,8 @@ TEST_F(PlayerRunTest, CapturesACompositionFrameByFrame) {
                    "' -fps 4 -size 64x48");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Captured 5 frames.\n"), std::string::npos) << run.output;
+  // The last progress line, on standard error.
+  EXPECT_NE(run.output.find("frame 5 of 5, "), std::string::npos) << run.output;
   for (int n = 0; n < 5; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", n);
