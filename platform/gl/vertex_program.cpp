@@ -119,6 +119,7 @@ const Variant& variantFor(ProgramObject& p, uint16_t generic) {
   glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
   glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
                      text.data());
+  glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 0, kVpBigLocal);
   GLint position = -1;
   glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
   if (position != -1) {

@@ -9,22 +9,35 @@ namespace {
 // which programs rely on to select values by multiplying with 0 or 1.
 float mul(float a, float b) { return (a == 0.0f || b == 0.0f) ? 0.0f : a * b; }
 
-// SLT and SGE order -0 below +0.
+// SLT and SGE order -0 below +0, -NaN below -Inf and +NaN above +Inf.
 bool lessThan(float a, float b) {
+  int nanA = std::isnan(a) ? (std::signbit(a) ? -1 : 1) : 0;
+  int nanB = std::isnan(b) ? (std::signbit(b) ? -1 : 1) : 0;
+  if (nanA || nanB) return nanA < nanB;
   if (a == 0.0f && b == 0.0f) return std::signbit(a) && !std::signbit(b);
   return a < b;
 }
 
+// Denormals are not supported: an operand that is one counts as 0 of its sign.
+float flushDenormal(float x) {
+  return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.0f, x) : x;
+}
+
 float reciprocal(float x) { return x == 1.0f ? 1.0f : 1.0f / x; }
 
+// EXP(-Inf) and powers that underflow give (0, 0, 0, 1); EXP(+Inf) and powers that
+// overflow (+Inf, 0, +Inf, 1).
 void approxExp(float t, float q[4]) {
-  float f = std::floor(t);
-  q[0] = std::ldexp(1.0f, int(std::fmax(std::fmin(f, 300.0f), -300.0f)));
-  q[1] = t - f;
-  q[2] = std::exp2(t);
   q[3] = 1.0f;
-  if (std::isinf(t)) {
-    q[0] = t > 0 ? INFINITY : 0.0f;
+  if (std::isnan(t)) {
+    q[0] = q[1] = q[2] = t;
+    return;
+  }
+  float f = std::floor(t);
+  q[0] = flushDenormal(std::ldexp(1.0f, int(std::fmax(std::fmin(f, 300.0f), -300.0f))));
+  q[1] = t - f;
+  q[2] = flushDenormal(std::exp2(t));
+  if (q[0] == 0.0f || std::isinf(q[0])) {
     q[1] = 0.0f;
     q[2] = q[0];
   }
@@ -79,7 +92,10 @@ struct Machine {
 
   void fetch(const VpSource& s, float out[4]) const {
     const float* r = registerOf(s);
-    for (int i = 0; i < 4; ++i) out[i] = s.negate ? -r[s.swizzle[i]] : r[s.swizzle[i]];
+    for (int i = 0; i < 4; ++i) {
+      float v = flushDenormal(r[s.swizzle[i]]);
+      out[i] = s.negate ? -v : v;
+    }
   }
 
   float* destinationOf(const VpDest& d) {
@@ -180,7 +196,7 @@ struct Machine {
       case VpOpcode::ABS: {
         // ABS ignores the operand's sign.
         const float* s = registerOf(inst.src[0]);
-        for (int i = 0; i < 4; ++i) r[i] = std::fabs(s[inst.src[0].swizzle[i]]);
+        for (int i = 0; i < 4; ++i) r[i] = std::fabs(flushDenormal(s[inst.src[0].swizzle[i]]));
         break;
       }
     }

@@ -1,6 +1,8 @@
 // Interpreter of parsed NV vertex programs and vertex state programs, with the arithmetic
 // rules of NV_vertex_program: 0 times anything is 0, RCP(1) is exactly 1, SLT and SGE order
-// -0 below +0, the LIT power is clamped to +-(128 - 1/256), relative reads
+// -NaN < -Inf ... -0 < +0 ... +Inf < +NaN, denormal operands are 0, EXP and LOG give the
+// text's results for infinities, zeros and powers out of range, the LIT power is clamped
+// to +-(128 - 1/256), relative reads
 // outside c[0] ... c[95] give (0, 0, 0, 0), ARL floors, temporaries start at 0 and results
 // at (0, 0, 0, 1). It runs vertex state programs for glExecuteProgramNV and is the
 // reference the ARB translation is tested against.

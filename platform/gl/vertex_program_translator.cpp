@@ -17,6 +17,12 @@ const char* const kResult[VP_RESULT_COUNT] = {
 
 const char kComponent[] = "xyzw";
 
+// The instructions whose results may be infinite for finite operands.
+bool makesInfinity(VpOpcode op) {
+  return op == VpOpcode::RCP || op == VpOpcode::RSQ || op == VpOpcode::EXP ||
+         op == VpOpcode::LOG || op == VpOpcode::LIT;
+}
+
 bool isScalarOp(VpOpcode op) {
   return op == VpOpcode::ARL || op == VpOpcode::RCP || op == VpOpcode::RSQ ||
          op == VpOpcode::EXP || op == VpOpcode::LOG || op == VpOpcode::RCC;
@@ -32,10 +38,12 @@ class Writer {
     bool rcc = false;
     bool lit = false;
     bool arl = false;
+    bool special = false;  // some instruction can make an infinity
     for (const VpInstruction& inst : code_.code) {
       rcc |= inst.op == VpOpcode::RCC;
       lit |= inst.op == VpOpcode::LIT;
       arl |= inst.op == VpOpcode::ARL;
+      special |= makesInfinity(inst.op);
     }
     out_ += "!!ARBvp1.0\n";
     if (code_.positionInvariant) out_ += "OPTION ARB_position_invariant;\n";
@@ -64,7 +72,13 @@ class Writer {
       out_ += "ADDRESS nvA;\n";
     }
     if (address || arl) out_ += "TEMP nvA0, nvAt;\n";
-    if (rcc || lit) out_ += "TEMP nvT;\n";
+    if (rcc || special) out_ += "TEMP nvT;\n";
+    if (special) {
+      // kVpBigLocal, a parameter rather than a literal: the driver would fold x * 2^127 * 2^127
+      // into x * Inf, which is NaN for x = 0.
+      out_ += "PARAM nvBig = program.local[0];\n";
+      out_ += "TEMP nvU, nvZ, nvG, nvH;\n";
+    }
     for (int r = 0; r < kVpTemporaries; ++r) {
       if (code_.temporariesUsed & (1u << r)) printf("TEMP R%d;\n", r);
     }
@@ -210,7 +224,99 @@ class Writer {
     out_ += "ARL nvA.x, nvAt.x;\n";
   }
 
+  // Components of s (after its swizzle) that may hold an infinity or NaN the program made.
+  uint8_t mayBeInfinite(const VpSource& s) const {
+    if (s.file != VpFile::Temporary) return 0;
+    uint8_t m = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (infinite_[s.index] >> s.swizzle[i] & 1) m = uint8_t(m | (1 << i));
+    }
+    return m;
+  }
+
+  // Which components of the result may be infinite or NaN, before the write mask.
+  uint8_t resultMayBeInfinite(const VpInstruction& inst) const {
+    uint8_t a = inst.sourceCount > 0 ? mayBeInfinite(inst.src[0]) : 0;
+    uint8_t b = inst.sourceCount > 1 ? mayBeInfinite(inst.src[1]) : 0;
+    uint8_t c = inst.sourceCount > 2 ? mayBeInfinite(inst.src[2]) : 0;
+    switch (inst.op) {
+      case VpOpcode::RCP:
+      case VpOpcode::RSQ: return 0xF;
+      case VpOpcode::EXP:
+      case VpOpcode::LOG: return 0x5;
+      case VpOpcode::LIT: return uint8_t(0x4 | (a & 1) << 1);
+      case VpOpcode::RCC:
+      case VpOpcode::SLT:
+      case VpOpcode::SGE:
+      case VpOpcode::ARL: return 0;
+      case VpOpcode::DP3: return (a | b) & 0x7 ? 0xF : 0;
+      case VpOpcode::DP4: return (a | b) ? 0xF : 0;
+      case VpOpcode::DPH: return ((a | b) & 0x7) || (b & 0x8) ? 0xF : 0;
+      case VpOpcode::DST: return uint8_t(((a | b) & 0x2) | (a & 0x4) | (b & 0x8));
+      default: return uint8_t(a | b | c);
+    }
+  }
+
+  // temp = x, with the components in mask made 0 where y's are 0, so that multiplying by y
+  // gives 0 there even where x is infinite or NaN: NV's 0 times anything is 0, which the
+  // driver's IEEE multiply does not give. |y| * 2^127 * 2^127 is +Inf for every y but 0
+  // (denormals are 0), and clamping x to [-that, that] keeps x wherever y is not 0.
+  std::string guarded(const char* temp, const VpSource& x, const VpSource& y, uint8_t mask) {
+    std::string yName = operand(y, false, false);
+    printf("ABS nvZ, %s;\n", yName.c_str());
+    out_ += "MUL nvZ, nvZ, nvBig.x;\n";
+    out_ += "MUL nvZ, nvZ, nvBig.x;\n";
+    if (mask == 0xF) {
+      printf("MIN %s, %s, nvZ;\n", temp, operand(x, false).c_str());
+      printf("MAX %s, %s, -nvZ;\n", temp, temp);
+    } else {
+      std::string m;
+      for (int i = 0; i < 4; ++i) {
+        if (mask & (1 << i)) m += kComponent[i];
+      }
+      printf("MOV %s, %s;\n", temp, operand(x, false).c_str());
+      printf("MIN %s.%s, %s, nvZ;\n", temp, m.c_str(), temp);
+      printf("MAX %s.%s, %s, -nvZ;\n", temp, m.c_str(), temp);
+    }
+    return temp;
+  }
+
+  // The multiplying instructions with a source that may be infinite: both factors guarded.
+  bool multiplyWithZeroRule(const VpInstruction& inst) {
+    uint8_t used = 0, keepW = 0xF;
+    switch (inst.op) {
+      case VpOpcode::MUL:
+      case VpOpcode::MAD: used = inst.dst.mask; break;
+      case VpOpcode::DP3: used = 0x7; break;
+      case VpOpcode::DP4: used = 0xF; break;
+      case VpOpcode::DPH: used = 0x7; keepW = 0x7; break;  // the w added, not multiplied
+      case VpOpcode::DST: used = 0x2; keepW = 0x2; break;  // z and w pass unmultiplied
+      default: return false;
+    }
+    bool guardA = mayBeInfinite(inst.src[0]) & used;
+    bool guardB = mayBeInfinite(inst.src[1]) & used;
+    if (!guardA && !guardB) return false;
+    std::string a = guardA ? guarded("nvG", inst.src[0], inst.src[1], used == 0x2 ? 0x2 : 0xF)
+                           : operand(inst.src[0], false);
+    std::string b = guardB ? guarded("nvH", inst.src[1], inst.src[0], used & keepW)
+                           : operand(inst.src[1], false);
+    std::string line = kArbOpcode[int(inst.op)];
+    line += ' ' + destination(inst.dst) + ", " + a + ", " + b;
+    if (inst.op == VpOpcode::MAD) line += ", " + operand(inst.src[2], false);
+    out_ += line + ";\n";
+    return true;
+  }
+
   void instruction(const VpInstruction& inst) {
+    uint8_t infinite = resultMayBeInfinite(inst);
+    emit(inst);
+    if (inst.dst.file == VpFile::Temporary) {
+      uint8_t& t = infinite_[inst.dst.index];
+      t = uint8_t((t & ~inst.dst.mask) | (infinite & inst.dst.mask));
+    }
+  }
+
+  void emit(const VpInstruction& inst) {
     bool scalar = isScalarOp(inst.op);
     for (int i = 0; i < inst.sourceCount; ++i) {
       // The parser allows one parameter register per instruction, so one load serves all.
@@ -234,12 +340,47 @@ class Writer {
       return;
     }
     if (inst.op == VpOpcode::LIT) {
+      // Written out: the driver's LIT gives 0 for 0^0 and for 0 to a negative power.
+      // z = x > 0 ? 2^(w * log2 y) : 0 with y, x >= 0, w clamped and 0 * log2 0 = 0.
       printf("MOV nvT, %s;\n", operand(inst.src[0], false).c_str());
+      out_ += "MAX nvT.xy, nvT, nvK.x;\n";
       out_ += "MIN nvT.w, nvT.w, nvLit.x;\n";
       out_ += "MAX nvT.w, nvT.w, -nvLit.x;\n";
-      printf("LIT %s, nvT;\n", destination(inst.dst).c_str());
+      out_ += "LG2 nvU.x, nvT.y;\n";
+      out_ += "ABS nvZ.x, nvT.w;\n";
+      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
+      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
+      out_ += "MIN nvU.x, nvU.x, nvZ.x;\n";
+      out_ += "MAX nvU.x, nvU.x, -nvZ.x;\n";
+      out_ += "MUL nvU.x, nvU.x, nvT.w;\n";
+      out_ += "EX2 nvU.x, nvU.x;\n";
+      out_ += "SLT nvZ.x, nvK.x, nvT.x;\n";
+      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
+      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
+      out_ += "MIN nvT.z, nvU.x, nvZ.x;\n";
+      out_ += "MOV nvT.y, nvT.x;\n";
+      out_ += "MOV nvT.xw, nvK.y;\n";
+      printf("MOV %s, nvT;\n", destination(inst.dst).c_str());
       return;
     }
+    if (inst.op == VpOpcode::EXP) {
+      // NV: a power of two that overflows or underflows (infinite operands too) has fraction 0.
+      printf("EXP nvT, %s;\n", operand(inst.src[0], true).c_str());
+      out_ += "SLT nvU.x, nvT.x, nvBig.y;\n";
+      out_ += "SLT nvU.y, nvK.x, nvT.x;\n";
+      out_ += "MUL nvU.x, nvU.x, nvU.y;\n";
+      out_ += "MIN nvT.y, nvT.y, nvU.x;\n";
+      printf("MOV %s, nvT;\n", destination(inst.dst).c_str());
+      return;
+    }
+    if (inst.op == VpOpcode::LOG) {
+      // NV: the mantissa of +-0 and +-Inf is 1; the driver gives NaN, which MAX replaces.
+      printf("LOG nvT, %s;\n", operand(inst.src[0], true).c_str());
+      out_ += "MAX nvT.y, nvT.y, nvK.y;\n";
+      printf("MOV %s, nvT;\n", destination(inst.dst).c_str());
+      return;
+    }
+    if (multiplyWithZeroRule(inst)) return;
     std::string line = kArbOpcode[int(inst.op)];
     line += ' ';
     line += destination(inst.dst);
@@ -254,6 +395,7 @@ class Writer {
   const VertexProgramCode& code_;
   const VpTranslation& how_;
   std::string out_;
+  uint8_t infinite_[kVpTemporaries] = {};  // per temporary: components that may be non-finite
 };
 
 }  // namespace

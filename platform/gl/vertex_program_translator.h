@@ -15,9 +15,23 @@
 // transform as an earlier one binds its program.env rows instead, which the layer fills
 // before each draw (vpTrackedCopies). Temporaries start at 0 and
 // the colour, texture coordinate, fog and position results at (0, 0, 0, 1), as in NV.
-// NV's LIT power clamp at 128 - 1/256 is applied before the driver's LIT. NV's 0 x anything
-// = 0 (normalising a zero vector gives 0, not NaN) is the driver's own rule for ARB programs
-// (Mesa's legacy math rules). NV's -0 < +0 in SLT / SGE is not reproduced.
+//
+// NV's arithmetic rules that the driver's IEEE arithmetic does not follow are written out:
+// - 0 times anything is 0 (normalising a zero vector gives 0, not NaN). The driver gives NaN
+//   for 0 x Inf, so every MUL, MAD, DP3, DP4, DPH and DST with a factor that may be infinite
+//   or NaN clamps that factor to [-k, k], k = +Inf where the other factor is non-zero and 0
+//   where it is 0 (5 instructions per guarded factor). A factor may be infinite when it comes,
+//   through any chain of instructions, from RCP, RSQ, EXP, LOG or LIT; infinities and NaNs
+//   that arrive in attributes or parameters, or that ordinary arithmetic makes by overflow,
+//   are multiplied as IEEE says.
+// - LIT is expanded (the driver's gives 0 for 0^0), with the power clamped to 128 - 1/256.
+// - LOG of +-0 and +-Inf has mantissa 1; EXP whose power overflows or underflows has
+//   fraction 0 (the driver gives NaN or the fraction of the operand).
+// These rely on the driver's MIN and MAX returning the other operand when one is NaN.
+// Not reproduced: -0 < +0 and the NaN ordering of SLT / SGE (a sign-exact comparison needs a
+// subtraction and one RCP per component, six instructions for one); a NaN multiplied by a
+// non-zero value gives an infinity rather than NaN; MIN and MAX with a NaN operand give the
+// other operand.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +74,10 @@ struct VpTranslation {
 constexpr uint16_t kVpAliasedAttributes = 0xFF3D;  // 0, 2, 3, 4, 5, 8 ... 15
 
 std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how);
+
+// Program local 0 of every translation: 2^127 (twice turns any non-zero magnitude into +Inf)
+// and the largest float.
+constexpr float kVpBigLocal[4] = {0x1p127f, 3.40282347e+38f, 0.0f, 0.0f};
 
 // Bit g: group g tracks what an earlier group tracks. With relative addressing such a group
 // reads program.env[4g ... 4g + 3], which must hold the tracked rows at each draw.

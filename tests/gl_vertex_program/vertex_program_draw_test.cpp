@@ -75,6 +75,13 @@ void aliased(int n, Feed feed, float v[4]) {
   if (n == 5) v[1] = v[2] = 0.0f, v[3] = 1.0f;
 }
 
+// Equal within a relative tolerance; infinities of the same sign and NaNs match their kind.
+bool sameResult(float got, float want, float tolerance) {
+  if (std::isnan(want) || std::isnan(got)) return std::isnan(want) && std::isnan(got);
+  if (std::isinf(want) || std::isinf(got)) return got == want;
+  return std::fabs(got - want) <= tolerance * std::fmax(1.0f, std::fabs(want));
+}
+
 void setParameters() {
   for (int i = 0; i < kVpParameters; ++i) {
     layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), float(i + 1), -0.5f * (i + 1),
@@ -262,9 +269,9 @@ TEST_P(VertexProgramDraw, MatchesInterpreter) {
       for (int k = 0; k < components; ++k) {
         float want = reference[v].result[r][k];
         float got = row[px * 4 + k];
-        float tolerance = c.tolerance * std::fmax(1.0f, std::fabs(want));
-        EXPECT_NEAR(got, want, tolerance)
-            << c.name << ": vertex " << v << " result " << r << " component " << k;
+        EXPECT_TRUE(sameResult(got, want, c.tolerance))
+            << c.name << ": vertex " << v << " result " << r << " component " << k << ": got "
+            << got << ", want " << want;
       }
     }
   }
@@ -320,6 +327,23 @@ void trackForRelative() {
   glMatrixMode(GL_MODELVIEW);
   glTranslatef(5.0f, 6.0f, 7.0f);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 40, GL_MODELVIEW, GL_TRANSPOSE_NV);
+}
+
+// Operands at the text's special cases: zero vectors to normalise, LIT at 0^0 and 0 to a
+// negative power, LOG of +-0, +-Inf and a denormal, EXP of infinities and out-of-range powers.
+void specialValues(int vertex, int n, float v[4]) {
+  static const float kLit[8][4] = {{1, 0, 0, 0},  {1, 0, 0, -2},  {1, -1, 0, -1}, {1, -0.5f, 0, 0},
+                                   {0.5f, 0, 0, 3}, {-1, 2, 0, 2}, {1, 2, 0, 200}, {1, 0.5f, 0, -0.0f}};
+  static const float kLog[6] = {0.0f, -0.0f, INFINITY, 3.0f, 1e-40f, -5.0f};
+  static const float kExp[6] = {200.5f, -200.5f, INFINITY, -INFINITY, 1.5f, -126.5f};
+  if (n == 8 && vertex % 2 == 0) v[0] = v[1] = v[2] = v[3] = 0.0f;
+  if (n == 10) std::memcpy(v, kLit[vertex % 8], sizeof kLit[0]);
+  if (n == 11) {
+    v[0] = kLog[vertex % 6];
+    v[1] = kExp[vertex % 6];
+    v[2] = vertex % 3 == 0 ? 4.0f : 0.0f;
+    v[3] = vertex % 4 < 2 ? 0.0f : 2.0f;
+  }
 }
 
 // The same matrix in two groups, also beside its inverse and transpose.
@@ -451,6 +475,25 @@ const DrawCase kCases[] = {
      "MAD o[TEX0], R1.x, R2.x, v[TEX0];\n"
      "END\n",
      bit(VP_COL0) | bit(VP_TEX0), {}, nullptr, nullptr, 1e-6f, false},
+    {"zero rule, LIT, LOG and EXP special cases",
+     "!!VP1.0\n"
+     "MOV o[HPOS], v[OPOS];\n"
+     "DP3 R0.w, v[TEX0], v[TEX0];\n"
+     "RSQ R0.w, R0.w;\n"
+     "MUL o[COL0], v[TEX0], R0.w;\n"
+     "MOV R2, v[TEX1];\n"
+     "MAD o[TEX0], R0.w, v[TEX0].yzxw, R2;\n"
+     "DP4 o[TEX1], v[TEX0], R0.w;\n"
+     "DST o[TEX5], v[TEX0], R0.w;\n"
+     "LIT o[TEX2], v[TEX2];\n"
+     "LOG o[TEX3], v[TEX3].x;\n"
+     "EXP o[TEX4], v[TEX3].y;\n"
+     "RCP R1, v[TEX3].z;\n"
+     "MUL o[TEX6], R1, v[TEX3].w;\n"
+     "END\n",
+     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
+         bit(VP_TEX5) | bit(VP_TEX6),
+     {}, nullptr, specialValues, 2e-3f, false},
     {"version 1.1 instructions",
      "!!VP1.1\n"
      "MOV o[HPOS], v[OPOS];\n"
