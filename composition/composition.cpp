@@ -12,6 +12,7 @@
 #include "footage/footage.h"
 #include "footage/footage_factory.h"
 #include "footage/post_effect.h"
+#include "texture/texture.h"
 #include "texture/texture_manager.h"
 
 namespace {
@@ -59,6 +60,17 @@ ParamStream* ReadStream(ChunkReader& reader, int32_t* keys, int32_t* valuesPerKe
   return stream;
 }
 
+// 8 x 8 texels of the colour: enough for a Twirl's grid to have one cell.
+Texture* MakeColorTexture(TextureManager* textures, uint32_t color) {
+  if (!textures) return nullptr;
+  constexpr int32_t kSide = 8;
+  Texture* texture = textures->createTarget(kSide, kSide, 32, TEXTYPE_2D, false);
+  uint8_t texels[kSide * kSide * 4];
+  for (int32_t i = 0; i < kSide * kSide; ++i) std::memcpy(texels + 4 * i, &color, 4);  // red in the lowest byte
+  texture->uploadPixels(texels, 32, kSide, kSide, false);
+  return texture;
+}
+
 }  // namespace
 
 Composition::Composition(Composition* parent) {
@@ -73,7 +85,10 @@ Composition::Composition(Composition* parent) {
 }
 
 Composition::~Composition() {
-  for (Layer* layer : layers) delete layer;
+  for (Layer* layer : layers) {
+    if (layer->colorTexture && textureManager) textureManager->release(layer->colorTexture);
+    delete layer;
+  }
   int32_t index = 0;
   for (Footage* item : footageTable) {
     if (!item->Deinit()) std::printf("Warning: footage deinit failed for footage nr %i\n", index);
@@ -243,6 +258,8 @@ bool Composition::ParseLayer(ChunkReader& reader, int32_t /*index*/) {
     if (!layer->effects.Append(effect)) delete effect;
     reader.LeaveChunk();
   }
+
+  if (layer->type == kLayerSolid && layer->effects.Count() > 0) layer->colorTexture = MakeColorTexture(textureManager, layer->color);
 
   if (layer->type == kLayerComposition) {
     std::printf("Creating sub composition\n");

@@ -170,7 +170,9 @@ void Composition::ClassifyEffects(Layer* layer, RenderRecord& record, float t) {
 void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
   Composition* top = Root();
   int32_t w = WindowWidth(), h = WindowHeight();
-  if (layer->type == kLayerFootage) {
+  if (layer->type == kLayerSolid) {
+    record.source = layer->colorTexture;
+  } else if (layer->type == kLayerFootage) {
     Footage* footage = layer->footage;
     switch (footage->Kind()) {
       case 1:

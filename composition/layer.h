@@ -11,6 +11,7 @@ class Composition;
 class Footage;
 class ParamStream;
 class PostEffect;
+class Texture;
 
 enum LayerType : int32_t {
   kLayerSolid = 1,
@@ -53,6 +54,9 @@ class Layer {
   uint32_t color = 0xFFFFFFFF;
   Footage* footage = nullptr;          // type 2; owned by the root composition
   Composition* composition = nullptr;  // type 3; owned by the layer
+  // Type 1 with effects: a small texture of the colour, the layer's source, so that every effect
+  // filters the colour as it filters a picture. Released by the composition.
+  Texture* colorTexture = nullptr;
 
   float positionX = 0, positionY = 0;
   float rotation = 0;
