@@ -5,12 +5,14 @@
 #include "app/capture.h"
 #include "app/command_line.h"
 #include "app/composition_timeline.h"
+#include "app/demo_file.h"
 #include "app/file_system_setup.h"
 #include "app/gl_window.h"
 #include "app/interrupt.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
+#include "app/string_table.h"
 #include "composition/composition.h"
 #include "composition/profiler.h"
 #include "platform/audio/offline_output.h"
@@ -75,6 +77,12 @@ int main(int argc, char** argv) {
   if (line.version) {
     PrintVersion();
     return 0;
+  }
+  if (line.demoMode) {
+    // A demo of one's own: the demo file's entries replace the built-in ones, the composition
+    // among them.
+    if (!ReadDemoFile(kDemoFileName)) return 1;
+    LoadString(kStringComposition, line.compositionPath, sizeof line.compositionPath);
   }
 
   Settings settings;

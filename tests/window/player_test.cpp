@@ -34,14 +34,16 @@ struct PlayerRun {
   }
 };
 
-PlayerRun Player(const std::string& arguments) {
+// Runs the player with `arguments`, in `folder` when one is given.
+PlayerRun Player(const std::string& arguments, const std::string& folder = "") {
   // A fresh configuration folder per run: the settings of one run never leak into the next.
   std::string home = (std::filesystem::temp_directory_path() /
                       ("vae_player_test_config_" + std::to_string(getpid())))
                          .string();
   std::filesystem::remove_all(home);
-  std::string command = "XDG_CONFIG_HOME='" + home + "' XDG_CACHE_HOME='" + home + "' SDL_VIDEODRIVER=offscreen '" +
-                        VAE_BINARY_DIR "/app/player' " + arguments + " 2>&1";
+  std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") + "XDG_CONFIG_HOME='" + home +
+                        "' XDG_CACHE_HOME='" + home + "' SDL_VIDEODRIVER=offscreen '" VAE_BINARY_DIR "/app/player' " +
+                        arguments + " 2>&1";
   PlayerRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -213,6 +215,44 @@ TEST_F(PlayerRunTest, CapturesACompositionFrameByFrame) {
     EXPECT_NEAR(centre[1], 128, 1) << name;
     EXPECT_EQ(centre[2], 0) << name;
   }
+}
+
+// A demo of one's own: a folder with its demo file, composition and loading image plays in
+// demo mode with the released player, here captured as demo mode allows.
+TEST_F(PlayerRunTest, ADemoFolderWithItsDemoFilePlaysInDemoMode) {
+  namespace fs = std::filesystem;
+  fs::rename(vae_, dir_ / "remix.vae");
+  fs::create_directories(dir_ / "gfx");
+  png_image png = {};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = 64;
+  png.height = 32;
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> grey(64 * 32 * 3, 90);
+  ASSERT_TRUE(png_image_write_to_file(&png, (dir_ / "gfx/loading.png").c_str(), 0, grey.data(), 0, nullptr));
+  std::ofstream(dir_ / "demo.ini") << "# A remix\nname=Skyloom Remix\nloading=gfx/loading.png\n"
+                                      "composition=remix.vae\nsteps=3\n";
+  PlayerRun run = Player("-demo -capture frames -fps 4 -size 64x48", dir_.string());
+  const std::string& out = run.output;
+  EXPECT_EQ(run.exitCode, 0) << out;
+  EXPECT_NE(out.find("Playing demo.\nDemo file demo.ini.\nDemo: Skyloom Remix\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Loading screen...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Warning: loading image"), std::string::npos) << out;
+  EXPECT_NE(out.find("Loading: remix.vae\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Captured 5 frames.\n"), std::string::npos) << out;
+  png_image frame = {};
+  frame.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&frame, (dir_ / "frames/frame_000002.png").c_str()));
+  frame.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(frame));
+  ASSERT_TRUE(png_image_finish_read(&frame, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(rgb[(24 * 64 + 32) * 3], 255);
+
+  // A malformed demo file stops the demo before anything opens.
+  std::ofstream(dir_ / "demo.ini") << "name=Skyloom Remix\ncomposition remix.vae\n";
+  PlayerRun bad = Player("", dir_.string());
+  EXPECT_EQ(bad.exitCode, 1) << bad.output;
+  EXPECT_EQ(bad.output, "No command line. Playing demo.\nError: demo.ini line 2: expected key=value.\n");
 }
 
 }  // namespace
