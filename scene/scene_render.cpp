@@ -51,6 +51,49 @@ void PaintEnvironment(Scene& scene, float size) {
   ClearDepthAndStencil();
 }
 
+constexpr int32_t kGlLights = 8;
+
+// The state a scene changes around its objects (the shaders undo their own), taken before the
+// scene draws and put back after it, so the next scene or layer finds it as it was: lights
+// enabled by one scene would light the next one's objects too.
+struct SurroundingState {
+  GLboolean depthTest, cullFace, normalize, lighting;
+  GLint depthFunc, localViewer, twoSide, colourControl;
+  float ambient[4];
+  float clearColour[4];
+
+  void Take() {
+    depthTest = glIsEnabled(GL_DEPTH_TEST);
+    cullFace = glIsEnabled(GL_CULL_FACE);
+    normalize = glIsEnabled(GL_NORMALIZE);
+    lighting = glIsEnabled(GL_LIGHTING);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &localViewer);
+    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
+    glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &colourControl);
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+  }
+  void Put() const {
+    auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    set(GL_DEPTH_TEST, depthTest);
+    set(GL_CULL_FACE, cullFace);
+    set(GL_NORMALIZE, normalize);
+    set(GL_LIGHTING, lighting);
+    glDepthFunc(GLenum(depthFunc));
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, localViewer);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSide);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, colourControl);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+  }
+};
+
+// The scene's lights are the only ones on while it draws, and none stays on after it.
+void DisableLights() {
+  for (int32_t i = 0; i < kGlLights; ++i) glDisable(GL_LIGHT0 + GLenum(i));
+}
+
 void StoreCameraData(Scene& scene, const Camera& camera) {
   const float* m = camera.m;
   scene.cameraPosition[0] = m[9], scene.cameraPosition[1] = m[10], scene.cameraPosition[2] = m[11];
@@ -69,6 +112,9 @@ void SceneRenderer::Draw(Scene& scene, float t) {
   t = MapSceneTime(scene, camera, t);
 
   Profiler::Begin("0AGLStuff");
+  SurroundingState surrounding;
+  surrounding.Take();
+  DisableLights();
   if (camera.track) EvaluateCamera(camera, t);
   ApplyCamera(camera);
   StoreCameraData(scene, camera);
@@ -112,6 +158,8 @@ void SceneRenderer::Draw(Scene& scene, float t) {
   Profiler::End("04Object update");
 
   WalkRenderQueue(scene, t);
+  DisableLights();
+  surrounding.Put();
   // The frame is captured and composed after this with the usual write masks: a composition
   // clear must reach the alpha channel again.
   glColorMask(1, 1, 1, 1);

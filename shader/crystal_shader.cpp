@@ -155,9 +155,11 @@ void CrystalShader::fillVertices(const SceneObject& source, uint8_t* destination
 void CrystalShader::restore() {
   glDisable(GL_PER_STAGE_CONSTANTS_NV);
   glDisable(GL_REGISTER_COMBINERS_NV);
+  // Slot 3 may hold a 2D map as well as a cube map: both targets go off on every unit.
   for (GLenum unit : {GL_TEXTURE3_ARB, GL_TEXTURE2_ARB, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
     glActiveTextureARB(unit);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    glDisable(GL_TEXTURE_2D);
   }
   for (GLuint address : {4u, 36u}) glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, address, GL_NONE, GL_IDENTITY_NV);
   glDisableClientState(GL_VERTEX_ARRAY);

@@ -14,6 +14,8 @@ struct ShaderCase {
   Json material;  // its "maps" name files of the fixture below
 };
 
+void PrintTo(const ShaderCase& c, std::ostream* out) { *out << c.name; }
+
 // Pixels of the surface that differ sharply from the mean of the rows above and below, inside
 // the surface (two pixels in from its edge on every side), and holes of background inside it.
 int Striped(const GalleryImage& image) {

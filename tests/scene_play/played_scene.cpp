@@ -49,7 +49,7 @@ Json Light(std::array<float, 3> position, Rgb colour) {
           {"keys", {{{"time", 0}, {"position", position}, {"colour", colour}, {"range", 0}}}}};
 }
 
-Json Object(const std::string& name, const std::string& mesh, const std::string& material,
+Json Object(const std::string& name, const std::string& mesh, const Json& material,
             std::array<float, 3> position, float angle, std::array<float, 3> axis) {
   float s = std::sin(angle / 2);
   Json key = {{"time", 0},

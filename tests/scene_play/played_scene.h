@@ -18,8 +18,9 @@ using Rgb = std::array<float, 3>;
 // Background and ambient colour; no lights, materials or objects yet.
 Json Scene(Rgb background, Rgb ambient = {0, 0, 0});
 Json Light(std::array<float, 3> position, Rgb colour);
-// One topology key at time 0 with a pose: position and an angle in radians about an axis.
-Json Object(const std::string& name, const std::string& mesh, const std::string& material,
+// One topology key at time 0 with a pose: position and an angle in radians about an axis. The
+// material is a name or an index (one beyond the materials: none).
+Json Object(const std::string& name, const std::string& mesh, const Json& material,
             std::array<float, 3> position, float angle = 0, std::array<float, 3> axis = {1, 0, 0});
 
 class PlayedScenes {
