@@ -45,6 +45,7 @@ void Layer::AssignDefaultStream(int32_t index, ParamStream* stream) {
       break;
     }
     case kStreamSourceTime:
+      sourceTimeFolded = stream && stream->KeyCount() == 1;
       AssignStream(sourceTimeStream, stream, &localTime, 1);
       break;
     default:
@@ -74,7 +75,7 @@ void Layer::Update(float t) {
   if (opacityStream) opacityStream->Evaluate(t, &opacity, 1);
   if (sourceTimeStream) {
     sourceTimeStream->Evaluate(t, &localTime, 1);
-  } else {
+  } else if (!sourceTimeFolded) {
     double s = start;
     localTime = float(((double(t) - s) + double(sourceOffset) - (double(timeOffset) - s)) /
                       double(timeStretch));

@@ -72,6 +72,9 @@ class Layer {
   ParamStream* opacityStream = nullptr;
   ParamStream* scaleStream = nullptr;
   ParamStream* sourceTimeStream = nullptr;
+  // A one-key source-time stream is folded into localTime like any constant; this keeps Update
+  // from overwriting it with the time mapping (a freeze-frame).
+  bool sourceTimeFolded = false;
 
   GrowableArray<PostEffect*> effects;
 };
