@@ -112,6 +112,13 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line) {
       std::printf("Automode enabled.\n");
     } else if (is("-profile")) {
       line->profile = true;
+    } else if (is("-watch")) {
+      if (line->demoMode) {
+        std::printf("Warning: -watch works in player mode only; ignored.\n");
+      } else {
+        line->watch = true;
+        std::printf("Watching the composition and its files for changes.\n");
+      }
     } else if (is("-capture")) {
       if (!value || !*value) {
         std::printf("Error: -capture needs a folder.\n");
@@ -155,6 +162,7 @@ void PrintUsage() {
       "       player -demo [options]      the demo, with capture options and -profile\n"
       "       player -capture PATH [...]  capture the demo\n"
       "       player COMPOSITION.vae [options]\n"
+      "       player DESCRIPTION.json [options]   compiled in memory as vaec compiles it\n"
       "       player --version | --help\n"
       "\n"
       "options (player mode, any case):\n"
@@ -166,6 +174,9 @@ void PrintUsage() {
       "  -hidetracks      generate hide tracks (with -automode: play after loading)\n"
       "  -automode        windowed 640x480, load everything once and stop\n"
       "  -profile         print the profiler's table at exit\n"
+      "  -watch           reload the composition when it or a file it loaded changes, at the\n"
+      "                   same time; a version that fails keeps the previous one playing.\n"
+      "                   Plays on past the end (as with Loop) until Escape\n"
       "\n"
       "capture (renders at a fixed frame rate instead of the wall clock):\n"
       "  -capture PATH    write every frame as PATH/frame_NNNNNN.png; a PATH ending in .mp4,\n"

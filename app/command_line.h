@@ -1,7 +1,7 @@
 // The command line. No argument: demo mode, the composition from the string table. Otherwise
 // player mode: the first argument is the composition, the rest are options, matched without
 // regard to case; unknown words are ignored, those starting with "-" after a warning.
-// "-profile", the capture options, "--version" and "-demo" are additions that leave the
+// "-profile", "-watch", the capture options, "--version" and "-demo" are additions that leave the
 // meaning of the others alone: a first argument of "-demo" or "-capture" is demo mode with
 // options (a capture of the demo), where the first argument would otherwise be a composition.
 #pragma once
@@ -26,6 +26,7 @@ struct CommandLine {
   bool profile = false;
   bool help = false;
   bool version = false;
+  bool watch = false;  // player mode: reload when the composition or its files change
   char compositionPath[4096] = {};  // player mode: the first argument as given
   char loadingPath[260] = {};
   const char* fileLog = nullptr;

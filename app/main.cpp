@@ -4,11 +4,13 @@
 
 #include "app/capture.h"
 #include "app/command_line.h"
+#include "app/composition_source.h"
 #include "app/composition_timeline.h"
 #include "app/demo_file.h"
 #include "app/file_system_setup.h"
 #include "app/gl_window.h"
 #include "app/interrupt.h"
+#include "app/live_composition.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
     LoadString(kStringComposition, line.compositionPath, sizeof line.compositionPath);
   }
 
+  // A description that does not compile ends the run before anything opens; watch mode waits
+  // for it to be mended instead.
+  CompositionSource source(line.compositionPath);
+  if (!line.watch && !source.Compile()) return 1;
+
   Settings settings;
   settings.SetDefaults();
   if (line.automode) {
@@ -143,30 +150,46 @@ int main(int argc, char** argv) {
   ShowLoadingScreen(line.loadingPath, window, textures, files);
 
   uint32_t loadStart = TimerMilliseconds();
-  Composition* composition = new Composition;
-  composition->Attach(textures, window, files);
-  std::printf("Loading: %s\n", line.compositionPath);
-  if (!composition->Load(line.compositionPath, settings.sound)) FatalExit("Error loading.");
-  composition->TrimToLayers();
-  HideLoadingScreen();
-  textures->dumpUsage();
-  composition->PrebuildTargets(10);
-  composition->WarmUp();
+  Composition* composition = nullptr;
+  LiveComposition* live = nullptr;
+  Timeline* timeline = nullptr;
+  if (line.watch) {
+    live = new LiveComposition(line.compositionPath, textures, window, files, settings.sound);
+    live->Start();
+    HideLoadingScreen();
+    textures->dumpUsage();
+    timeline = live;
+  } else {
+    composition = new Composition;
+    composition->Attach(textures, window, files);
+    std::printf("Loading: %s\n", line.compositionPath);
+    if (!source.Load(*composition, settings.sound)) FatalExit("Error loading.");
+    composition->TrimToLayers();
+    HideLoadingScreen();
+    textures->dumpUsage();
+    composition->PrebuildTargets(10);
+    composition->WarmUp();
+    timeline = new CompositionTimeline(*composition);
+  }
   std::printf("Time to load was: %i seconds.\n", int((TimerMilliseconds() - loadStart) / 1000));
 
   int exitCode = 0;
   if (capturing) {
-    CompositionTimeline timeline(*composition);
-    if (!RunCapture(timeline, *window, line.capture)) exitCode = 1;
+    if (!RunCapture(*timeline, *window, line.capture)) exitCode = 1;
   } else if (line.automode && !line.hidetracks && !line.loadLog) {
     std::printf("No need to run demo.\n");
   } else {
-    CompositionTimeline timeline(*composition);
     WindowLoopHost host(*window);
-    RunMainLoop(timeline, host, settings.loop);
+    // While authoring the composition plays on past its end until Escape.
+    RunMainLoop(*timeline, host, settings.loop || line.watch);
   }
 
-  delete composition;
+  if (live) {
+    delete live;
+  } else {
+    delete timeline;
+    delete composition;
+  }
   textures->freeAll();
   delete textures;
   delete s3tcCache;

@@ -110,7 +110,13 @@ Composition::~Composition() {
 int32_t Composition::WindowWidth() const { return window ? window->Width() : 0; }
 int32_t Composition::WindowHeight() const { return window ? window->Height() : 0; }
 
-bool Composition::Load(const char* path, bool withSound) {
+bool Composition::Load(const char* path, bool withSound) { return LoadFrom(path, nullptr, 0, withSound); }
+
+bool Composition::LoadBuffer(const char* name, const void* bytes, uint32_t size, bool withSound) {
+  return bytes && LoadFrom(name, bytes, size, withSound);
+}
+
+bool Composition::LoadFrom(const char* path, const void* bytes, uint32_t size, bool withSound) {
   if (loaded) return false;
   renderCache = new (std::nothrow) RenderCacheEntry[kRenderCacheSize];
   cacheCount = 0;
@@ -130,7 +136,7 @@ bool Composition::Load(const char* path, bool withSound) {
 
   std::printf("Loading composition: %s\n", path ? path : "");
   ChunkReader reader;
-  if (!reader.OpenFile(path, fileSystem)) {
+  if (bytes ? !reader.OpenBuffer(bytes, size) : !reader.OpenFile(path, fileSystem)) {
     std::printf("Could not open file.\n");
     return false;
   }

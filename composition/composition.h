@@ -62,6 +62,9 @@ class Composition {
   }
 
   bool Load(const char* path, bool sound);
+  // Load of a file already in memory (a description compiled on the fly); name is what the
+  // log shows.
+  bool LoadBuffer(const char* name, const void* bytes, uint32_t size, bool sound);
   bool Parse(ChunkReader& reader);
   Footage* FindFootage(int32_t uid) const;
   void TrimToLayers();
@@ -119,6 +122,8 @@ class Composition {
   bool warmingUp = false;
 
  private:
+  // bytes null: the file name is opened through the file system.
+  bool LoadFrom(const char* name, const void* bytes, uint32_t size, bool sound);
   bool SilentWhileWarming(Footage* footage) const;
   void ClassifyEffects(Layer* layer, RenderRecord& record, float t);
   void ProduceSource(Layer* layer, RenderRecord& record, float t);

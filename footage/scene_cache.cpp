@@ -14,6 +14,7 @@ struct CacheEntry {
   Scene* scene;
   int32_t references;
   char* name;
+  bool forgotten;  // no longer handed out: its file has changed
 };
 
 CacheEntry gEntries[kMaxEntries];
@@ -30,7 +31,7 @@ char* CopyName(const char* name) {
 
 Scene* AcquireScene(const char* name, SceneRenderer* renderer, FileSystem* files) {
   for (int32_t i = 0; i < gCount; ++i) {
-    if (std::strcmp(gEntries[i].name, name) != 0) continue;
+    if (gEntries[i].forgotten || std::strcmp(gEntries[i].name, name) != 0) continue;
     gEntries[i].references += 1;
     printf("Found in cache: %s (ref nr. %i)\n", name, gEntries[i].references);
     return gEntries[i].scene;
@@ -49,7 +50,7 @@ Scene* AcquireScene(const char* name, SceneRenderer* renderer, FileSystem* files
     return nullptr;
   }
   scene->Predecode();
-  gEntries[gCount++] = CacheEntry{scene, 1, CopyName(name)};
+  gEntries[gCount++] = CacheEntry{scene, 1, CopyName(name), false};
   files->Close(file);
   return scene;
 }
@@ -70,6 +71,12 @@ bool ReleaseScene(Scene* scene) {
   for (int32_t j = i + 1; j < gCount; ++j) gEntries[j - 1] = gEntries[j];
   gCount -= 1;
   return true;
+}
+
+void ForgetScene(const char* name) {
+  for (int32_t i = 0; i < gCount; ++i) {
+    if (std::strcmp(gEntries[i].name, name) == 0) gEntries[i].forgotten = true;
+  }
 }
 
 int32_t SceneCacheSize() { return gCount; }

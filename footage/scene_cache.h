@@ -15,5 +15,8 @@ Scene* AcquireScene(const char* name, SceneRenderer* renderer, FileSystem* files
 // Drops one reference; the last one destroys the scene. False for a scene the cache does not
 // hold.
 bool ReleaseScene(Scene* scene);
+// The scene file `name` (or a file it loaded) has changed: later requests load it anew, while
+// the scene already handed out stays valid until its last release.
+void ForgetScene(const char* name);
 // Entries held (tests).
 int32_t SceneCacheSize();

@@ -1,5 +1,6 @@
 #include "texture/texture_manager.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +43,40 @@ std::string TextureManager::makeKey(const char* name, const char* second, float 
   std::snprintf(key.data(), size_t(n) + 1, format, name, second, double(x), double(y), double(z), words[0],
                 words[1], words[2]);
   return key;
+}
+
+namespace {
+
+// Whether a cache key's source name stands for the file name: the same name, or one of its set
+// (cube faces differ in the two characters before the extension, tonal levels in one).
+bool sameSource(const std::string& source, const std::string& name) {
+  if (source.size() != name.size()) return false;
+  const size_t dot = name.rfind('.');
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(uint8_t(source[i])) == std::tolower(uint8_t(name[i]))) continue;
+    if (dot == std::string::npos || i + 2 < dot || i >= dot) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TextureManager::forgetFile(const char* name) {
+  if (!name || !*name) return;
+  const std::string file = name;
+  for (int32_t i = 0; i < count_; ++i) {
+    Texture* t = slots_[i];
+    // A key is "first+second@numbers@words"; targets ("@...") and forgotten keys are skipped.
+    if (!t || t->key.empty() || t->key[0] == '@') continue;
+    size_t at = t->key.rfind('@');
+    at = at == 0 || at == std::string::npos ? std::string::npos : t->key.rfind('@', at - 1);
+    if (at == std::string::npos) continue;
+    const std::string sources = t->key.substr(0, at);
+    bool stale = false;
+    for (size_t plus = sources.find('+'); plus != std::string::npos && !stale; plus = sources.find('+', plus + 1))
+      stale = sameSource(sources.substr(0, plus), file) || sameSource(sources.substr(plus + 1), file);
+    if (stale) t->key = "@replaced:" + t->key;
+  }
 }
 
 Texture* TextureManager::findCached(const std::string& key) {

@@ -65,6 +65,11 @@ class TextureManager {
   void release(Texture* texture);
   // Deletes every registered texture whatever its reference count.
   void freeAll();
+  // The image file `name` has changed: later acquisitions of the textures built from it (a
+  // cube map from any of its faces, a tonal map from any of its levels) build them anew, while
+  // the ones already handed out stay valid until they are released. May forget a little more
+  // than needed (names that differ only in the two characters before the extension), never less.
+  void forgetFile(const char* name);
   // One line per texture, then the total of bytesUsed in kilobytes.
   void dumpUsage();
 

@@ -105,6 +105,7 @@ void FileSystem::Log(const char* format, ...) {
 }
 
 VirtualFile* FileSystem::Resolve(const char* name, const char* requested) {
+  lastArchive_ = nullptr;
   if (strlen(name) >= static_cast<size_t>(kMaxPath)) return nullptr;
   const char* bare = BareName(name);
   char path[kMaxPath];
@@ -155,6 +156,7 @@ VirtualFile* FileSystem::Resolve(const char* name, const char* requested) {
         }
         file->SetRequestedName(requested);
         file->SetResolvedName(bare);
+        lastArchive_ = p + 1;
         Log("//  From rar %s directory.", p + 1);
         return file;
       }
@@ -194,6 +196,7 @@ VirtualFile* FileSystem::Open(const char* name) {
   }
   Log("Open \"%s\" as \"%s\".", file->RequestedName(), file->ResolvedName());
   openCount_++;
+  if (observer_) observer_(observerContext_, file->RequestedName(), lastArchive_ ? lastArchive_ : file->ResolvedName(), true);
   return file;
 }
 
@@ -208,6 +211,7 @@ void FileSystem::OnFileClosed(const VirtualFile& file) {
   Log("Close: \"%s\" as \"%s\" Mask: %x", file.RequestedName(), file.ResolvedName(), file.Mask());
   if (closeCallback_) closeCallback_();
   openCount_--;
+  if (observer_) observer_(observerContext_, file.RequestedName(), file.ResolvedName(), false);
 }
 
 bool FileSystem::ResolveName(const char* name, char* destination) {
@@ -221,6 +225,15 @@ bool FileSystem::ResolveName(const char* name, char* destination) {
 
 void FileSystem::LogExternal(const char* name) {
   if (log_ && name) Log("External: \"%s\"", name);
+  if (observer_ && name) {
+    observer_(observerContext_, name, name, true);
+    observer_(observerContext_, name, name, false);
+  }
+}
+
+void FileSystem::SetFileObserver(FileObserver observer, void* context) {
+  observer_ = observer;
+  observerContext_ = context;
 }
 
 void FileSystem::SetCloseCallback(CloseCallback callback) { closeCallback_ = callback; }

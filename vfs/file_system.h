@@ -26,6 +26,10 @@ class FileSystem {
   static constexpr int kMaxPath = 260;
 
   using CloseCallback = void (*)();
+  // Told of every open (with the name asked for and the file on disk that holds it: the file
+  // itself, or the archive of a member) and of every close. A file a library opens by path
+  // (LogExternal) counts as opened and closed at once.
+  using FileObserver = void (*)(void* context, const char* requested, const char* diskPath, bool opened);
 
   FileSystem() = default;
   ~FileSystem();
@@ -41,6 +45,7 @@ class FileSystem {
   bool ResolveName(const char* name, char* destination);
   void LogExternal(const char* name);
   void SetCloseCallback(CloseCallback callback);
+  void SetFileObserver(FileObserver observer, void* context);
 
   int32_t OpenCount() const { return openCount_; }
   uint32_t Flags() const { return flags_; }
@@ -59,4 +64,7 @@ class FileSystem {
   char* searchPaths_[kMaxSearchPaths] = {};
   FILE* log_ = nullptr;
   CloseCallback closeCallback_ = nullptr;
+  FileObserver observer_ = nullptr;
+  void* observerContext_ = nullptr;
+  const char* lastArchive_ = nullptr;  // the archive Resolve found its file in, or none
 };
