@@ -7,11 +7,16 @@
 // read outside the given bytes whatever the header says.
 #include "texture/wavelet_image.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include "platform/os/task_pool.h"
 
 #include "texture/image_limits.h"
 #include "texture/wavelet_spiht.h"
@@ -36,6 +41,81 @@ float readFloat(const uint8_t* p) {
 
 // std::max(0, NaN) is 0, so a damaged scale gives black rather than an undefined conversion.
 uint8_t clampToByte(float v) { return uint8_t(std::min(std::max(0.0f, v), 255.0f)); }
+
+// Rows of texels converted per task.
+constexpr int32_t kRowsPerBand = 32;
+
+// SPIHT, scaling and the inverse transform of one plane into `plane` (a x a). False after an
+// "Error: ..." line when its memory cannot be had.
+bool decodePlane(const uint8_t* block, const WaveletFilter& filter, int32_t a, float* plane) {
+  const int32_t codedSize = readInt32(block + 8);
+  SpihtPlaneDecoder decoder;
+  if (!createSpihtPlaneDecoder(&decoder, a, codedSize)) return false;
+  std::unique_ptr<float[]> temp(new (std::nothrow) float[inverseWaveletTempFloats(a)]);
+  if (!temp) {
+    printf("Error: not enough memory for a %ix%i VW2 plane\n", a, a);
+    destroySpihtPlaneDecoder(&decoder);
+    return false;
+  }
+  decodeSpihtPlane(&decoder, block + kChannelHeaderSize, codedSize, readInt32(block + 4));
+  const float step = readFloat(block) / 32767.0f;
+  const size_t planeSize = size_t(a) * size_t(a);
+  // a x a is a multiple of 4 (a >= 2).
+  const __m128 steps = _mm_set1_ps(step);
+  for (size_t k = 0; k < planeSize; k += 4) {
+    const __m128i coefficients = _mm_loadu_si128(reinterpret_cast<const __m128i*>(decoder.coefficients + k));
+    _mm_storeu_ps(plane + k, _mm_mul_ps(_mm_cvtepi32_ps(coefficients), steps));
+  }
+  destroySpihtPlaneDecoder(&decoder);
+  inverseWaveletTransform(filter, plane, a, temp.get());
+  return true;
+}
+
+// As clampToByte, four at a time (the maximum with 0 comes first and gives 0 for NaN as well).
+inline __m128i clampToBytes(__m128 v) {
+  return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+// Texel rows [first, end) of the picture from the Cb, Cr, Y and (when there is one) alpha
+// planes; four texels at a time, each lane computed as the texel loop below computes it.
+void convertRows(float* const* planes, int32_t a, int32_t w, int32_t first, int32_t end, uint8_t* rgba) {
+  const float* cbPlane = planes[0];
+  const float* crPlane = planes[1];
+  const float* yPlane = planes[2];
+  const float* alphaPlane = planes[3];
+  const __m128 centre = _mm_set1_ps(128.0f);
+  uint8_t* out = rgba + size_t(first) * size_t(w) * 4;
+  for (int32_t y = first; y < end; ++y) {
+    const size_t row = size_t(y) * size_t(a);
+    int32_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+      const size_t k = row + size_t(x);
+      const __m128 luma = _mm_loadu_ps(yPlane + k);
+      const __m128 cb = _mm_sub_ps(_mm_loadu_ps(cbPlane + k), centre);
+      const __m128 cr = _mm_sub_ps(_mm_loadu_ps(crPlane + k), centre);
+      const __m128i r = clampToBytes(_mm_add_ps(luma, _mm_mul_ps(_mm_set1_ps(1.4022f), cr)));
+      const __m128i g = clampToBytes(
+          _mm_sub_ps(_mm_sub_ps(luma, _mm_mul_ps(_mm_set1_ps(0.3456f), cb)), _mm_mul_ps(_mm_set1_ps(0.7145f), cr)));
+      const __m128i b = clampToBytes(_mm_add_ps(luma, _mm_mul_ps(_mm_set1_ps(1.771f), cb)));
+      const __m128i alpha = alphaPlane ? clampToBytes(_mm_loadu_ps(alphaPlane + k)) : _mm_setzero_si128();
+      const __m128i texels = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                          _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(alpha, 24)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+      out += 16;
+    }
+    for (; x < w; ++x) {
+      const size_t k = row + size_t(x);
+      const float luma = yPlane[k];
+      const float cb = cbPlane[k] - 128.0f;
+      const float cr = crPlane[k] - 128.0f;
+      out[0] = clampToByte(luma + 1.4022f * cr);
+      out[1] = clampToByte(luma - 0.3456f * cb - 0.7145f * cr);
+      out[2] = clampToByte(luma + 1.771f * cb);
+      out[3] = alphaPlane ? clampToByte(alphaPlane[k]) : uint8_t(0);
+      out += 4;
+    }
+  }
+}
 
 struct Planes {
   float* plane[kMaxPlanes] = {};
@@ -102,52 +182,28 @@ uint8_t* decodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
   while (a < w || a < h) a *= 2;
   const size_t planeSize = size_t(a) * size_t(a);
 
+  // The planes are independent until the colour conversion: each is decoded and transformed on
+  // its own task with its own scratch.
   Planes planes;
-  float* temp = new (std::nothrow) float[size_t(kWaveletColumnGroup) * size_t(a)];
-  SpihtPlaneDecoder decoder;
-  for (int32_t c = 0; c < channels; ++c) {
+  bool decoded[kMaxPlanes] = {};
+  ParallelFor(channels, [&](int32_t c) {
     planes.plane[c] = new (std::nothrow) float[planeSize];
-    const int32_t codedSize = readInt32(block[c] + 8);
-    if (!temp || !planes.plane[c] || !createSpihtPlaneDecoder(&decoder, a, codedSize)) {
-      if (!temp || !planes.plane[c]) printf("Error: not enough memory for a %ix%i VW2 image\n", w, h);
-      delete[] temp;
-      return nullptr;
-    }
-    const float scale = readFloat(block[c]);
-    const int32_t bitBudget = readInt32(block[c] + 4);
-    decodeSpihtPlane(&decoder, block[c] + kChannelHeaderSize, codedSize, bitBudget);
-    const float step = scale / 32767.0f;
-    float* plane = planes.plane[c];
-    for (size_t k = 0; k < planeSize; ++k) plane[k] = float(decoder.coefficients[k]) * step;
-    destroySpihtPlaneDecoder(&decoder);
-    inverseWaveletTransform(*filter, plane, a, temp);
-  }
-  delete[] temp;
+    decoded[c] = planes.plane[c] && decodePlane(block[c], *filter, a, planes.plane[c]);
+    if (!planes.plane[c]) printf("Error: not enough memory for a %ix%i VW2 image\n", w, h);
+  });
+  for (int32_t c = 0; c < channels; ++c)
+    if (!decoded[c]) return nullptr;
 
   uint8_t* rgba = new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4];
   if (!rgba) {
     printf("Error: not enough memory for a %ix%i VW2 image\n", w, h);
     return nullptr;
   }
-  const float* cbPlane = planes.plane[0];
-  const float* crPlane = planes.plane[1];
-  const float* yPlane = planes.plane[2];
-  const float* alphaPlane = planes.plane[3];
-  uint8_t* out = rgba;
-  for (int32_t y = 0; y < h; ++y) {
-    const size_t row = size_t(y) * size_t(a);
-    for (int32_t x = 0; x < w; ++x) {
-      const size_t k = row + size_t(x);
-      const float luma = yPlane[k];
-      const float cb = cbPlane[k] - 128.0f;
-      const float cr = crPlane[k] - 128.0f;
-      out[0] = clampToByte(luma + 1.4022f * cr);
-      out[1] = clampToByte(luma - 0.3456f * cb - 0.7145f * cr);
-      out[2] = clampToByte(luma + 1.771f * cb);
-      out[3] = alphaPlane ? clampToByte(alphaPlane[k]) : uint8_t(0);
-      out += 4;
-    }
-  }
+  const int32_t bands = (h + kRowsPerBand - 1) / kRowsPerBand;
+  ParallelFor(bands, [&](int32_t band) {
+    const int32_t first = band * kRowsPerBand;
+    convertRows(planes.plane, a, w, first, std::min(h, first + kRowsPerBand), rgba);
+  });
   *width = w;
   *height = h;
   return rgba;

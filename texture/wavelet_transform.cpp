@@ -1,5 +1,7 @@
 #include "texture/wavelet_transform.h"
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -68,66 +70,110 @@ void synthesizeWavelet(const WaveletFilter& filter, const float* in, float* out,
 
 namespace {
 
-// Columns are synthesised kWaveletColumnGroup at a time from a gathered strip: walking one column
-// of a plane whose rows are a power of two of floats apart lands every step on the same cache
-// sets, while a strip is read and written a row segment at a time. Each column's sums still run
-// in the order of m, so the result is that of one column at a time.
+// One row, four outputs of each phase at a time. The low and high halves are first copied with
+// their periodic continuation appended, so the taps of every q read consecutive floats; each
+// lane then sums in the order of m exactly as synthesize does, so the row comes out the same
+// to the bit. `scratch` holds 2 s + 16 floats.
 template <int32_t Taps>
-void synthesizeColumns(const WaveletFilter& f, float* plane, int32_t a, int32_t s, float* strip) {
-  constexpr int32_t G = kWaveletColumnGroup;
+void synthesizeRow(const WaveletFilter& f, float* row, int32_t s, float* scratch) {
+  constexpr int32_t kReach = Taps / 2 - 1;
+  const int32_t half = s / 2;
+  const int32_t halfMask = half - 1;
+  float* low = scratch;
+  float* high = scratch + half + 4;
+  float* interleaved = high + half + 4;
+  memcpy(low, row, sizeof(float) * size_t(half));
+  memcpy(high, row + half, sizeof(float) * size_t(half));
+  for (int32_t q = half; q < half + kReach; ++q) {
+    low[q] = row[q & halfMask];
+    high[q] = row[half + (q & halfMask)];
+  }
+  for (int32_t q = 0; q < half; q += 4) {
+    __m128 odd = _mm_setzero_ps();
+    __m128 even = _mm_setzero_ps();
+    for (int32_t m = 0; m < Taps / 2; ++m) {
+      const __m128 l = _mm_loadu_ps(low + q + m);
+      const __m128 h = _mm_loadu_ps(high + q + m);
+      odd = _mm_add_ps(odd, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(f.synthesisLow[2 * m + 1]), l),
+                                       _mm_mul_ps(_mm_set1_ps(f.synthesisHigh[2 * m + 1]), h)));
+      even = _mm_add_ps(even, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(f.synthesisLow[2 * m]), l),
+                                         _mm_mul_ps(_mm_set1_ps(f.synthesisHigh[2 * m]), h)));
+    }
+    _mm_storeu_ps(interleaved + 2 * q, _mm_unpacklo_ps(odd, even));
+    _mm_storeu_ps(interleaved + 2 * q + 4, _mm_unpackhi_ps(odd, even));
+  }
+  // Output i lands at (i + Taps - 2) mod s.
+  constexpr int32_t kShift = Taps - 2;
+  memcpy(row + kShift, interleaved, sizeof(float) * size_t(s - kShift));
+  memcpy(row, interleaved + s - kShift, sizeof(float) * size_t(kShift));
+}
+
+// The row step of a level on one row (s floats); rows too short for the lanes go through
+// synthesize.
+template <int32_t Taps>
+void synthesizeRowOfLevel(const WaveletFilter& f, float* row, int32_t s, float* scratch) {
+  if (s >= 8) {
+    synthesizeRow<Taps>(f, row, s, scratch);
+  } else {
+    for (int32_t x = 0; x < s; ++x) scratch[x] = row[x];
+    synthesize<Taps>(f, scratch, row, 1, s);
+  }
+}
+
+// One level of the inverse transform on the top-left s x s block: the column step, computed a
+// row of outputs at a time from a copy of the block (output rows 2q + Taps - 2 and
+// 2q + Taps - 1 sum rows q + m of the low and the high half, so every read and write runs
+// along rows, four columns to a lane group), and then the row step of each output row while
+// it is at hand. Each column's sums run in the order of m as in synthesize, and a row's step
+// sees only that row, so the result is that of the columns one at a time and then the rows,
+// to the bit.
+template <int32_t Taps>
+void synthesizeLevel(const WaveletFilter& f, float* plane, int32_t a, int32_t s, float* block, float* rowScratch) {
   const int32_t half = s / 2;
   const int32_t halfMask = half - 1;
   const int32_t outMask = s - 1;
   const size_t stride = size_t(a);
-  for (int32_t x0 = 0; x0 < s; x0 += G) {
-    // Blocks narrower than a group (s = 4, 8) copy only their own columns.
-    const size_t width = size_t(s - x0 < G ? s - x0 : G);
-    for (int32_t y = 0; y < s; ++y) {
-      memcpy(strip + size_t(y) * G, plane + size_t(y) * stride + size_t(x0), width * sizeof(float));
+  for (int32_t y = 0; y < s; ++y) memcpy(block + size_t(y) * size_t(s), plane + size_t(y) * stride, sizeof(float) * size_t(s));
+  for (int32_t q = 0; q < half; ++q) {
+    const float* low[Taps / 2];
+    const float* high[Taps / 2];
+    for (int32_t m = 0; m < Taps / 2; ++m) {
+      low[m] = block + size_t((q + m) & halfMask) * size_t(s);
+      high[m] = block + size_t(half + ((q + m) & halfMask)) * size_t(s);
     }
-    for (int32_t q = 0; q < half; ++q) {
-      float odd[G] = {};
-      float even[G] = {};
+    float* oddRow = plane + size_t((2 * q + Taps - 2) & outMask) * stride;
+    float* evenRow = plane + size_t((2 * q + 1 + Taps - 2) & outMask) * stride;
+    for (int32_t x = 0; x < s; x += 4) {
+      __m128 odd = _mm_setzero_ps();
+      __m128 even = _mm_setzero_ps();
       for (int32_t m = 0; m < Taps / 2; ++m) {
-        const int32_t at = (q + m) & halfMask;
-        const float* low = strip + size_t(at) * G;
-        const float* high = strip + size_t(half + at) * G;
-        const float lowOdd = f.synthesisLow[2 * m + 1], highOdd = f.synthesisHigh[2 * m + 1];
-        const float lowEven = f.synthesisLow[2 * m], highEven = f.synthesisHigh[2 * m];
-        for (int32_t g = 0; g < G; ++g) {
-          odd[g] += lowOdd * low[g] + highOdd * high[g];
-          even[g] += lowEven * low[g] + highEven * high[g];
-        }
+        const __m128 l = _mm_loadu_ps(low[m] + x);
+        const __m128 h = _mm_loadu_ps(high[m] + x);
+        odd = _mm_add_ps(odd, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(f.synthesisLow[2 * m + 1]), l),
+                                         _mm_mul_ps(_mm_set1_ps(f.synthesisHigh[2 * m + 1]), h)));
+        even = _mm_add_ps(even, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(f.synthesisLow[2 * m]), l),
+                                           _mm_mul_ps(_mm_set1_ps(f.synthesisHigh[2 * m]), h)));
       }
-      const int32_t i = 2 * q;
-      float* oddRow = plane + size_t((i + Taps - 2) & outMask) * stride + size_t(x0);
-      float* evenRow = plane + size_t((i + 1 + Taps - 2) & outMask) * stride + size_t(x0);
-      memcpy(oddRow, odd, width * sizeof(float));
-      memcpy(evenRow, even, width * sizeof(float));
+      _mm_storeu_ps(oddRow + x, odd);
+      _mm_storeu_ps(evenRow + x, even);
     }
-  }
-}
-
-void synthesizeRows(const WaveletFilter& filter, float* plane, int32_t a, int32_t s, float* temp) {
-  for (int32_t y = 0; y < s; ++y) {
-    float* row = plane + size_t(y) * size_t(a);
-    for (int32_t x = 0; x < s; ++x) temp[x] = row[x];
-    synthesizeWavelet(filter, temp, row, 1, s);
+    // Both rows are final for the column step and still in the cache: their row step follows.
+    synthesizeRowOfLevel<Taps>(f, oddRow, s, rowScratch);
+    synthesizeRowOfLevel<Taps>(f, evenRow, s, rowScratch);
   }
 }
 
 }  // namespace
 
 void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
-  // The small blocks fill only part of a strip row; the rest is computed on but never stored.
-  memset(temp, 0, sizeof(float) * size_t(kWaveletColumnGroup) * size_t(a));
+  float* block = temp;
+  float* rowScratch = temp + size_t(a) * size_t(a);
   for (int32_t s = 4; s <= a; s *= 2) {
     switch (filter.taps) {
-      case 2: synthesizeColumns<2>(filter, plane, a, s, temp); break;
-      case 4: synthesizeColumns<4>(filter, plane, a, s, temp); break;
-      case 6: synthesizeColumns<6>(filter, plane, a, s, temp); break;
-      case 8: synthesizeColumns<8>(filter, plane, a, s, temp); break;
+      case 2: synthesizeLevel<2>(filter, plane, a, s, block, rowScratch); break;
+      case 4: synthesizeLevel<4>(filter, plane, a, s, block, rowScratch); break;
+      case 6: synthesizeLevel<6>(filter, plane, a, s, block, rowScratch); break;
+      case 8: synthesizeLevel<8>(filter, plane, a, s, block, rowScratch); break;
     }
-    synthesizeRows(filter, plane, a, s, temp);
   }
 }

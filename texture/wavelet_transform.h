@@ -3,6 +3,7 @@
 // live next to each other in spirit: change one and the other must follow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Daubechies orthonormal scaling filters with 2, 4, 6 and 8 taps (file filter types 0 ... 3).
@@ -27,9 +28,10 @@ const WaveletFilter* waveletFilter(int32_t type);
 void synthesizeWavelet(const WaveletFilter& filter, const float* in, float* out, int32_t outStride,
                        int32_t s);
 
-// Columns synthesised side by side; the inverse transform's scratch is this many rows of a floats.
-constexpr int32_t kWaveletColumnGroup = 16;
+// Floats of scratch the inverse transform of an a x a plane needs: a copy of the plane and two
+// rows.
+constexpr size_t inverseWaveletTempFloats(int32_t a) { return size_t(a) * size_t(a) + 2 * size_t(a) + 16; }
 
 // Inverse transform of an a x a row-major plane in place: for s = 4, 8, ..., a, the columns and
-// then the rows of the top-left s x s block. `temp` holds kWaveletColumnGroup x a floats.
+// then the rows of the top-left s x s block. `temp` holds inverseWaveletTempFloats(a) floats.
 void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp);

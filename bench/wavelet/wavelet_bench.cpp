@@ -1,6 +1,7 @@
 // VW2 decoding against libjpeg-turbo decoding a JPEG of the same picture at about the same size.
 // The pictures are made here: photo-like value noise over soft shapes with fine grain, coded at
-// about 1.5 bits per texel.
+// about 1.5 bits per texel. The decoder spreads its planes over the task pool: real time counts.
+//   ratio vw2_<side> <VW2/JPEG>   decoding time against libjpeg-turbo's for the same picture
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/support/ratio_report.h"
 #include "texture/wavelet_image.h"
 #include "tools/vw2enc/wavelet_encoder.h"
 
@@ -176,7 +178,13 @@ void BM_DecodeJpegTurbo(benchmark::State& state) {
   state.counters["psnr_dB"] = p.jpegQuality;
 }
 
-BENCHMARK(BM_DecodeVw2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeJpegTurbo)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeVw2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpegTurbo)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return RunBenchmarksWithRatios(argc, argv,
+                                 {{"vw2_512", "BM_DecodeVw2/512/real_time", "BM_DecodeJpegTurbo/512/real_time"},
+                                  {"vw2_1024", "BM_DecodeVw2/1024/real_time", "BM_DecodeJpegTurbo/1024/real_time"}});
+}

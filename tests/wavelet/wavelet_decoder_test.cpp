@@ -168,7 +168,7 @@ TEST(WaveletImage, RefusesWhatNoValidFileHolds) {
 TEST(WaveletTransform, FlatRootBandGivesAFlatPicture) {
   // An orthonormal step maps a constant c to a low band of sqrt(2) c in each direction, so
   // two levels of an 8 x 8 plane hold 4c in the root band and nothing else.
-  std::vector<float> temp(size_t(kWaveletColumnGroup) * 8);
+  std::vector<float> temp(inverseWaveletTempFloats(8));
   for (int32_t type = 0; type < kWaveletFilterCount; ++type) {
     std::vector<float> plane(64, 0.0f);
     for (int32_t k : {0, 1, 8, 9}) plane[size_t(k)] = 4.0f * 100.0f;
@@ -178,7 +178,7 @@ TEST(WaveletTransform, FlatRootBandGivesAFlatPicture) {
 }
 
 TEST(WaveletTransform, DetailCoefficientsAddNoBrightness) {
-  std::vector<float> temp(size_t(kWaveletColumnGroup) * 16);
+  std::vector<float> temp(inverseWaveletTempFloats(16));
   for (int32_t type = 0; type < kWaveletFilterCount; ++type) {
     for (int32_t at : {2, 3 * 16 + 5, 15 * 16 + 15}) {
       std::vector<float> plane(256, 0.0f);

@@ -58,7 +58,7 @@ TEST(WaveletEncoder, ForwardTransformIsUndoneByTheDecoder) {
     // 4 and 8 make the longer filters wrap around the period more than once.
     for (int32_t a : {4, 8, 64}) {
       std::vector<float> plane(size_t(a) * size_t(a));
-      std::vector<float> temp(size_t(kWaveletColumnGroup) * size_t(a));
+      std::vector<float> temp(inverseWaveletTempFloats(a));
       for (float& v : plane) v = value(random);
       const std::vector<float> original = plane;
       forwardWaveletTransform(*waveletFilter(type), plane.data(), a, temp.data());
