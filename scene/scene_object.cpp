@@ -329,7 +329,9 @@ int32_t UpdateObject(SceneObject& object, float t) {
   EvaluateObjectTransform(object, e, f, t);
   if (object.visible != object.keyVisible) object.geometryDirty = true;
   object.visible = object.keyVisible;
-  if (!object.visible) return 0;
+  // A hidden template still keeps its vertices (and what its shader derives from them) for the
+  // copies that draw them at their own poses.
+  if (!object.visible && !object.hasInstances) return 0;
 
   bool blend = next != -1 && IsVertexKey(track.keys[next].kind) && !topologyChanged;
   bool update = topologyChanged || object.vertexKey == -1 || object.vertexKey != h || blend;
@@ -352,7 +354,7 @@ int32_t UpdateObject(SceneObject& object, float t) {
   if (object.shader && gObjectShading.makePassKeys && object.scene)
     gObjectShading.makePassKeys(object, t, *object.scene);
   if (reloaded && !object.master && object.needsTangents) ComputeTangentSpaces(object);
-  return object.vertexCount;
+  return object.visible ? object.vertexCount : 0;
 }
 
 bool SameGeometry(const SceneObject& a, const SceneObject& b) {
@@ -381,6 +383,7 @@ bool SameGeometry(const SceneObject& a, const SceneObject& b) {
 
 void MakeInstance(SceneObject& object, SceneObject& master) {
   object.master = &master;
+  master.hasInstances = true;
   FreeFrames(object);
   object.vertexStore.Free();
   object.vertices = nullptr;

@@ -102,6 +102,8 @@ struct SceneObject {
   float time = 0;
   Track* track = nullptr;
   SceneObject* master = nullptr;
+  // Other objects draw this one's vertices: they are kept current even while it is hidden.
+  bool hasInstances = false;
   VertexFrame* frames = nullptr;
   int32_t frameCount = 0;
   bool singleFrame = false;
