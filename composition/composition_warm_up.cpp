@@ -15,6 +15,13 @@ void Composition::WarmUp() {
   warmingUp = true;
   for (float t : times) Render(t);
   warmingUp = false;
+  // Playback starts afresh: its first frame is frame 1 and has no previous frame, so no
+  // feedback effect mixes in a picture of the warm-up (which drew times far ahead).
+  frameNumber = 0;
+  for (TextureTarget& target : targets) {
+    target.owner = 0;
+    target.lastUse = 0;
+  }
   glFinish();
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
