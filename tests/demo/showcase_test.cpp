@@ -47,16 +47,13 @@ TEST(Showcase, PlaysFromItsArchiveAndShowsWhatItsReferencesShow) {
     fs::copy_file(shipped / file, scratch / file);
   // The settings a user would have stored, so no dialog is needed and the window has the
   // capture's size.
-  fs::path settings = scratch / "config/vae-player/Software/Vetra";
-  for (const char* name : {"VAE Showcase", "skyloom"}) {
-    fs::create_directories(settings / name);
-    std::ofstream(settings / name / ".values") << "Fullscreen=0\nSound=1\nAntialiase=0\nAltmode=0\nLoop=0\nXRes=" << kWidth
-                                               << "\nYRes=" << kHeight << "\nTexDetail=0\nGamma=100\n";
-  }
+  fs::path settings = scratch / "config/vae-player/Software/Vetra/VAE Showcase";
+  fs::create_directories(settings);
+  std::ofstream(settings / ".values") << "Fullscreen=0\nSound=1\nAntialiase=0\nAltmode=0\nLoop=0\nXRes=" << kWidth
+                                      << "\nYRes=" << kHeight << "\nTexDetail=0\nGamma=100\n";
   std::string command = "cd '" + scratch.string() + "' && XDG_CONFIG_HOME='" + (scratch / "config").string() +
                         "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VAE_BINARY_DIR "/app/player' " +
-                        "showcase.vae -rar demo.rar -loading loading.png -capture frames -fps " + std::to_string(kFps) +
-                        " -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " > player.log 2>&1";
+                        "-demo -capture frames -fps " + std::to_string(kFps) + " -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " > player.log 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << "see " << (scratch / "player.log");
