@@ -57,6 +57,8 @@ int VirtualKeyFromSdl(int key) {
     case SDLK_DOWN: return 40;
     case SDLK_INSERT: return 45;
     case SDLK_DELETE: return 46;
+    case SDLK_COMMA: return 188;
+    case SDLK_PERIOD: return 190;
     default: return 0;
   }
 }
@@ -262,6 +264,7 @@ void GlWindow::Close() {
 }
 
 void GlWindow::HandleEvent(const SDL_Event& event) {
+  if (listener_) listener_(listenerContext_, event);
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

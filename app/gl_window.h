@@ -57,6 +57,12 @@ class GlWindow : public FrameSize {
 
   // What the window procedure does with one event addressed to this window.
   void HandleEvent(const SDL_Event& event);
+  // Also tells listener of every event addressed to this window (the authoring overlay's mouse).
+  using EventListener = void (*)(void* context, const SDL_Event& event);
+  void SetEventListener(EventListener listener, void* context) {
+    listener_ = listener;
+    listenerContext_ = context;
+  }
 
   static bool CheckOs();
   static bool CheckMemory(int32_t megabytes);
@@ -82,6 +88,8 @@ class GlWindow : public FrameSize {
   bool gammaSaved_ = false;
   uint16_t savedRamp_[3][256] = {};
   bool cursorHidden_ = false;
+  EventListener listener_ = nullptr;
+  void* listenerContext_ = nullptr;
 };
 
 // The virtual-key code of an SDL key, 0 for keys the program has no code for.

@@ -2,6 +2,7 @@
 // (or a capture) and the teardown, in that order. Every step reports itself on the console.
 #include <cstdio>
 
+#include "app/authoring_host.h"
 #include "app/capture.h"
 #include "app/command_line.h"
 #include "app/composition_source.h"
@@ -179,9 +180,15 @@ int main(int argc, char** argv) {
   } else if (line.automode && !line.hidetracks && !line.loadLog) {
     std::printf("No need to run demo.\n");
   } else {
-    WindowLoopHost host(*window);
     // While authoring the composition plays on past its end until Escape.
-    RunMainLoop(*timeline, host, settings.loop || line.watch);
+    bool loop = settings.loop || line.watch;
+    if (line.demoMode) {
+      WindowLoopHost host(*window);
+      RunMainLoop(*timeline, host, loop);
+    } else {
+      AuthoringHost host(*window, *timeline, [&] { return live ? live->Current() : composition; }, line.compositionPath);
+      RunMainLoop(*timeline, host, loop);
+    }
   }
 
   if (live) {

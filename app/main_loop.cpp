@@ -24,6 +24,11 @@ void RunMainLoop(Timeline& timeline, LoopHost& host, bool loop) {
       start = now - start < 6000 ? now : start + 6000;
     }
     if (host.WasPressed(kKeyRight)) start -= 6000;
+    float to;
+    if (host.Seek(t, paused, &to)) {
+      start = host.Now() - uint32_t(double(to) * 1000.0 + 0.5);
+      t = to;
+    }
     host.Swap();
     if (!host.PumpMessages()) break;
   }

@@ -20,6 +20,9 @@ class LoopHost {
   virtual void Swap() = 0;
   // False means quit.
   virtual bool PumpMessages() = 0;
+  // Asked once a frame after the keys, with the playback time drawn: true with *to when
+  // playback is to go on from another time (the authoring keys and the overlay's scrub bar).
+  virtual bool Seek(float /*t*/, bool /*paused*/, float* /*to*/) { return false; }
 };
 
 enum VirtualKey {

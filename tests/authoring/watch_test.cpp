@@ -50,11 +50,13 @@ struct Expected {
   unsigned background[3];
 };
 
-// Frames after `after` (a frame captured before the change was seen) show the expected colours,
-// with the square where the frame's own time puts it.
+// Frames after `after` (the last one on disk when the change was seen) show the expected
+// colours, with the square where the frame's own time puts it. The capture writes its files a
+// few frames behind the drawing (at most 4 queued), so the first frames after `after` may have
+// been drawn before the change.
 void ExpectFrames(const std::string& frames, int after, const Expected& e, const std::string& what) {
-  ASSERT_TRUE(WaitForFrame(frames, after + 4, 30)) << what;
-  for (int frame = after + 1; frame <= after + 3; ++frame) {
+  ASSERT_TRUE(WaitForFrame(frames, after + 11, 30)) << what;
+  for (int frame = after + 8; frame <= after + 10; ++frame) {
     Picture p;
     ASSERT_TRUE(ReadPng(FrameName(frames, frame), &p)) << what;
     double left = 0.75 * std::min(double(frame) / kFps, 60.0) / 60 * kWidth;
