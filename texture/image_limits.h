@@ -14,8 +14,8 @@
 
 // What every GL 4.5 implementation holds as a texture side; the default where no context is known.
 constexpr int32_t kDefaultMaxImageSide = 16384;
-// 4 M texels, 16 MB of decoded picture.
-constexpr int64_t kSmallImageTexels = int64_t(1) << 22;
+// 64 K texels, 256 KB of decoded picture.
+constexpr int64_t kSmallImageTexels = int64_t(1) << 16;
 
 // True when a width x height picture may be allocated. Otherwise prints one "Error: <format>: ..."
 // line to standard error (never splitting the texture line of the log) and returns false.
