@@ -1,5 +1,6 @@
 #include "footage/video_footage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "vfs/file_system.h"
@@ -39,6 +40,7 @@ bool VideoFootage::Load(const char* name, int32_t /*camera*/) {
     Close();
     return false;
   }
+  frameCount_ = AVIStreamLength(stream_);
   decoder_ = AVIStreamGetFrameOpen(stream_, nullptr);
   if (!decoder_) {
     Close();
@@ -54,7 +56,9 @@ void VideoFootage::GetFrame(float /*time*/, float localTime, const uint8_t** pix
   *width = *height = *bits = 0;
   if (!(localTime >= 0)) localTime = 0;
   if (!stream_) return;
-  int32_t frame = AVIStreamTimeToSample(stream_, Milliseconds(localTime));
+  // Past its end a video holds its last frame, as players do; the decoder has none to give
+  // there, and the layer would show the fallback's white instead.
+  int32_t frame = std::min(AVIStreamTimeToSample(stream_, Milliseconds(localTime)), frameCount_ - 1);
   lastFrame_ = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(decoder_, frame));
   if (!lastFrame_) return;
   ReadFrame(lastFrame_, pixels, width, height, bits);

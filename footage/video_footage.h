@@ -46,5 +46,6 @@ class VideoFootage : public Footage {
   PAVISTREAM stream_ = nullptr;
   PGETFRAME decoder_ = nullptr;
   const BITMAPINFOHEADER* lastFrame_ = nullptr;  // the decoder's, valid until its next frame
+  int32_t frameCount_ = 0;
   bool initialised_ = false;
 };

@@ -145,23 +145,17 @@ TEST_F(VideoFootageTest, LocalTimesShowTheirFrames) {
     VideoFootage video(nullptr);
     video.Init();
     ASSERT_TRUE(video.Load(path.c_str(), 0));
+    // Before its start a video shows its first frame, past its end its last.
     struct Case {
       float time;
-      int frame;  // -1: no frame
+      int frame;
     } cases[] = {
         {0.5f, 12},  {-3.0f, 0},   {0.0f, 0},    {0.039f, 0},  {0.04f, 1},
-        {1.999f, 49}, {1.2f, 30},  {0.3f, 7},    {2.0f, -1},   {75.0f, -1},
-        {1e12f, -1}, {std::numeric_limits<float>::quiet_NaN(), 0}, {0.3f, 7},
+        {1.999f, 49}, {1.2f, 30},  {0.3f, 7},    {2.0f, 49},   {75.0f, 49},
+        {1e12f, 49}, {std::numeric_limits<float>::quiet_NaN(), 0}, {0.3f, 7},
     };
     for (const Case& c : cases) {
       Frame f = FrameAt(video, c.time);
-      if (c.frame < 0) {
-        EXPECT_EQ(f.pixels, nullptr) << "at " << c.time;
-        EXPECT_EQ(f.width, 0);
-        EXPECT_EQ(f.height, 0);
-        EXPECT_EQ(f.bits, 0);
-        continue;
-      }
       ASSERT_NE(f.pixels, nullptr) << "at " << c.time;
       EXPECT_EQ(f.width, width);
       EXPECT_EQ(f.height, 8);

@@ -47,14 +47,6 @@ class VideoRenderTest : public testing::Test {
     return worst;
   }
 
-  bool ScreenIsUniform() {
-    std::vector<uint8_t> px = gl_.ReadPixels();
-    for (size_t i = 4; i < px.size(); ++i) {
-      if (px[i] != px[i % 4]) return false;
-    }
-    return true;
-  }
-
   TestGlContext gl_{kSize, kSize};
   FixedFrameSize window_{kSize, kSize};
   FileSystem files_;
@@ -85,19 +77,16 @@ TEST_F(VideoRenderTest, TheLayerShowsTheFrameOfItsLocalTime) {
 
   struct Case {
     float time;
-    int frame;  // -1: the layer shows no frame
-  } cases[] = {{1.5f, 12}, {1.1f, 2}, {2.96f, 49}, {1.0f, 0}, {2.0f, 25}, {3.5f, -1}, {1.52f, 13}};
+    int frame;
+  } cases[] = {{1.5f, 12}, {1.1f, 2}, {2.96f, 49}, {1.0f, 0}, {2.0f, 25}, {3.5f, 49}, {1.52f, 13}};
   for (const Case& c : cases) {
     log = Printed([&] { composition_->Render(c.time); });
-    if (c.frame >= 0) {
-      EXPECT_EQ(ScreenDifference(c.frame), 0)
-          << "at " << c.time
-          << (ScreenDifference(c.frame, true) == 0 ? ": red and blue are swapped; the frames are blue, green, red and "
-                                                     "must be uploaded as such"
-                                                   : "");
-    } else {
-      EXPECT_TRUE(ScreenIsUniform()) << "at " << c.time;  // the fallback texture
-    }
+    // Past the end of the video (3.5 s) the layer holds the last frame.
+    EXPECT_EQ(ScreenDifference(c.frame), 0)
+        << "at " << c.time
+        << (ScreenDifference(c.frame, true) == 0 ? ": red and blue are swapped; the frames are blue, green, red and "
+                                                   "must be uploaded as such"
+                                                 : "");
   }
   // Before the layer starts only the black background is seen.
   composition_->Render(0.5f);
