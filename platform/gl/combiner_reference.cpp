@@ -151,3 +151,55 @@ float referenceDotProduct(const float str[3], const float previous[4], bool expa
   for (int c = 0; c < 3; ++c) d += str[c] * (expandNormal ? 2.0f * previous[c] - 1.0f : previous[c]);
   return d;
 }
+
+void referenceTextureEnvironment(GLenum mode, GLenum baseFormat, const float f[4],
+                                 const float t[4], const float c[4], float out[4]) {
+  // t holds the texture's components where its base format puts them: L and I in t[0],
+  // A in t[3].
+  bool colour = baseFormat != GL_ALPHA;
+  bool alpha = baseFormat != GL_RGB && baseFormat != GL_LUMINANCE;
+  bool single = baseFormat == GL_LUMINANCE || baseFormat == GL_LUMINANCE_ALPHA ||
+                baseFormat == GL_INTENSITY;
+  float ct[3], at = t[3];
+  for (int i = 0; i < 3; ++i) ct[i] = single ? t[0] : t[i];
+  if (baseFormat == GL_INTENSITY) at = t[0];
+  auto clamp = [](float v) { return std::min(1.0f, std::max(-1.0f, v)); };
+  std::memcpy(out, f, 4 * sizeof(float));
+  switch (mode) {
+    case GL_REPLACE:
+      if (colour) std::memcpy(out, ct, sizeof ct);
+      if (alpha) out[3] = at;
+      break;
+    case GL_MODULATE:
+      if (colour)
+        for (int i = 0; i < 3; ++i) out[i] = f[i] * ct[i];
+      if (alpha) out[3] = f[3] * at;
+      break;
+    case GL_DECAL:
+      if (baseFormat == GL_RGB) std::memcpy(out, ct, sizeof ct);
+      if (baseFormat == GL_RGBA)
+        for (int i = 0; i < 3; ++i) out[i] = f[i] * (1 - std::max(0.0f, at)) + ct[i] * std::max(0.0f, at);
+      break;
+    case GL_BLEND:
+      if (colour)
+        for (int i = 0; i < 3; ++i)
+          out[i] = f[i] * (1 - std::max(0.0f, ct[i])) + c[i] * std::max(0.0f, ct[i]);
+      if (baseFormat == GL_INTENSITY) {
+        out[3] = f[3] * (1 - std::max(0.0f, at)) + c[3] * std::max(0.0f, at);
+      } else if (alpha) {
+        out[3] = f[3] * at;
+      }
+      break;
+    case GL_ADD:
+      if (colour)
+        for (int i = 0; i < 3; ++i) out[i] = clamp(f[i] + ct[i]);
+      if (baseFormat == GL_INTENSITY) {
+        out[3] = clamp(f[3] + at);
+      } else if (alpha) {
+        out[3] = f[3] * at;
+      }
+      break;
+    default:  // GL_NONE: the fragment passes
+      break;
+  }
+}

@@ -24,3 +24,11 @@ void referenceReflect(const float n[3], const float e[3], float r[3]);
 
 // The dot product of DOT_PRODUCT_NV: (s, t, r) · mapped previous RGBA result.
 float referenceDotProduct(const float str[3], const float previous[4], bool expandNormal);
+
+// The texture environment of one unit on the fragment colour f, with the tables as
+// NV_texture_shader amends them (DECAL keeps f for luminance and intensity textures, ADD and
+// BLEND treat intensity alpha like its colour); mode GL_NONE passes f. t holds the texture's
+// components where its base format puts them (L and I in t[0], A in t[3]); c is the
+// environment colour.
+void referenceTextureEnvironment(GLenum mode, GLenum baseFormat, const float f[4],
+                                 const float t[4], const float c[4], float out[4]);

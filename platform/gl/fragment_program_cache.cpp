@@ -15,6 +15,8 @@ struct Program {
   GLuint id;  // 0 when the program failed to compile: the draw falls back to the driver
   float locals[kLocals][4];
   bool localsLoaded;
+  float eyes[kLayerTextureUnits][3];
+  bool eyesLoaded;
 };
 
 struct KeyHash {
@@ -75,13 +77,14 @@ GLenum textureLevelTarget(uint8_t kind) {
     case kUnit3D: return GL_TEXTURE_3D;
     case kUnitRect: return GL_TEXTURE_RECTANGLE_NV;
     case kUnitCube:
-    case kUnitReflectCube: return GL_TEXTURE_CUBE_MAP_POSITIVE_X;
+    case kUnitReflectCube:
+    case kUnitConstEyeCube: return GL_TEXTURE_CUBE_MAP_POSITIVE_X;
     default: return GL_TEXTURE_2D;
   }
 }
 
 // Base format of the texture unit fetches from, for the generated texture environment.
-void unitFormat(int unit, uint8_t kind, uint8_t* hasColor, uint8_t* hasAlpha) {
+void unitFormat(int unit, uint8_t kind, uint8_t* format) {
   GLint active = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
   glActiveTexture(GLenum(GL_TEXTURE0 + unit));
@@ -92,10 +95,16 @@ void unitFormat(int unit, uint8_t kind, uint8_t* hasColor, uint8_t* hasAlpha) {
   glGetTexLevelParameteriv(target, 0, GL_TEXTURE_LUMINANCE_SIZE, &luminance);
   glGetTexLevelParameteriv(target, 0, GL_TEXTURE_INTENSITY_SIZE, &intensity);
   glActiveTexture(GLenum(active));
-  *hasColor = red > 0 || luminance > 0 || intensity > 0;
-  *hasAlpha = alpha > 0 || intensity > 0;
   // An empty unit reads as opaque black through TEX; keep it as RGBA so the program does too.
-  if (!*hasColor && !*hasAlpha) *hasColor = *hasAlpha = 1;
+  if (intensity > 0) {
+    *format = kFormatIntensity;
+  } else if (luminance > 0) {
+    *format = alpha > 0 ? kFormatLuminanceAlpha : kFormatLuminance;
+  } else if (red > 0) {
+    *format = alpha > 0 ? kFormatRgba : kFormatRgb;
+  } else {
+    *format = alpha > 0 ? kFormatAlpha : kFormatRgba;
+  }
 }
 
 Program compile(const ProgramKey& key) {
@@ -140,6 +149,19 @@ void loadLocals(Program& p, const CombinerState& c, const ProgramKey& key) {
   p.localsLoaded = true;
 }
 
+// The constant eyes of the units running DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV.
+void loadEyes(Program& p, const LayerState& s, const ProgramKey& key) {
+  for (int i = 0; i < kLayerTextureUnits; ++i) {
+    if (key.units[i].kind != kUnitConstEyeCube) continue;
+    const float* eye = s.units[i].constEye;
+    if (p.eyesLoaded && std::memcmp(p.eyes[i], eye, sizeof p.eyes[i]) == 0) continue;
+    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, GLuint(kEyeLocal + i), eye[0], eye[1],
+                                 eye[2], 0.0f);
+    std::memcpy(p.eyes[i], eye, sizeof p.eyes[i]);
+  }
+  p.eyesLoaded = true;
+}
+
 }  // namespace
 
 void fragmentProgramBeforeDraw() {
@@ -181,6 +203,7 @@ void fragmentProgramBeforeDraw() {
   }
   setEnabled(true);
   if (key.combiners) loadLocals(*p, s.combiners, key);
+  if (key.textureShader) loadEyes(*p, s, key);
 }
 
 void fragmentProgramInvalidate() { g_enabled = -1; }

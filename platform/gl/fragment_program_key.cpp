@@ -28,13 +28,14 @@ uint8_t kindOfOperation(GLenum op) {
     case GL_CULL_FRAGMENT_NV: return kUnitCull;
     case GL_DOT_PRODUCT_NV: return kUnitDotProduct;
     case GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV: return kUnitReflectCube;
+    case GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV: return kUnitConstEyeCube;
     default: return kUnitNone;
   }
 }
 
 bool fetchesTexture(uint8_t kind) {
   return kind == kUnit1D || kind == kUnit2D || kind == kUnit3D || kind == kUnitCube ||
-         kind == kUnitRect || kind == kUnitReflectCube;
+         kind == kUnitRect || kind == kUnitReflectCube || kind == kUnitConstEyeCube;
 }
 
 void portionKey(const CombinerPortion& p, ProgramPortionKey& k) {
@@ -67,7 +68,7 @@ bool readsTexture(const ProgramKey& key, int unit) {
 }  // namespace
 
 bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
-                    void (*unitFormat)(int, uint8_t, uint8_t*, uint8_t*)) {
+                    void (*unitFormat)(int, uint8_t, uint8_t*)) {
   if (!s.combiners.enabled && !s.textureShader) return false;
   std::memset(&key, 0, sizeof key);
   key.combiners = s.combiners.enabled;
@@ -97,7 +98,8 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
       const TextureUnitState& u = s.units[i];
       ProgramUnitKey& k = key.units[i];
       k.kind = kindOfOperation(ops[i]);
-      if (k.kind == kUnitDotProduct || k.kind == kUnitReflectCube) {
+      if (k.kind == kUnitDotProduct || k.kind == kUnitReflectCube ||
+          k.kind == kUnitConstEyeCube) {
         k.previous = uint8_t(u.previousInput - GL_TEXTURE0);
         k.expandDot = u.dotProductMapping == GL_EXPAND_NORMAL_NV;
       }
@@ -119,9 +121,8 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
       ProgramUnitKey& k = key.units[i];
       if (k.kind == kUnitNone || k.kind == kUnitCull || k.kind == kUnitDotProduct) continue;
       if (!key.combiners) k.envMode = uint16_t(s.units[i].envMode);
-      k.hasColor = 1;
-      k.hasAlpha = 1;
-      if (fetchesTexture(k.kind) && unitFormat) unitFormat(i, k.kind, &k.hasColor, &k.hasAlpha);
+      k.format = kFormatRgba;
+      if (fetchesTexture(k.kind) && unitFormat) unitFormat(i, k.kind, &k.format);
     }
   }
   return true;
@@ -284,7 +285,8 @@ const char* targetName(uint8_t kind) {
     case kUnit1D: return "1D";
     case kUnit3D: return "3D";
     case kUnitCube:
-    case kUnitReflectCube: return "CUBE";
+    case kUnitReflectCube:
+    case kUnitConstEyeCube: return "CUBE";
     case kUnitRect: return "RECT";
     default: return "2D";
   }
@@ -306,7 +308,9 @@ void emitDot(Writer& w, const ProgramKey& key, int i, const char* dst) {
 void emitTextureUnit(Writer& w, const ProgramKey& key, int i) {
   const ProgramUnitKey& u = key.units[i];
   emitTextureUnitFetch(w, key, i);
-  if (key.textureShader && fetchesTexture(u.kind) && !u.hasColor) w.line("MOV rT%d.xyz, k.y;", i);
+  if (key.textureShader && fetchesTexture(u.kind) && u.format == kFormatAlpha) {
+    w.line("MOV rT%d.xyz, k.y;", i);
+  }
 }
 
 void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i) {
@@ -340,14 +344,20 @@ void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i) {
       w.line("MOV rT%d, k.x;", i);
       break;
     case kUnitReflectCube:
-      // R = 2 (N·E) / (N·N) N − E with N the three dot products and E the three q's.
+    case kUnitConstEyeCube:
+      // R = 2 (N·E) / (N·N) N − E with N the three dot products and E the three q's, or the
+      // unit's constant eye.
       emitDot(w, key, i, "sm");
       w.line("MOV vA.x, dt%d.x;", i - 2);
       w.line("MOV vA.y, dt%d.x;", i - 1);
       w.line("MOV vA.z, sm.x;");
-      w.line("MOV vB.x, fragment.texcoord[%d].w;", i - 2);
-      w.line("MOV vB.y, fragment.texcoord[%d].w;", i - 1);
-      w.line("MOV vB.z, fragment.texcoord[%d].w;", i);
+      if (u.kind == kUnitConstEyeCube) {
+        w.line("MOV vB, program.local[%d];", kEyeLocal + i);
+      } else {
+        w.line("MOV vB.x, fragment.texcoord[%d].w;", i - 2);
+        w.line("MOV vB.y, fragment.texcoord[%d].w;", i - 1);
+        w.line("MOV vB.z, fragment.texcoord[%d].w;", i);
+      }
       w.line("DP3 ab.x, vA, vA;");
       w.line("RCP ab.x, ab.x;");
       w.line("DP3 cd.x, vA, vB;");
@@ -360,25 +370,36 @@ void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i) {
 }
 
 // The texture environment of unit i on cf, as conventional texturing computes it for the
-// unit's base format.
+// unit's base format, with the tables as the texture shader text amends them.
 void emitEnvironment(Writer& w, const ProgramUnitKey& u, int i) {
-  bool c = u.hasColor, a = u.hasAlpha;
+  bool c = u.format != kFormatAlpha;
+  bool a = u.format != kFormatRgb && u.format != kFormatLuminance;
+  bool intensity = u.format == kFormatIntensity;
   switch (u.envMode) {
     case GL_REPLACE:
       if (c) w.line("MOV cf.xyz, rT%d;", i);
       if (a) w.line("MOV cf.w, rT%d;", i);
       break;
     case GL_DECAL:
-      if (c && a) w.line("LRP cf.xyz, rT%d.w, rT%d, cf;", i, i);
-      if (c && !a) w.line("MOV cf.xyz, rT%d;", i);
+      // Luminance and intensity textures leave the fragment as it is.
+      if (u.format == kFormatRgba) w.line("LRP cf.xyz, rT%d.w, rT%d, cf;", i, i);
+      if (u.format == kFormatRgb) w.line("MOV cf.xyz, rT%d;", i);
       break;
     case GL_ADD:
       if (c) w.line("ADD_SAT cf.xyz, cf, rT%d;", i);
-      if (a) w.line("MUL cf.w, cf, rT%d;", i);
+      if (intensity) {
+        w.line("ADD_SAT cf.w, cf, rT%d;", i);
+      } else if (a) {
+        w.line("MUL cf.w, cf, rT%d;", i);
+      }
       break;
     case GL_BLEND:
       if (c) w.line("LRP cf.xyz, rT%d, state.texenv[%d].color, cf;", i, i);
-      if (a) w.line("MUL cf.w, cf, rT%d;", i);
+      if (intensity) {
+        w.line("LRP cf.w, rT%d, state.texenv[%d].color, cf;", i, i);
+      } else if (a) {
+        w.line("MUL cf.w, cf, rT%d;", i);
+      }
       break;
     default:  // GL_MODULATE, and the modes the layer does not generate
       if (c) w.line("MUL cf.xyz, cf, rT%d;", i);

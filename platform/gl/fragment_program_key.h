@@ -22,6 +22,17 @@ enum UnitKind : uint8_t {
   kUnitCull,
   kUnitDotProduct,
   kUnitReflectCube,
+  kUnitConstEyeCube,
+};
+
+// Base format of the texture a unit fetches from, as the texture environment tables have it.
+enum UnitFormat : uint8_t {
+  kFormatRgba,
+  kFormatRgb,
+  kFormatAlpha,
+  kFormatLuminance,
+  kFormatLuminanceAlpha,
+  kFormatIntensity,
 };
 
 struct ProgramPortionKey {
@@ -40,7 +51,8 @@ struct ProgramUnitKey {
   uint8_t expandDot;        // RGBA unsigned dot product mapping is EXPAND_NORMAL_NV
   uint8_t cullLess;         // bit i: cull mode i is GL_LESS
   uint16_t envMode;         // fixed-function path only
-  uint8_t hasColor, hasAlpha;  // base format of the fetched texture, fixed-function path only
+  uint8_t format;           // UnitFormat of the fetched texture
+  uint8_t pad;
 };
 
 struct ProgramKey {
@@ -57,13 +69,15 @@ struct ProgramKey {
   uint16_t pad;
 };
 
-// Fills key from the state; fogMode is GL_FOG_MODE, or 0 when fog is off. unitFormat(unit, kind, &hasColor, &hasAlpha) is asked only on the
-// fixed-function path, for units whose environment depends on the texture's base format.
+// Fills key from the state; fogMode is GL_FOG_MODE, or 0 when fog is off. unitFormat(unit,
+// kind, &format) is asked, on the fixed-function and texture shader paths, for the UnitFormat
+// of the texture a unit fetches from; without it every texture counts as RGBA.
 // Returns false when neither combiners nor texture shaders are on (no program is needed).
 bool makeProgramKey(const LayerState& state, GLenum fogMode, ProgramKey& key,
-                    void (*unitFormat)(int unit, uint8_t kind, uint8_t* hasColor,
-                                       uint8_t* hasAlpha));
+                    void (*unitFormat)(int unit, uint8_t kind, uint8_t* format));
 
 // The ARB fragment program text for key. Program local parameters: 0 and 1 the global
-// constant colours, 2 + 2s and 3 + 2s the constants of stage s.
+// constant colours, 2 + 2s and 3 + 2s the constants of stage s, kEyeLocal + i the constant
+// eye of unit i.
+constexpr int kEyeLocal = 2 + 2 * kMaxGeneralCombiners;
 std::string fragmentProgramText(const ProgramKey& key);

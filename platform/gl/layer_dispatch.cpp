@@ -60,9 +60,8 @@ void APIENTRY layer_glTexEnvf(GLenum target, GLenum pname, GLfloat param) {
 
 void APIENTRY layer_glTexEnviv(GLenum target, GLenum pname, const GLint* params) {
   if (target == GL_TEXTURE_SHADER_NV) {
-    double v[4] = {double(params[0]), 0, 0, 0};
-    if (pname == GL_CULL_MODES_NV)
-      for (int i = 1; i < 4; ++i) v[i] = params[i];
+    double v[4] = {};
+    for (int i = 0; i < textureShaderEnvCount(pname); ++i) v[i] = params[i];
     return textureShaderEnvv(pname, v);
   }
   if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE)
@@ -72,9 +71,8 @@ void APIENTRY layer_glTexEnviv(GLenum target, GLenum pname, const GLint* params)
 
 void APIENTRY layer_glTexEnvfv(GLenum target, GLenum pname, const GLfloat* params) {
   if (target == GL_TEXTURE_SHADER_NV) {
-    double v[4] = {double(params[0]), 0, 0, 0};
-    if (pname == GL_CULL_MODES_NV)
-      for (int i = 1; i < 4; ++i) v[i] = params[i];
+    double v[4] = {};
+    for (int i = 0; i < textureShaderEnvCount(pname); ++i) v[i] = params[i];
     return textureShaderEnvv(pname, v);
   }
   if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE)

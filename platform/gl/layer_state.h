@@ -68,6 +68,7 @@ struct TextureUnitState {
   GLenum cullModes[4];
   GLenum previousInput;
   GLenum dotProductMapping;
+  float constEye[3];  // GL_CONST_EYE_NV
 };
 
 struct LayerState {

@@ -1,5 +1,7 @@
 #include "platform/gl/texture_shader.h"
 
+#include "platform/gl/texture_completeness.h"
+
 namespace {
 
 // The operations the layer generates into fragment programs.
@@ -14,9 +16,23 @@ bool isCarriedOperation(GLenum op) {
     case GL_CULL_FRAGMENT_NV:
     case GL_DOT_PRODUCT_NV:
     case GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV:
+    case GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV:
       return true;
     default:
       return false;
+  }
+}
+
+// The texture target a carried operation samples, or 0.
+GLenum sampledTarget(GLenum op) {
+  switch (op) {
+    case GL_TEXTURE_1D:
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_RECTANGLE_NV:
+    case GL_TEXTURE_CUBE_MAP: return op;
+    case GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV:
+    case GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV: return GL_TEXTURE_CUBE_MAP;
+    default: return 0;
   }
 }
 
@@ -34,7 +50,6 @@ bool isKnownOperation(GLenum op) {
     case GL_DOT_PRODUCT_TEXTURE_RECTANGLE_NV:
     case GL_DOT_PRODUCT_TEXTURE_CUBE_MAP_NV:
     case GL_DOT_PRODUCT_DIFFUSE_CUBE_MAP_NV:
-    case GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV:
       return true;
     default:
       return false;
@@ -76,6 +91,7 @@ bool givesRgbaResult(GLenum op) {
     case GL_TEXTURE_CUBE_MAP:
     case GL_PASS_THROUGH_NV:
     case GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV:
+    case GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV:
       return true;
     default:
       return false;
@@ -94,6 +110,8 @@ void resetTextureShaderUnit(TextureUnitState& u) {
   for (GLenum& m : u.cullModes) m = GL_GEQUAL;
   u.previousInput = GL_TEXTURE0;
   u.dotProductMapping = GL_UNSIGNED_IDENTITY_NV;
+  u.constEye[0] = u.constEye[1] = 0.0f;
+  u.constEye[2] = -1.0f;
 }
 
 void textureShaderEnv(GLenum pname, double value) {
@@ -122,8 +140,8 @@ void textureShaderEnv(GLenum pname, double value) {
       return;
     }
     default:
-      // Offset matrices, scales, biases and the constant eye feed only the operations the
-      // layer runs as NONE; they are accepted without effect.
+      // Offset matrices, scales and biases feed only the operations the layer runs as NONE;
+      // they are accepted without effect.
       if (pname == GL_OFFSET_TEXTURE_SCALE_NV || pname == GL_OFFSET_TEXTURE_BIAS_NV) return;
       layerError(GL_INVALID_ENUM);
   }
@@ -137,8 +155,21 @@ void textureShaderEnvv(GLenum pname, const double* values) {
     for (int i = 0; i < 4; ++i) activeUnit().cullModes[i] = GLenum(values[i]);
     return;
   }
-  if (pname == GL_OFFSET_TEXTURE_MATRIX_NV || pname == GL_CONST_EYE_NV) return;
+  if (pname == GL_CONST_EYE_NV) {
+    for (int i = 0; i < 3; ++i) activeUnit().constEye[i] = float(values[i]);
+    return;
+  }
+  if (pname == GL_OFFSET_TEXTURE_MATRIX_NV) return;
   textureShaderEnv(pname, values[0]);
+}
+
+int textureShaderEnvCount(GLenum pname) {
+  switch (pname) {
+    case GL_CULL_MODES_NV:
+    case GL_OFFSET_TEXTURE_MATRIX_NV: return 4;
+    case GL_CONST_EYE_NV: return 3;
+    default: return 1;
+  }
 }
 
 int textureShaderGetEnv(GLenum pname, double* values) {
@@ -151,6 +182,9 @@ int textureShaderGetEnv(GLenum pname, double* values) {
     case GL_CULL_MODES_NV:
       for (int i = 0; i < 4; ++i) values[i] = u.cullModes[i];
       return 4;
+    case GL_CONST_EYE_NV:
+      for (int i = 0; i < 3; ++i) values[i] = u.constEye[i];
+      return 3;
     case GL_SHADER_CONSISTENT_NV: {
       GLenum ops[kLayerTextureUnits];
       textureShaderEffectiveOperations(s, ops);
@@ -169,11 +203,16 @@ void textureShaderEffectiveOperations(const LayerState& s, GLenum* ops) {
     GLenum op = isCarriedOperation(u.shaderOperation) ? u.shaderOperation : GL_NONE;
     int prev = int(u.previousInput) - int(GL_TEXTURE0);
     bool prevOk = prev >= 0 && prev < i && givesRgbaResult(ops[prev]);
+    bool reflect = op == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ||
+                   op == GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV;
     if (op == GL_DOT_PRODUCT_NV && !prevOk) op = GL_NONE;
-    if (op == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV &&
-        (!prevOk || i < 2 || prev >= i - 2 || ops[i - 1] != GL_DOT_PRODUCT_NV ||
-         ops[i - 2] != GL_DOT_PRODUCT_NV))
+    if (reflect && (!prevOk || i < 2 || prev >= i - 2 || ops[i - 1] != GL_DOT_PRODUCT_NV ||
+                    ops[i - 2] != GL_DOT_PRODUCT_NV))
       op = GL_NONE;
+    // A missing or incomplete texture makes the stage inconsistent, and so the stages that
+    // read it through their previous input.
+    GLenum target = sampledTarget(op);
+    if (target && !textureTargetComplete(i, target)) op = GL_NONE;
     ops[i] = op;
   }
 }

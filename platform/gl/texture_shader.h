@@ -4,26 +4,31 @@
 // fragment program built with the combiners (fragment_program_cache.h).
 //
 // The operations carried into the program are NONE, TEXTURE_1D, TEXTURE_2D,
-// TEXTURE_RECTANGLE_NV, TEXTURE_CUBE_MAP, PASS_THROUGH_NV, CULL_FRAGMENT_NV, DOT_PRODUCT_NV and
-// DOT_PRODUCT_REFLECT_CUBE_MAP_NV. Every other operation is accepted and queried as the text
-// says but runs as an inconsistent stage does, as NONE. Consistency follows the inter-stage
-// rules of the text (previous inputs, the two dot products before a reflection); whether a
-// texture object is complete is left to the driver, which samples an incomplete one as black.
-// With the combiners off the texture environment of each unit is generated after its stage
-// for GL_MODULATE, GL_REPLACE, GL_ADD, GL_DECAL and GL_BLEND by the fetched texture's base
-// format; other modes are treated as GL_MODULATE.
+// TEXTURE_RECTANGLE_NV, TEXTURE_CUBE_MAP, PASS_THROUGH_NV, CULL_FRAGMENT_NV, DOT_PRODUCT_NV,
+// DOT_PRODUCT_REFLECT_CUBE_MAP_NV and DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV (the eye
+// vector is the unit's GL_CONST_EYE_NV). Every other operation is accepted and queried as the
+// text says but runs as an inconsistent stage does, as NONE. Consistency follows the rules of
+// the text: the inter-stage ones (previous inputs, the two dot products before a reflection)
+// and the target ones (a stage sampling a missing or incomplete texture is not consistent,
+// and GL_SHADER_CONSISTENT_NV says so). With the combiners off the texture environment of each
+// unit is generated after its stage for GL_MODULATE, GL_REPLACE, GL_ADD, GL_DECAL and
+// GL_BLEND by the fetched texture's base format, with the amended tables of the text (DECAL
+// passes luminance and intensity textures' fragments through, ADD and BLEND treat intensity
+// alpha like its colour); other modes are treated as GL_MODULATE.
 #pragma once
 
 #include "platform/gl/layer_state.h"
 
 void resetTextureShaderUnit(TextureUnitState& unit);
 
-// glTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit.
+// glTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit; the vector forms take
+// textureShaderEnvCount(pname) values.
 void textureShaderEnv(GLenum pname, double value);
 void textureShaderEnvv(GLenum pname, const double* values);
+int textureShaderEnvCount(GLenum pname);
 // glGetTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit; returns the value count.
 int textureShaderGetEnv(GLenum pname, double* values);
 
 // The operation each unit runs with: its own when the stage is consistent, else GL_NONE.
-// unitOps receives kLayerTextureUnits entries.
+// unitOps receives kLayerTextureUnits entries. Asks the driver about the bound textures.
 void textureShaderEffectiveOperations(const LayerState& state, GLenum* unitOps);

@@ -63,7 +63,11 @@ void DrawWithCoordinates(const float (&fixed)[4][4]) {
   glEnd();
 }
 
-TEST_F(TextureShader, DotProductReflectCubeMapMatchesCpuModel) {
+// The reflection of the eye vector, from the q coordinates or from the constant eye.
+class ReflectCubeMap : public TextureShader, public testing::WithParamInterface<GLenum> {};
+
+TEST_P(ReflectCubeMap, MatchesCpuModel) {
+  const GLenum op = GetParam();
   // Normal map texels: expanded normals leaning towards different faces.
   const Texels2x2 normals = {{{0.5f, 0.5f, 1.0f, 1},
                               {0.95f, 0.5f, 0.6f, 1},
@@ -78,17 +82,26 @@ TEST_F(TextureShader, DotProductReflectCubeMapMatchesCpuModel) {
     glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, GL_EXPAND_NORMAL_NV);
   }
-  ShaderOp(3, GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV);
+  ShaderOp(3, op);
   glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0);
   glTexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, GL_EXPAND_NORMAL_NV);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const float eye[3] = {0.3f, -0.2f, 1.0f};
+  // With the constant eye the q coordinates point elsewhere and must not count.
+  float q[3] = {eye[0], eye[1], eye[2]};
+  if (op == GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV) {
+    glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_CONST_EYE_NV, eye);
+    float stored[3] = {};
+    glGetTexEnvfv(GL_TEXTURE_SHADER_NV, GL_CONST_EYE_NV, stored);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(stored[c], eye[c]);
+    q[0] = -0.9f, q[1] = 0.8f, q[2] = -0.4f;
+  }
   GLint consistent = 0;
   glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_CONSISTENT_NV, &consistent);
   EXPECT_EQ(consistent, 1);
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-  const float eye[3] = {0.3f, -0.2f, 1.0f};
-  const float coords[4][4] = {{}, {1, 0, 0, eye[0]}, {0, 1, 0, eye[1]}, {0, 0, 1, eye[2]}};
+  const float coords[4][4] = {{}, {1, 0, 0, q[0]}, {0, 1, 0, q[1]}, {0, 0, 1, q[2]}};
   DrawWithCoordinates(coords);
   std::vector<uint8_t> frame = Frame();
   glDisable(GL_TEXTURE_SHADER_NV);
@@ -108,6 +121,122 @@ TEST_F(TextureShader, DotProductReflectCubeMapMatchesCpuModel) {
     SCOPED_TRACE(testing::Message() << "texel " << texel << " face " << face);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(frame[4 * texel + c], ToByte(kFaceColours[face][c]), 2);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Eyes, ReflectCubeMap,
+                         testing::Values(GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV,
+                                         GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV),
+                         [](const testing::TestParamInfo<GLenum>& info) {
+                           return info.param == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ? "FromQ"
+                                                                                   : "Constant";
+                         });
+
+// A 2x2 texture of the given internal format made from RGBA texels (L and I take R).
+GLuint MakeTextureOfFormat(int unit, GLenum internalFormat, const Texels2x2& texels) {
+  uint8_t bytes[16];
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 4; ++c) bytes[4 * i + c] = ToByte(texels[i][c]);
+  GLuint name = 0;
+  glActiveTextureARB(GL_TEXTURE0 + unit);
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+  return name;
+}
+
+struct BaseFormat {
+  GLenum internal, base;
+};
+const BaseFormat kBaseFormats[] = {{GL_ALPHA8, GL_ALPHA},
+                                   {GL_LUMINANCE8, GL_LUMINANCE},
+                                   {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA},
+                                   {GL_INTENSITY8, GL_INTENSITY},
+                                   {GL_RGB8, GL_RGB},
+                                   {GL_RGBA8, GL_RGBA}};
+
+// The amended environment tables, every base format and mode against the CPU model.
+TEST_F(TextureShader, EnvironmentTablesOfEveryBaseFormat) {
+  const Texels2x2 texels = {{{0.2f, 0.4f, 0.6f, 0.5f},
+                             {0.9f, 0.1f, 0.3f, 0.25f},
+                             {0.5f, 0.5f, 0.5f, 1.0f},
+                             {0.0f, 0.8f, 1.0f, 0.75f}}};
+  const Rgba primary = {0.5f, 0.8f, 0.3f, 0.6f};
+  const float envColour[4] = {0.25f, 0.5f, 1.0f, 0.3f};
+  glEnable(GL_TEXTURE_SHADER_NV);
+  ShaderOp(0, GL_TEXTURE_2D);
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+  for (const BaseFormat& format : kBaseFormats) {
+    textures_.push_back(MakeTextureOfFormat(0, format.internal, texels));
+    for (GLenum mode : {GL_MODULATE, GL_REPLACE, GL_ADD, GL_DECAL, GL_BLEND}) {
+      SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format.base << " mode 0x" << mode);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+      DrawQuad(primary, {0, 0, 0, 0});
+      std::vector<uint8_t> frame = Frame();
+      for (int texel = 0; texel < 4; ++texel) {
+        float t[4], f[4], c[4], out[4];
+        for (int k = 0; k < 4; ++k) {
+          t[k] = ToByte(texels[texel][k]) / 255.0f;
+          f[k] = ToByte(primary[k]) / 255.0f;
+          c[k] = ToByte(envColour[k]) / 255.0f;
+        }
+        referenceTextureEnvironment(mode, format.base, f, t, c, out);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(frame[4 * texel + k], ToByte(out[k]), 2) << k;
+      }
+    }
+  }
+  glDisable(GL_TEXTURE_SHADER_NV);
+}
+
+// A stage on a missing or incomplete texture is not consistent and runs as NONE, and so does
+// the dot product reading it; the fragment keeps its colour.
+TEST_F(TextureShader, MissingOrIncompleteTexturesMakeTheStageNone) {
+  auto consistent = [](int unit) {
+    glActiveTextureARB(GL_TEXTURE0 + unit);
+    GLint c = -1;
+    glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_CONSISTENT_NV, &c);
+    return c;
+  };
+  const Rgba primary = {0.2f, 0.4f, 0.6f, 0.8f};
+  glEnable(GL_TEXTURE_SHADER_NV);
+  ShaderOp(0, GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ShaderOp(1, GL_DOT_PRODUCT_NV);
+  glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0);
+  ShaderOp(2, GL_TEXTURE_2D);  // its 2D target has nothing bound
+  auto expectFragmentColour = [&](const char* what) {
+    DrawQuad(primary, {0, 0, 0, 0});
+    std::vector<uint8_t> frame = Frame();
+    for (int texel = 0; texel < 4; ++texel)
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(frame[4 * texel + c], ToByte(primary[c]), 1) << what << ", channel " << c;
+  };
+  glActiveTextureARB(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(consistent(0), 0);
+  EXPECT_EQ(consistent(1), 0);
+  EXPECT_EQ(consistent(2), 0);
+  expectFragmentColour("missing");
+
+  const Texels2x2 grey = {{{0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1},
+                           {0.5f, 0.5f, 0.5f, 1}}};
+  MakeTexture2D(0, grey);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_EQ(consistent(0), 0);
+  EXPECT_EQ(consistent(1), 0);
+  expectFragmentColour("mipmapped with one level");
+
+  glActiveTextureARB(GL_TEXTURE0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  EXPECT_EQ(consistent(0), 1);
+  EXPECT_EQ(consistent(1), 1);
+  DrawQuad(primary, {0, 0, 0, 0});
+  EXPECT_NEAR(Frame()[0], ToByte(0.5f), 1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glDisable(GL_TEXTURE_SHADER_NV);
+  for (int u = 2; u >= 0; --u) ShaderOp(u, GL_NONE);
 }
 
 TEST_F(TextureShader, EnvironmentFollowsTheStagesWhenCombinersAreOff) {
