@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/gl/vertex_program.h"
 #include "platform/gl/vertex_program_interpreter.h"
 #include "platform/gl/vertex_program_parser.h"
+#include "platform/gl/vertex_program_translator.h"
 #include "tests/gl_vertex_program/vertex_program_gl.h"
 #include "tests/support/gl_context.h"
 
@@ -35,8 +37,8 @@ struct DrawCase {
   const char* text;
   uint32_t checks;            // bit VpResult: registers to compare
   Feed feed[kVpAttributes];   // attributes the program does not read are ignored
-  void (*setup)();            // matrices and tracking, may be null
-  void (*attribute)(int vertex, int n, float v[4]);  // overrides the generated values
+  std::function<void()> setup;  // matrices and tracking, may be empty
+  std::function<void(int vertex, int n, float v[4])> attribute;  // overrides generated values
   float tolerance;
   bool positionInvariant;     // HPOS comes from the fixed-function transform of v[OPOS]
 };
@@ -162,6 +164,10 @@ class VertexProgramTarget : public ::testing::Test {
     return row;
   }
 
+  // Draws c's program over kWidth points and compares every checked result with the
+  // interpreter's, component by component.
+  void drawAndCompare(const DrawCase& c);
+
   std::unique_ptr<TestGlContext> gl_;
   GLuint fbo_ = 0, colour_ = 0, fragment_ = 0;
 };
@@ -169,8 +175,9 @@ class VertexProgramTarget : public ::testing::Test {
 class VertexProgramDraw : public VertexProgramTarget,
                           public ::testing::WithParamInterface<DrawCase> {};
 
-TEST_P(VertexProgramDraw, MatchesInterpreter) {
-  const DrawCase& c = GetParam();
+TEST_P(VertexProgramDraw, MatchesInterpreter) { drawAndCompare(GetParam()); }
+
+void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
   VertexProgramCode code;
   VpParseResult parsed =
       parseVertexProgram(VpTarget::VertexProgram, c.text, std::strlen(c.text), &code);
@@ -748,6 +755,339 @@ TEST_F(VertexProgramTarget, AttributeArrayTypes) {
   expectColour(drawPoint(), {4, -2, 1000.2f, 1.4f});
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
   EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Random programs
+
+// A small deterministic generator, so a failing case is found again by its seed.
+struct Random {
+  uint32_t state;
+  uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  int below(int n) { return int(next() % uint32_t(n)); }
+  bool chance(int percent) { return below(100) < percent; }
+};
+
+const GLenum kTrackable[] = {GL_MODELVIEW, GL_PROJECTION, GL_MODELVIEW_PROJECTION_NV,
+                             GL_TEXTURE1_ARB, GL_MATRIX1_NV};
+const GLenum kTransforms[] = {GL_IDENTITY_NV, GL_INVERSE_NV, GL_TRANSPOSE_NV,
+                              GL_INVERSE_TRANSPOSE_NV};
+
+// Attribute classes of the generated values. Plain ones are never near zero; edge ones hold
+// +-0, tiny and large magnitudes and denormals; v[7] holds infinities, a huge value and a NaN,
+// and is
+// read only by the instructions for which the text defines those (RCP, RSQ, EXP, LOG) and by
+// one copy to a result.
+bool plainAttribute(int n) { return n >= 1 && n <= 6 && n != 5; }  // v[5]: fog has one
+constexpr int kSpecialAttribute = 7;
+
+float edgeValue(Random& r) {
+  // Large rather than huge: a dot product of huge terms that cancel keeps only rounding.
+  static const float kEdge[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e3f, -1e3f, 1e-40f, 3.0f};
+  return kEdge[r.below(8)];
+}
+
+float specialValue(Random& r) {
+  static const float kSpecial[] = {INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f, 1e30f, -2.5f};
+  return kSpecial[r.below(7)];
+}
+
+// One random program with its tracking and attribute feeds. Temporaries are "plain" while
+// every value that reached them is a plain attribute or a result of plain arithmetic, so that
+// comparisons and MIN / MAX, whose NaN and signed-zero rules the translation documents as
+// not reproduced, never see a zero of unknown sign or a non-finite value. Values an RCP, RSQ,
+// EXP, LOG or LIT made may be infinite: at most one of them per instruction, and none in a
+// dot product, so that no Inf - Inf makes a NaN.
+struct RandomProgram {
+  std::string text;
+  uint32_t checks = 0;
+  Feed feed[kVpAttributes] = {};
+  std::vector<int> trackGroups;                       // tracked groups, in order
+  std::vector<std::pair<GLenum, GLenum>> trackEnums;  // matrix and transform of each
+  float values[kWidth][kVpAttributes][4];
+};
+
+RandomProgram makeRandomProgram(uint32_t seed) {
+  Random r{seed * 2654435761u + 17};
+  RandomProgram p;
+  enum Kind { kUnset, kPlain, kEdge, kInfinite };
+  Kind temp[6] = {};
+  bool relative = r.chance(60);
+  p.text = "!!VP1.1\nMOV o[HPOS], v[OPOS];\n";
+  if (relative) p.text += "ARL A0.x, v[1].x;\n";  // v[1].x is set to addresses below
+
+  auto swizzle = [&](bool scalar) {
+    std::string s = ".";
+    if (scalar) return s + "xyzw"[r.below(4)];
+    if (r.chance(50)) return std::string();
+    for (int i = 0; i < 4; ++i) s += "xyzw"[r.below(4)];
+    return s;
+  };
+  // A source of the wanted kinds; attribute and parameter at most once per instruction.
+  struct Pick {
+    std::string text;
+    Kind kind;
+  };
+  auto pick = [&](bool plainOnly, bool allowInfinite, bool scalar, int& usedAttribute,
+                  bool& usedParameter, bool allowNegate) {
+    for (int tries = 0; tries < 20; ++tries) {
+      int what = r.below(3);
+      std::string neg = allowNegate && r.chance(30) ? "-" : "";
+      if (what == 0) {
+        int t = r.below(6);
+        if (temp[t] == kUnset) continue;
+        if (plainOnly && temp[t] != kPlain) continue;
+        if (!allowInfinite && temp[t] == kInfinite) continue;
+        return Pick{neg + "R" + std::to_string(t) + swizzle(scalar), temp[t]};
+      }
+      if (what == 1) {
+        int a = usedAttribute >= 0 ? usedAttribute : 1 + r.below(15);
+        if (a == kSpecialAttribute) continue;
+        if (plainOnly && !plainAttribute(a)) continue;
+        usedAttribute = a;
+        return Pick{neg + "v[" + std::to_string(a) + "]" + swizzle(scalar),
+                    plainAttribute(a) ? kPlain : kEdge};
+      }
+      if (what == 2 && !usedParameter && !plainOnly) {
+        usedParameter = true;
+        std::string c = relative && r.chance(50)
+                            ? "c[A0.x " + std::string(r.chance(50) ? "+ " : "- ") +
+                                  std::to_string(r.below(64)) + "]"
+                            : "c[" + std::to_string(r.below(kVpParameters)) + "]";
+        return Pick{neg + c + swizzle(scalar), kEdge};
+      }
+    }
+    // Plain picks only ever take plain attributes, so the one in use (or v[1]) is plain.
+    int a = usedAttribute >= 0 ? usedAttribute : 1;
+    usedAttribute = a;
+    return Pick{"v[" + std::to_string(a) + "]" + swizzle(scalar), plainAttribute(a) ? kPlain : kEdge};
+  };
+  static const char* const kMasks[] = {"", ".x", ".y", ".zw", ".xyz", ".xw", ".w"};
+  int count = 6 + r.below(14);
+  bool wrote = false;
+  for (int i = 0; i < count; ++i) {
+    int dst = wrote ? r.below(6) : 0;
+    wrote = true;
+    std::string mask = temp[dst] == kUnset ? "" : kMasks[r.below(7)];
+    std::string d = "R" + std::to_string(dst) + mask;
+    int ua = -1;
+    bool up = false;
+    Kind result = kEdge;
+    switch (r.below(16)) {
+      case 0: case 1: {  // MUL, MAD, ADD, SUB with at most one infinite factor
+        static const char* const kOps[] = {"MUL", "ADD"};
+        Pick a = pick(false, true, false, ua, up, true);
+        Pick b = pick(false, a.kind != kInfinite, false, ua, up, true);
+        p.text += std::string(kOps[r.below(2)]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
+        result = std::max(a.kind, b.kind);
+        break;
+      }
+      case 2: case 3: {
+        Pick a = pick(false, true, false, ua, up, true);
+        Pick b = pick(false, a.kind != kInfinite, false, ua, up, true);
+        Pick c = pick(false, a.kind != kInfinite && b.kind != kInfinite, false, ua, up, true);
+        p.text += "MAD " + d + ", " + a.text + ", " + b.text + ", " + c.text + ";\n";
+        result = std::max({a.kind, b.kind, c.kind});
+        break;
+      }
+      case 4: case 5: {
+        static const char* const kOps[] = {"DP3", "DP4", "DPH"};
+        Pick a = pick(false, false, false, ua, up, true);
+        Pick b = pick(false, false, false, ua, up, true);
+        p.text += std::string(kOps[r.below(3)]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
+        result = std::max(a.kind, b.kind);
+        break;
+      }
+      case 6: case 7: {  // comparisons and MIN / MAX on plain values
+        static const char* const kOps[] = {"SLT", "SGE", "MIN", "MAX"};
+        int op = r.below(4);
+        Pick a = pick(true, false, false, ua, up, true);
+        Pick b = pick(true, false, false, ua, up, true);
+        p.text += std::string(kOps[op]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
+        result = kPlain;
+        break;
+      }
+      case 8: case 9: {  // the instructions that make infinities
+        // RCP tells +0 from -0, and the sign of a zero product is IEEE's here (the text
+        // makes it +0): its operand is a plain value or v[7], whose zeros are exact.
+        static const char* const kOps[] = {"RCP", "RSQ", "EXP", "LOG"};
+        int op = r.below(4);
+        std::string src;
+        if (r.chance(35)) {
+          src = std::string(r.chance(30) ? "-" : "") + "v[7]." + "xyz"[r.below(3)];
+        } else {
+          src = pick(op == 0, true, true, ua, up, true).text;
+        }
+        p.text += std::string(kOps[op]) + " " + d + ", " + src + ";\n";
+        result = kInfinite;
+        break;
+      }
+      case 10: {
+        p.text += "LIT " + d + ", " + pick(false, false, false, ua, up, true).text + ";\n";
+        result = kInfinite;
+        break;
+      }
+      case 11: {
+        Pick a = pick(false, true, false, ua, up, true);
+        Pick b = pick(false, a.kind != kInfinite, false, ua, up, true);
+        p.text += "DST " + d + ", " + a.text + ", " + b.text + ";\n";
+        result = std::max(a.kind, b.kind);
+        break;
+      }
+      case 12: {
+        Pick a = pick(true, false, true, ua, up, true);  // signed zeros as for RCP
+        p.text += "RCC " + d + ", " + a.text + ";\n";
+        result = kEdge;
+        break;
+      }
+      case 13: {
+        Pick a = pick(false, true, false, ua, up, true);
+        p.text += std::string(r.chance(50) ? "ABS " : "MOV ") + d + ", " + a.text + ";\n";
+        result = a.kind;
+        break;
+      }
+      default: {  // a plain value to build on
+        Pick a = pick(true, false, false, ua, up, true);
+        Pick b = pick(true, false, false, ua, up, false);
+        p.text += "ADD " + d + ", " + a.text + ", " + b.text + ";\n";
+        result = kPlain;
+        break;
+      }
+    }
+    // A partial write mixes with what the register held.
+    temp[dst] = mask.empty() ? result : std::max(temp[dst], result);
+  }
+  // Results: temporaries, a relative read, and v[7] as it is.
+  static const char* const kResults[] = {"o[COL0]", "o[COL1]", "o[FOGC]", "o[TEX0]",
+                                         "o[TEX1]", "o[TEX2]", "o[TEX3]", "o[TEX4]",
+                                         "o[TEX5]", "o[TEX6]"};
+  static const int kResultIndex[] = {VP_COL0, VP_COL1, VP_FOGC, VP_TEX0, VP_TEX1,
+                                     VP_TEX2, VP_TEX3, VP_TEX4, VP_TEX5, VP_TEX6};
+  for (int i = 0; i < 10; ++i) {
+    int t = r.below(6);
+    if (temp[t] == kUnset || !r.chance(70)) continue;
+    p.text += std::string("MOV ") + kResults[i] + ", R" + std::to_string(t) + swizzle(false) + ";\n";
+    p.checks |= bit(kResultIndex[i]);
+  }
+  if (relative) {
+    p.text += "MOV o[TEX7], c[A0.x + " + std::to_string(r.below(64)) + "];\n";
+  } else {
+    p.text += "MOV o[TEX7], v[7];\n";
+  }
+  p.checks |= bit(VP_TEX7);
+  p.text += "END\n";
+
+  // Tracking: a few groups, sometimes one matrix and transform in two of them.
+  int tracked = r.below(5);
+  for (int i = 0; i < tracked; ++i) {
+    int group = r.below(kVpTrackGroups);
+    GLenum matrix = kTrackable[r.below(5)], transform = kTransforms[r.below(4)];
+    if (i > 0 && r.chance(40)) {
+      matrix = p.trackEnums.back().first;
+      transform = p.trackEnums.back().second;
+    }
+    p.trackGroups.push_back(group);
+    p.trackEnums.push_back({matrix, transform});
+  }
+
+  // Feeds on every index, values per vertex.
+  for (int a = 1; a < kVpAttributes; ++a) {
+    bool aliasedIndex = a == 2 || a == 3 || a == 4 || a == 5 || a >= 8;
+    int f = r.below(aliasedIndex ? 4 : 2);
+    static const Feed kFeeds[] = {kNvArray, kCurrent, kConventional, kNvOverConventional};
+    p.feed[a] = kFeeds[f];
+  }
+  for (int v = 0; v < kWidth; ++v) {
+    for (int a = 0; a < kVpAttributes; ++a) {
+      for (int k = 0; k < 4; ++k) {
+        float value = generated(v, a + int(seed % 7), k);
+        if (a == kSpecialAttribute) value = k == 3 ? NAN : specialValue(r);
+        if (!plainAttribute(a) && a != kSpecialAttribute && r.chance(30)) value = edgeValue(r);
+        p.values[v][a][k] = value;
+      }
+    }
+    // Addresses inside and outside c[0] ... c[95].
+    p.values[v][1][0] = float(r.below(200) - 50) + 0.125f + 0.25f * float(r.below(4));
+  }
+  return p;
+}
+
+void setMatrices() {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
+  glTranslatef(0.2f, 0.0f, 0.0f);
+  glScalef(2.0f, 1.0f, 1.0f);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScalef(0.5f, 1.0f, 0.5f);
+  glTranslatef(-0.2f, 0.0f, 0.0f);
+  glActiveTexture(GL_TEXTURE1);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glRotatef(40.0f, 0.3f, 0.5f, 0.8f);
+  glActiveTexture(GL_TEXTURE0);
+  vpTestMatrixMode(GL_MATRIX1_NV);
+  const float m[16] = {1, 0.5f, 0, 0.1f, -0.2f, 2, 0.3f, 0, 0, 0.4f, 1.5f, 0.2f, 3, -1, 2, 1};
+  glLoadMatrixf(m);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// Leaves the layer and the driver as a new context has them for the next case.
+void resetAttributesAndTracking() {
+  for (int a = 0; a < kVpAttributes; ++a) vpTestClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + a, false);
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY,
+                       GL_FOG_COORD_ARRAY}) {
+    glDisableClientState(array);
+  }
+  for (int unit = 0; unit < 8; ++unit) {
+    glClientActiveTexture(GL_TEXTURE0 + unit);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  glClientActiveTexture(GL_TEXTURE0);
+  for (int group = 0; group < kVpTrackGroups; ++group) {
+    layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, GLuint(group * 4), GL_NONE, GL_IDENTITY_NV);
+  }
+}
+
+// Random programs over every instruction, relative addressing in and out of range, several
+// tracked matrices (one of them in two groups, beside its inverse and transpose), every
+// attribute fed by NV arrays, conventional arrays, both, or glVertexAttrib4fNV, and values at
+// the text's special cases, compared per component with the interpreter.
+TEST_F(VertexProgramTarget, RandomProgramsMatchTheInterpreter) {
+  constexpr int kCases = 300;
+  for (int seed = 0; seed < kCases; ++seed) {
+    RandomProgram p = makeRandomProgram(uint32_t(seed));
+    SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << p.text);
+    DrawCase c;
+    std::string name = "random " + std::to_string(seed);
+    c.name = name.c_str();
+    c.text = p.text.c_str();
+    c.checks = p.checks;
+    std::memcpy(c.feed, p.feed, sizeof c.feed);
+    c.setup = [&p] {
+      setMatrices();
+      for (size_t i = 0; i < p.trackGroups.size(); ++i) {
+        if (p.trackEnums[i].first == GL_TEXTURE1_ARB) glActiveTexture(GL_TEXTURE0);
+        layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, GLuint(p.trackGroups[i] * 4),
+                              p.trackEnums[i].first, p.trackEnums[i].second);
+      }
+    };
+    c.attribute = [&p](int vertex, int n, float v[4]) {
+      if (n != 0) std::memcpy(v, p.values[vertex][n], 4 * sizeof(float));
+    };
+    c.tolerance = 2e-3f;
+    c.positionInvariant = false;
+    drawAndCompare(c);
+    resetAttributesAndTracking();
+    if (HasFatalFailure() || HasNonfatalFailure()) break;
+  }
 }
 
 }  // namespace
