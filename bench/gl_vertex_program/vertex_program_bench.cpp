@@ -3,10 +3,13 @@
 // per-object set-up a shader does (tracking, parameters, untracking), a translation miss with
 // the driver's compile, the translation alone, and a vertex state program run. Draws are single
 // points so the layer's work is not hidden by vertex work; every batch ends with glFinish.
+// BM_ManyPoints measures vertex work instead: what NV's arithmetic rules cost per instruction.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gl/gl.h"
 #include "platform/gl/vertex_program_parser.h"
@@ -193,5 +196,67 @@ void BM_ExecuteStateProgram(benchmark::State& state) {
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_NONE, GL_IDENTITY_NV);
 }
 BENCHMARK(BM_ExecuteStateProgram);
+
+// Vertex work of the translation's NV arithmetic rules: 65536 points through a chain of 16
+// steps, each a product or comparison and an ADD that feeds the next step (so the driver can
+// merge none of them); draws end with glFinish. 0: products with a parameter, unguarded;
+// 1: products with an RSQ result, both factors guarded by NV's 0 x Inf = 0 (the chain makes
+// the running value possibly infinite too); 2: SLT as translated; 3: SLT spelled as a
+// sign-exact comparison of -0 and +0 would need (a subtraction and one RCP per component).
+// The difference per point and step is the rule's cost.
+constexpr int kManyPoints = 65536;
+constexpr int kSteps = 16;
+
+std::string manyInstructions(int kind) {
+  std::string text = "!!VP1.0\nMOV o[HPOS], v[OPOS];\nRSQ R1.x, c[0].x;\nMOV R0, c[2];\n";
+  for (int i = 0; i < kSteps; ++i) {
+    switch (kind) {
+      case 0: text += "MUL R2, R0, c[1].x;\nADD R0, R2, v[OPOS];\n"; break;
+      case 1: text += "MUL R2, R0, R1.x;\nADD R0, R2, v[OPOS];\n"; break;
+      case 2: text += "SLT R2, R0, c[1];\nADD R0, R0, R2;\n"; break;
+      default:
+        text += "ADD R3, R0, -c[1];\nRCP R2.x, R3.x;\nRCP R2.y, R3.y;\nRCP R2.z, R3.z;\n"
+                "RCP R2.w, R3.w;\nSLT R2, R2, c[3];\nADD R0, R0, R2;\n";
+    }
+  }
+  return text + "MOV o[COL0], R0;\nEND\n";
+}
+
+void BM_ManyPoints(benchmark::State& state) {
+  Scene& s = scene();
+  if (!s.ok) return state.SkipWithError("no GL context");
+  static std::vector<float> points(size_t(kManyPoints) * 3, 0.25f);
+  std::string text = manyInstructions(int(state.range(0)));
+  GLuint id = 0;
+  glGenProgramsNV(1, &id);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glLoadProgramNV(GL_VERTEX_PROGRAM_NV, id, GLsizei(text.size()),
+                  reinterpret_cast<const GLubyte*>(text.data()));
+  if (glGetError() != GL_NO_ERROR) return state.SkipWithError("program refused");
+  glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
+  const float kParameters[4][4] = {{4, 4, 4, 4}, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 2, 3, 4}, {}};
+  glProgramParameters4fvNV(GL_VERTEX_PROGRAM_NV, 0, 4, &kParameters[0][0]);
+  glVertexPointer(3, GL_FLOAT, 0, points.data());
+  glDisableClientState(GL_VERTEX_ATTRIB_ARRAY1_NV);
+  glDisableClientState(GL_VERTEX_ATTRIB_ARRAY3_NV);
+  glEnable(GL_VERTEX_PROGRAM_NV);
+  glDrawArrays(GL_POINTS, 0, kManyPoints);
+  glFinish();
+  for (auto _ : state) {
+    glDrawArrays(GL_POINTS, 0, kManyPoints);
+    glFinish();
+  }
+  glDisable(GL_VERTEX_PROGRAM_NV);
+  glVertexPointer(3, GL_FLOAT, 64, g_vertex);
+  glEnableClientState(GL_VERTEX_ATTRIB_ARRAY1_NV);
+  glEnableClientState(GL_VERTEX_ATTRIB_ARRAY3_NV);
+  glBindProgramNV(GL_VERTEX_PROGRAM_NV, s.program);
+  glDeleteProgramsNV(1, &id);
+  state.counters["per_point_step"] = benchmark::Counter(
+      double(state.iterations()) * kManyPoints * kSteps,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ManyPoints)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
