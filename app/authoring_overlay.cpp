@@ -100,13 +100,30 @@ AuthoringOverlay::~AuthoringOverlay() {
 }
 
 void AuthoringOverlay::HandleEvent(const SDL_Event& event) {
-  if (started_) ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!started_) return;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_MOUSEMOTION) {
+    hasPointer_ = true;
+    pointerX_ = float(event.motion.x);
+    pointerY_ = float(event.motion.y);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+    hasPointer_ = true;
+    pointerX_ = float(event.button.x);
+    pointerY_ = float(event.button.y);
+  } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+    hasPointer_ = false;
+  }
 }
 
 bool AuthoringOverlay::Draw(const OverlayFrame& frame, float* seekTo) {
   if (!visible_ || !started_) return false;
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // This backend asks SDL for the pointer only while the window has the keyboard or mouse
+  // focus, which a window without a window manager (and the offscreen driver) never gets; the
+  // events carry the pointer anyway.
+  ImGuiIO& io = ImGui::GetIO();
+  if (hasPointer_ && !ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(pointerX_, pointerY_);
   ImGui::NewFrame();
   bool seek = false;
   ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_Always);

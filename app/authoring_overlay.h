@@ -41,4 +41,7 @@ class AuthoringOverlay {
  private:
   bool visible_ = false;
   bool started_ = false;
+  // The pointer as the window's events last placed it; see Draw.
+  bool hasPointer_ = false;
+  float pointerX_ = 0, pointerY_ = 0;
 };

@@ -1,12 +1,16 @@
-// The authoring overlay over a real composition in the player's window: hidden it changes
-// nothing; shown it draws its panel, leaves the rest of the frame and every GL state the
-// composition relies on as they were.
+// The authoring overlay and keys over a real composition in the player's window: hidden the
+// overlay changes nothing; shown it draws its panel, leaves the rest of the frame and every GL
+// state the composition relies on as they were, and its scrub bar seeks; the keys and bookmarks
+// move playback as they say.
 #include <gtest/gtest.h>
+#include <SDL2/SDL.h>
 
 #include <fstream>
 #include <vector>
 
+#include "app/authoring_host.h"
 #include "app/authoring_overlay.h"
+#include "app/composition_timeline.h"
 #include "app/gl_window.h"
 #include "composition/composition.h"
 #include "platform/gl/gl.h"
@@ -151,6 +155,106 @@ TEST_F(OverlayTest, HiddenChangesNothingShownLeavesTheFrameAndStateAsTheyWere) {
   // The next frame, drawn over what the overlay left, is the frame without it.
   overlay.SetVisible(false);
   EXPECT_EQ(Render(4), at4);
+}
+
+// Events as the window would pass them on.
+void Click(AuthoringOverlay& overlay, int x, int y) {
+  SDL_Event event = {};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  overlay.HandleEvent(event);
+  event = {};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = SDL_PRESSED;
+  event.button.x = x;
+  event.button.y = y;
+  overlay.HandleEvent(event);
+}
+
+void Press(GlWindow& window, SDL_Keycode key, SDL_Keymod mod) {
+  SDL_SetModState(mod);
+  SDL_Event event = {};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  window.HandleEvent(event);
+  event.type = SDL_KEYUP;
+  window.HandleEvent(event);
+}
+
+TEST_F(OverlayTest, ScrubBarSeeksToTheTimeUnderThePointer) {
+  AuthoringOverlay overlay(window_.Handle());
+  overlay.SetVisible(true);
+  OverlayFrame frame{&composition_, 1, 16, false};
+  float seek = -1;
+  for (int i = 0; i < 2; ++i) {
+    composition_.Render(1);
+    EXPECT_FALSE(overlay.Draw(frame, &seek));
+  }
+  // The bar spans the panel's width, 420 pixels from its left edge; three quarters along it is
+  // three quarters of the span, give or take the grab's width.
+  Click(overlay, 16 + 315, 95);
+  composition_.Render(1);
+  ASSERT_TRUE(overlay.Draw(frame, &seek));
+  EXPECT_NEAR(seek, 7.5f, 0.4f);
+}
+
+TEST_F(OverlayTest, KeysAndBookmarksMovePlayback) {
+  Scratch dir;
+  const std::string path = dir.File("comp.json");
+  CompositionTimeline timeline(composition_);
+  float to = -1;
+  {
+    AuthoringHost host(window_, timeline, [&] { return &composition_; }, path.c_str());
+    struct Case {
+      SDL_Keycode key;
+      SDL_Keymod mod;
+      float t;
+      bool paused;
+      bool seeks;
+      float to;
+    };
+    const Case cases[] = {
+        {SDLK_RIGHT, KMOD_LSHIFT, 2, false, true, 3},  {SDLK_LEFT, KMOD_LSHIFT, 2, false, true, 1},
+        {SDLK_LEFT, KMOD_LSHIFT, 0.5f, false, true, 0}, {SDLK_PERIOD, KMOD_NONE, 2, true, true, 2.04f},
+        {SDLK_COMMA, KMOD_NONE, 2, true, true, 1.96f},  {SDLK_COMMA, KMOD_NONE, 2, false, false, 0},
+        {SDLK_HOME, KMOD_NONE, 7, false, true, 0},      {SDLK_5, KMOD_NONE, 7, false, false, 0},
+    };
+    for (const Case& c : cases) {
+      Press(window_, c.key, c.mod);
+      // The main loop asks for the arrows first: with Shift they are the host's alone.
+      EXPECT_FALSE(host.WasPressed(kKeyLeft) || host.WasPressed(kKeyRight)) << c.key;
+      to = -1;
+      EXPECT_EQ(host.Seek(c.t, c.paused, &to), c.seeks) << c.key;
+      if (c.seeks) EXPECT_NEAR(to, c.to, 1e-4f) << c.key;
+    }
+    // Plain Right stays the main loop's six seconds.
+    Press(window_, SDLK_RIGHT, KMOD_NONE);
+    EXPECT_TRUE(host.WasPressed(kKeyRight));
+    EXPECT_FALSE(host.Seek(2, false, &to));
+
+    Press(window_, SDLK_3, KMOD_LCTRL);
+    EXPECT_FALSE(host.Seek(4.5f, false, &to));
+    Press(window_, SDLK_3, KMOD_NONE);
+    ASSERT_TRUE(host.Seek(1, false, &to));
+    EXPECT_FLOAT_EQ(to, 4.5f);
+
+    EXPECT_FALSE(host.Overlay().Visible());
+    Press(window_, SDLK_F1, KMOD_NONE);
+    host.Seek(1, false, &to);
+    EXPECT_TRUE(host.Overlay().Visible());
+  }
+  SDL_SetModState(KMOD_NONE);
+  // Bookmarks outlive the run, in a file beside the composition.
+  std::ifstream saved(path + ".bookmarks");
+  std::string line;
+  std::getline(saved, line);
+  EXPECT_EQ(line, "3 4.500");
+  AuthoringHost again(window_, timeline, [&] { return &composition_; }, path.c_str());
+  Press(window_, SDLK_3, KMOD_NONE);
+  ASSERT_TRUE(again.Seek(0, false, &to));
+  EXPECT_FLOAT_EQ(to, 4.5f);
 }
 
 }  // namespace
