@@ -1,7 +1,9 @@
 // FrequencyTable: the adaptive model of the packed-data arithmetic coder — one 16-bit count
 // per symbol — with prefix sums kept in a Fenwick tree, so that finding the symbol of a code
 // and summing the counts below it cost log2(symbols) steps instead of a walk over up to 16384
-// counts per symbol. Room is allocated once for the largest symbol width.
+// counts per symbol. The symbols whose count is above 1 are listed, so the frequent halving
+// of a large, mostly unused alphabet touches only them. Room is allocated once for the
+// largest symbol width.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,12 @@ class FrequencyTable {
 
  private:
   void Rebuild();
+  void Add(int s, uint32_t delta);
 
   int n_ = 0;
   uint16_t* counts_;
   uint32_t* tree_;  // Fenwick tree over counts_, 1-based
   uint64_t total_ = 0;
+  int32_t* raised_;  // the symbols whose count is above 1, in no particular order
+  int32_t raisedCount_ = 0;
 };

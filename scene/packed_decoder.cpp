@@ -125,6 +125,7 @@ uint32_t PackedDecoder::DecodeSymbol() {
 
 uint32_t PackedDecoder::ReadValue(int bits) {
   if (!arithmetic_) return ReadRaw(bits);
+  // Bits leave a symbol from its top, as many at a time as both the symbol and the value have.
   uint32_t value = 0;
   for (int taken = 0; taken < bits && !corrupt_;) {
     if (symbolBitsLeft_ == 0) {
@@ -132,9 +133,10 @@ uint32_t PackedDecoder::ReadValue(int bits) {
       symbolBitsLeft_ = symbolBits_;
       continue;
     }
-    --symbolBitsLeft_;
-    value = (value << 1) | ((symbol_ >> symbolBitsLeft_) & 1);
-    ++taken;
+    const int take = bits - taken < symbolBitsLeft_ ? bits - taken : symbolBitsLeft_;
+    symbolBitsLeft_ -= take;
+    value = (value << take) | ((symbol_ >> symbolBitsLeft_) & ((1u << take) - 1));
+    taken += take;
   }
   return corrupt_ ? 0 : value;
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "composition/profiler.h"
+#include "platform/os/task_pool.h"
 #include "scene/object_shading.h"
 #include "scene/packed_decoder.h"
 #include "scene/packed_transform.h"
@@ -220,7 +222,6 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
     return true;
   }
   if (encoding == 3) {
-    Profiler::Begin("79Vertex decode");
     decoder.Start(data, available);
     for (int k = 0; k < 3; ++k) decoder.ReadFloatStream(frame.vertices + k, n, 8);
     decoder.ReadNormalStream(frame.vertices + 4, n, 8);
@@ -228,7 +229,6 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
       for (int32_t i = 0; i < n; ++i)
         for (int k = 4; k < 7; ++k) frame.vertices[size_t(i) * 8 + k] = -frame.vertices[size_t(i) * 8 + k];
     for (int32_t k = 0; k < uv; ++k) decoder.ReadFloatStream(frame.texCoords + k, n, uv);
-    Profiler::End("79Vertex decode");
     if (decoder.Corrupt()) {
       *problem = decoder.Problem();
       return false;
@@ -248,6 +248,17 @@ bool PredecodeFrames(SceneObject& object) {
   for (int32_t i = 0; i < track->keyCount; ++i) count += IsVertexKey(track->keys[i].kind);
   if (count > 0) object.frames = new VertexFrame[count];
   object.frameCount = count;
+  // The topology keys fix each frame's sizes in key order; after that the frames are
+  // independent and are decoded side by side, each task with a decoder of its own thread.
+  struct FrameBlock {
+    const uint8_t* block;
+    size_t size;
+    int32_t n, c;
+    bool ok;
+    const char* problem;
+  };
+  std::vector<FrameBlock> blocks(static_cast<size_t>(count));
+  bool arithmetic = false;
   int32_t n = 0, c = 0, next = 0;
   for (int32_t i = 0; i < track->keyCount; ++i) {
     const TrackKey& key = track->keys[i];
@@ -261,20 +272,31 @@ bool PredecodeFrames(SceneObject& object) {
       object.flipNormals = header.flipNormals != 0;
       blockStart = kTopologyHeaderEnd;
     }
-    VertexFrame& frame = object.frames[next++];
+    VertexFrame& frame = object.frames[next];
     frame.time = key.time;
     frame.keyIndex = i;
-    const char* problem;
     size_t blockSize = key.PayloadSize() - blockStart;
     if (key.kind == 4 && key.payload[kTopologyHeaderEnd] == 3)
       blockSize = 1 + size_t(ReadTopologyHeader(key.payload).packedVertexSize);
-    if (!DecodeVertexBlock(object.renderer->Decoder(), key.payload + blockStart, blockSize, n, c,
-                           object.flipNormals, frame, &problem)) {
-      printf("Error: object '%s' key %i: vertices: %s. The object is not drawn.\n", track->name, i,
-             problem);
-      object.Disable();
-      return false;
-    }
+    blocks[size_t(next++)] = {key.payload + blockStart, blockSize, n, c, true, ""};
+    arithmetic = arithmetic || (blockSize > 0 && key.payload[blockStart] == 3);
+  }
+  const bool flip = object.flipNormals;
+  // Decoding runs on several threads; the profiler's section is timed here, around all of it.
+  if (arithmetic) Profiler::Begin("79Vertex decode");
+  ParallelFor(count, [&](int32_t f) {
+    thread_local PackedDecoder decoder;
+    FrameBlock& b = blocks[size_t(f)];
+    b.ok = DecodeVertexBlock(decoder, b.block, b.size, b.n, b.c, flip, object.frames[f], &b.problem);
+  });
+  if (arithmetic) Profiler::End("79Vertex decode");
+  // The first bad frame in key order is reported, as a decoding one frame after another would.
+  for (int32_t f = 0; f < count; ++f) {
+    if (blocks[size_t(f)].ok) continue;
+    printf("Error: object '%s' key %i: vertices: %s. The object is not drawn.\n", track->name,
+           object.frames[f].keyIndex, blocks[size_t(f)].problem);
+    object.Disable();
+    return false;
   }
   object.singleFrame = object.frameCount == 1;
   return true;

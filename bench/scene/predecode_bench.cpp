@@ -1,11 +1,15 @@
 // Pre-decoding a packed scene of 200,000 vertices over 100 vertex keys (4 objects of 2,000
-// vertices with 25 keys each), and a frame's update of blended objects.
+// vertices with 25 keys each), and a frame's update of blended objects. Frames are decoded on
+// the task pool, so the real time counts.
+//   ratio predecode_arithmetic_vs_<floats|raw_bits>   arithmetic-coded against plain floats
+//   (encoding 0) and against the same bits without arithmetic coding
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <random>
 
+#include "bench/support/ratio_report.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
 #include "tests/scene/memory_file.h"
@@ -72,7 +76,7 @@ void BM_Predecode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects * kKeys * kVertices);
   state.counters["file_bytes"] = double(bytes.size());
 }
-BENCHMARK(BM_Predecode)->Arg(3)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Predecode)->Arg(3)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BlendedUpdate(benchmark::State& state) {
   std::vector<uint8_t> bytes = MakeScene(3);
@@ -97,3 +101,10 @@ void BM_BlendedUpdate(benchmark::State& state) {
 BENCHMARK(BM_BlendedUpdate);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return RunBenchmarksWithRatios(
+      argc, argv,
+      {{"predecode_arithmetic_vs_floats", "BM_Predecode/3/real_time", "BM_Predecode/0/real_time"},
+       {"predecode_arithmetic_vs_raw_bits", "BM_Predecode/3/real_time", "BM_Predecode/2/real_time"}});
+}
