@@ -109,3 +109,60 @@ TEST(Watch, EditsShowAtTheSameTimeAndBrokenOnesKeepThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quad facing the camera, textured with `map`.
+std::string Scene(const char* map) {
+  return std::string(R"({"start": 0, "end": 600, "background": [0, 0, 0], "ambient": [1, 1, 1],
+    "meshes": {"quad": {"positions": [-1,-1,0, 1,-1,0, 1,1,0, -1,1,0], "faces": [0,1,2, 0,2,3],
+                        "uvs": [[0,0, 1,0, 1,1, 0,1]]}},
+    "materials": [{"name": "card", "diffuse": [0, 0, 0], "ambient": [1, 1, 1], "opacity": 1, "maps": {"base": ")") +
+         map + R"("}}],
+    "cameras": [{"name": "eye", "keys": [{"time": 0, "position": [0, 0, 2], "target": [0, 0, 0], "fov": 1.2}]}],
+    "objects": [{"name": "card", "keys": [{"time": 0, "topology": {"mesh": "quad", "material": "card"}}]}]})";
+}
+
+const char* kSceneComposition = R"({"preload": [{"id": 1, "file": "card.v3d"}],
+  "composition": {"end": 600, "layers": [
+    {"footage": 1, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})";
+
+// The channel that dominates the middle of the last frames written.
+int Dominant(const std::string& frames, int after) {
+  if (!WaitForFrame(frames, after + 11, 30)) return -1;
+  Picture p;
+  if (!ReadPng(FrameName(frames, after + 10), &p)) return -1;
+  const unsigned char* c = p.At(p.width / 2, p.height / 2);
+  int best = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (c[i] > c[best]) best = i;
+  }
+  return c[best] > 2 * (c[0] + c[1] + c[2] - c[best]) / 2 + 40 ? best : -1;
+}
+
+TEST(Watch, ScenesReloadWhenTheirFileOrATextureTheyLoadedChanges) {
+  Scratch dir;
+  WriteSquareImage(dir.File("red.png"), 255, 0, 0);
+  WriteSquareImage(dir.File("blue.png"), 0, 0, 255);
+  dir.Write("card.json", Scene("red.png"));
+  dir.Write("comp.json", kSceneComposition);
+  ASSERT_EQ(RunTool("tools/v3dc/v3dc", dir.Path(), "card.json -o card.v3d").exitCode, 0);
+  ASSERT_EQ(RunTool("tools/vaec/vaec", dir.Path(), "c comp.json comp.vae").exitCode, 0);
+  // A ".vae" file is watched as well as a description.
+  Background player(dir.Path(), {"comp.vae", "-watch", "-capture", "frames", "-fps", "25", "-span", "0", "600", "-size", "96x72"});
+  const std::string frames = dir.File("frames");
+  ASSERT_TRUE(WaitForFrame(frames, 2, 30)) << player.Console();
+  EXPECT_EQ(Dominant(frames, 0), 0) << player.Console();
+
+  // The scene holds its textures: a changed one makes the scene load anew, not come from its cache.
+  WriteSquareImage(dir.File("red.png"), 0, 255, 0);
+  ASSERT_TRUE(player.WaitFor("Reloaded comp.vae", 1, 30)) << player.Console();
+  EXPECT_EQ(Dominant(frames, LastFrame(frames)), 1) << player.Console();
+
+  dir.Write("card.json", Scene("blue.png"));
+  ASSERT_EQ(RunTool("tools/v3dc/v3dc", dir.Path(), "card.json -o card.v3d").exitCode, 0);
+  ASSERT_TRUE(player.WaitFor("Reloaded comp.vae", 2, 30)) << player.Console();
+  EXPECT_EQ(Dominant(frames, LastFrame(frames)), 2) << player.Console();
+}
+
+}  // namespace
