@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,9 @@ double MeanBrightness(const std::string& path) {
 
 TEST(SampleDemo, CapturesFromStartToEndWithPictures) {
   std::filesystem::path demo = std::filesystem::path(VAE_BINARY_DIR) / "demo";
-  std::filesystem::path frames = std::filesystem::temp_directory_path() / "vae-sample-demo-frames";
+  // One folder per run: suites of several checkouts may run on one machine at once.
+  std::filesystem::path frames =
+      std::filesystem::temp_directory_path() / ("vae-sample-demo-frames-" + std::to_string(getpid()));
   std::filesystem::remove_all(frames);
   std::string command = "cd '" + demo.string() + "' && SDL_VIDEODRIVER=offscreen ../app/player sample.vae -capture '" +
                         frames.string() + "' -fps 2 -size 160x120 > '" + frames.string() + ".log' 2>&1";
