@@ -189,6 +189,9 @@ void PrintUsage() {
       "shows time n / fps, so spans of one capture can be rendered apart (scripts/render).\n"
       "\n"
       "keys: Space restart, P pause, Left/Right 6 seconds back/ahead, Escape quit.\n"
+      "player mode also: F1 authoring overlay (time, span with a scrub bar, active layers),\n"
+      "  Shift+Left/Right 1 second, comma/period 1 frame while paused, Home the start,\n"
+      "  Ctrl+1..9 set a bookmark (kept in COMPOSITION.bookmarks), 1..9 jump to it.\n"
       "SIGINT (Ctrl-C) or SIGTERM end the run within a second; a capture is finished first.\n");
 }
 
