@@ -15,15 +15,6 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadAll(const char* path, std::string* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *data = s.str();
-  return !in.bad();
-}
-
 // A name ending in CAM picks a camera of a scene file: the file is the name up to its last
 // dot that leaves at least four characters.
 std::string FileOfFootage(const std::string& name) {
@@ -39,6 +30,15 @@ std::string FileOfFootage(const std::string& name) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const char* path, std::string* data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *data = s.str();
+  return !in.bad();
+}
 
 std::vector<std::string> MissingFiles(const VaeDocument& document, const std::string& dir) {
   std::vector<std::string> missing;
@@ -61,7 +61,7 @@ std::vector<std::string> MissingFiles(const VaeDocument& document, const std::st
 
 bool CompileDescriptionFile(const char* path, const char* filesIn, std::vector<uint8_t>* bytes) {
   std::string text;
-  if (!ReadAll(path, &text)) {
+  if (!ReadWholeFile(path, &text)) {
     printf("Error: cannot read %s\n", path);
     return false;
   }

@@ -8,6 +8,9 @@
 
 struct VaeDocument;
 
+// The whole file at path; false when it cannot be read.
+bool ReadWholeFile(const char* path, std::string* data);
+
 // Reads and compiles the description at path. Prints "Warning: <path>: ..." for each warning
 // and, on failure, one "Error: <path>: ..." line. With filesIn, every preload file must be
 // found from that folder the way the player finds it (an error names each one missing).

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "composition/chunk_reader.h"
 #include "tools/vaec/description_file.h"
@@ -28,15 +26,6 @@ void Usage(FILE* out) {
           "but look wrong, such as a layer outside its composition's span, print \"Warning: ...\".\n");
 }
 
-bool ReadAll(const char* path, std::string* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *data = s.str();
-  return !in.bad();
-}
-
 bool WriteAll(const char* path, const void* data, size_t size) {
   FILE* f = fopen(path, "wb");
   if (!f) return false;
@@ -56,7 +45,7 @@ int Compile(const char* in, const char* out, const char* filesIn) {
 
 int Decompile(const char* in, const char* out) {
   std::string data;
-  if (!ReadAll(in, &data)) {
+  if (!ReadWholeFile(in, &data)) {
     printf("Error: cannot read %s\n", in);
     return 1;
   }
