@@ -299,3 +299,14 @@ Picture FurSpeckles(int size) {
     return Colour{g, g * 0.85f, g * 0.6f, 1};
   });
 }
+
+Picture LightPools(int size) {
+  return Fill(size, size, [](float u, float v) {
+    // The material scene's floor spans x from -4 to 36 and z from -4 to 4; its objects stand
+    // at x = 0, 3, ... 30, and each gets a warm pool of light on a dim blue ground.
+    float x = u * 40 - 4, z = (v - 0.5f) * 8;
+    float k = std::clamp(std::round(x / 3), 0.0f, 10.0f);
+    float pool = Smooth(1.6f, 0.4f, std::hypot(x - 3 * k, z));
+    return Mix({0.3f, 0.33f, 0.45f}, {1.0f, 0.92f, 0.75f}, pool);
+  });
+}

@@ -24,3 +24,4 @@ Picture SkyFace(int size, int face);  // one face of a sky cube map: 0 LF, 1 RT,
 Picture Holes(int size);              // grey opacity map: white plate with round holes
 Picture Hatching(int size, int level);  // pen hatching of three densities: 0 sparse ... 2 dense
 Picture FurSpeckles(int size);        // bright speckles on black for the fur shells
+Picture LightPools(int size);         // light map: warm pools of light on a dim ground

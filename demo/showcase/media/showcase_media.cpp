@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   ok &= Holes(256).WritePng(maps("holes.png"), false);
   for (int level = 0; level < 3; ++level) ok &= Hatching(128, level).WritePng(maps("ll" + std::to_string(level) + ".png"), false);
   ok &= FurSpeckles(128).WritePng(maps("fur.png"), false);
+  ok &= LightPools(512).WritePng(maps("lightpools.png"), false);
 
   ok &= WriteSphere(meshes("sphere.obj"), 1.0f, 32, 16);
   ok &= WriteSphere(meshes("fursphere.obj"), 80.0f, 32, 16);
