@@ -5,6 +5,7 @@
 
 #include "composition/composition.h"
 #include "composition/layer.h"
+#include "composition/combiner_setups.h"
 #include "composition/layer_drawing.h"
 #include "footage/footage.h"
 #include "footage/post_effect.h"
@@ -39,6 +40,36 @@ void FitPassToWindow(int32_t windowWidth, int32_t windowHeight, int32_t* w, int3
     *w = std::max<int32_t>(1, int32_t(int64_t(*w) * windowHeight / *h));
     *h = windowHeight;
   }
+}
+
+// A draw-time effect followed by another effect runs as a pass: the source drawn through the
+// effect over the pass's region, replacing what the back buffer held there (the region is
+// cleared, blending is off), so the next effect gets the filtered picture with its coverage.
+// The layer's blend mode applies once, when the layer itself is drawn.
+void DrawTimePass(PostEffect* effect, Texture* source, int32_t w, int32_t h, int32_t windowWidth,
+                  int32_t windowHeight) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, w, h);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  effect->BeginDraw(source, 0);
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+  glSecondaryColor3fEXT(0, 0, 0);
+  TexCoordScale extent = source->texCoordScale();
+  const float noOffsets[4][2] = {};
+  DrawFourUnitQuad(2.0f * float(w) / float(windowWidth) - 1, 2.0f * float(h) / float(windowHeight) - 1, extent.s,
+                   extent.t, noOffsets);
+  effect->EndDraw(source, 0);
 }
 
 }  // namespace
@@ -226,10 +257,7 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
     FitPassToWindow(WindowWidth(), WindowHeight(), &w, &h);
     int32_t kind = effect->Kind();
     if (kind == kDrawTime) {
-      // Nothing is drawn between the two calls: the pass keeps what its set-up leaves in the
-      // back buffer, as a draw-time effect folded into the final draw would.
-      effect->BeginDraw(source, layer->blendMode);
-      effect->EndDraw(source, layer->blendMode);
+      DrawTimePass(effect, source, w, h, WindowWidth(), WindowHeight());
     } else {
       source->bind(0);
       SetBlend(layer->blendMode);
