@@ -166,3 +166,28 @@ TEST(Watch, ScenesReloadWhenTheirFileOrATextureTheyLoadedChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Watch, AFirstVersionThatFailsWaitsForOneThatLoads) {
+  Scratch dir;
+  dir.Write("comp.json", Composition("#00ff00", "missing.png"));
+  Background player(dir.Path(), {"comp.json", "-watch", "-capture", "frames", "-fps", "25", "-span", "0", "600", "-size", "64x48"});
+  const std::string frames = dir.File("frames");
+  ASSERT_TRUE(player.WaitFor("Warning: nothing to play until comp.json loads; watching it for changes.", 1, 30)) << player.Console();
+  ASSERT_TRUE(WaitForFrame(frames, 12, 30)) << player.Console();
+  Picture black;
+  ASSERT_TRUE(ReadPng(FrameName(frames, 10), &black));
+  EXPECT_TRUE(Near(black.At(32, 24), 0, 0, 0));
+  // The missing image appears: any file written beside the composition retries the load.
+  WriteSquareImage(dir.File("missing.png"), 255, 0, 0);
+  ASSERT_TRUE(player.WaitFor("Reloaded comp.json", 1, 30)) << player.Console();
+  int after = LastFrame(frames);
+  ASSERT_TRUE(WaitForFrame(frames, after + 11, 30));
+  Picture shown;
+  ASSERT_TRUE(ReadPng(FrameName(frames, after + 10), &shown));
+  EXPECT_TRUE(Near(shown.At(32, 40), 0, 255, 0));
+  EXPECT_TRUE(player.Running());
+}
+
+}  // namespace
