@@ -7,6 +7,10 @@
 // written when set, so a draw on a cache hit costs only a key comparison. Vertex state
 // programs run on the interpreter. GL_MATRIXn_NV are the driver's ARB program matrices.
 //
+// glVertexAttrib4fNV on v[2], v[4] and v[5] sets the conventional normal, secondary colour or
+// fog coordinate and also the generic current value, which keeps all four components; the
+// translation reads the generic one while the conventional value still equals what was set.
+//
 // In vertex program mode NV always adds the secondary colour; ARB only with GL_COLOR_SUM, so a
 // draw in program mode switches it on in the driver (glIsEnabled still answers the program's
 // setting) and the first draw outside program mode switches it back.

@@ -257,6 +257,12 @@ class Writer {
     }
   }
 
+  // reg = reg * 2^127 * 2^127: +Inf for every non-zero magnitude, 0 for 0.
+  void toInfinity(const char* reg) {
+    printf("MUL %s, %s, nvBig.x;\n", reg, reg);
+    printf("MUL %s, %s, nvBig.x;\n", reg, reg);
+  }
+
   // temp = x, with the components in mask made 0 where y's are 0, so that multiplying by y
   // gives 0 there even where x is infinite or NaN: NV's 0 times anything is 0, which the
   // driver's IEEE multiply does not give. |y| * 2^127 * 2^127 is +Inf for every y but 0
@@ -264,8 +270,7 @@ class Writer {
   std::string guarded(const char* temp, const VpSource& x, const VpSource& y, uint8_t mask) {
     std::string yName = operand(y, false, false);
     printf("ABS nvZ, %s;\n", yName.c_str());
-    out_ += "MUL nvZ, nvZ, nvBig.x;\n";
-    out_ += "MUL nvZ, nvZ, nvBig.x;\n";
+    toInfinity("nvZ");
     if (mask == 0xF) {
       printf("MIN %s, %s, nvZ;\n", temp, operand(x, false).c_str());
       printf("MAX %s, %s, -nvZ;\n", temp, temp);
@@ -348,15 +353,13 @@ class Writer {
       out_ += "MAX nvT.w, nvT.w, -nvLit.x;\n";
       out_ += "LG2 nvU.x, nvT.y;\n";
       out_ += "ABS nvZ.x, nvT.w;\n";
-      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
-      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
+      toInfinity("nvZ.x");
       out_ += "MIN nvU.x, nvU.x, nvZ.x;\n";
       out_ += "MAX nvU.x, nvU.x, -nvZ.x;\n";
       out_ += "MUL nvU.x, nvU.x, nvT.w;\n";
       out_ += "EX2 nvU.x, nvU.x;\n";
       out_ += "SLT nvZ.x, nvK.x, nvT.x;\n";
-      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
-      out_ += "MUL nvZ.x, nvZ.x, nvBig.x;\n";
+      toInfinity("nvZ.x");
       out_ += "MIN nvT.z, nvU.x, nvZ.x;\n";
       out_ += "MOV nvT.y, nvT.x;\n";
       out_ += "MOV nvT.xw, nvK.y;\n";

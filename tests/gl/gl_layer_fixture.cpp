@@ -39,7 +39,7 @@ void GlLayerTest::TearDown() {
   if (!textures_.empty()) glDeleteTextures(GLsizei(textures_.size()), textures_.data());
 }
 
-GLuint GlLayerTest::MakeTexture2D(int unit, const Texels2x2& texels) {
+GLuint GlLayerTest::MakeTexture2D(int unit, const Texels2x2& texels, GLenum internalFormat) {
   uint8_t bytes[16];
   for (int i = 0; i < 4; ++i)
     for (int c = 0; c < 4; ++c) bytes[4 * i + c] = ToByte(texels[i][c]);
@@ -52,13 +52,21 @@ GLuint GlLayerTest::MakeTexture2D(int unit, const Texels2x2& texels) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
   glEnable(GL_TEXTURE_2D);
   textures_.push_back(name);
   return name;
 }
 
 void GlLayerTest::DrawQuad(const Rgba& primary, const Rgba& secondary, float r, float q) {
+  DrawQuadWith(primary, [&](float x, float y) {
+    glSecondaryColor3fEXT(secondary[0], secondary[1], secondary[2]);
+    for (int unit = 0; unit < 4; ++unit) glMultiTexCoord4f(GL_TEXTURE0 + unit, x * q, y * q, r, q);
+  });
+}
+
+void GlLayerTest::DrawQuadWith(const Rgba& primary,
+                               const std::function<void(float x, float y)>& corner) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
@@ -69,9 +77,7 @@ void GlLayerTest::DrawQuad(const Rgba& primary, const Rgba& secondary, float r, 
   glBegin(GL_QUADS);
   for (const auto& c : corners) {
     glColor4f(primary[0], primary[1], primary[2], primary[3]);
-    glSecondaryColor3fEXT(secondary[0], secondary[1], secondary[2]);
-    for (int unit = 0; unit < 4; ++unit)
-      glMultiTexCoord4f(GL_TEXTURE0 + unit, c[0] * q, c[1] * q, r, q);
+    corner(c[0], c[1]);
     glVertex2f(c[0] * 2 - 1, c[1] * 2 - 1);
   }
   glEnd();

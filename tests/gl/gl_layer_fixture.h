@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,11 +25,20 @@ class GlLayerTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A 2x2 RGBA8 texture with nearest filtering, bound to unit on target GL_TEXTURE_2D.
-  GLuint MakeTexture2D(int unit, const Texels2x2& texels);
+  // A 2x2 texture with nearest filtering, bound to unit on target GL_TEXTURE_2D, made from
+  // RGBA texels in the given internal format (luminance and intensity take R).
+  GLuint MakeTexture2D(int unit, const Texels2x2& texels, GLenum internalFormat = GL_RGBA8);
   // Draws the quad with primary and secondary colours constant over it and texture
   // coordinates (s, t, r, q) = (x, y, r, q) at the corners for units 0..3.
   void DrawQuad(const Rgba& primary, const Rgba& secondary, float r = 0, float q = 1);
+
+ public:
+  // Draws the quad with the primary colour constant over it; corner(x, y) sets the other
+  // attributes of the corner (x, y), x and y 0 or 1, before its vertex.
+  static void DrawQuadWith(const Rgba& primary,
+                           const std::function<void(float x, float y)>& corner);
+
+ protected:
   // The 2x2 frame, RGBA bytes, bottom row first.
   std::vector<uint8_t> Frame() const;
 

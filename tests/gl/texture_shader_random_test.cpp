@@ -7,21 +7,11 @@
 
 #include "platform/gl/combiner_reference.h"
 #include "tests/gl/gl_layer_fixture.h"
+#include "tests/support/seeded_random.h"
 
 namespace {
 
 using TextureShaderRandom = GlLayerTest;
-
-struct Random {
-  uint32_t state;
-  uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  int below(int n) { return int(next() % uint32_t(n)); }
-  float unit() { return float(next() & 0xFFFF) / 65535.0f; }
-  float between(float a, float b) { return a + (b - a) * unit(); }
-};
 
 struct BaseFormat {
   GLenum internal, base;
@@ -67,7 +57,7 @@ GLenum targetOf(GLenum op) {
 }
 
 ShaderSetUp makeSetUp(uint32_t seed) {
-  Random r{seed * 747796405u + 3};
+  SeededRandom r{seed * 747796405u + 3};
   ShaderSetUp s;
   for (float& c : s.primary) c = r.unit();
   for (int i = 0; i < 4; ++i) {
@@ -316,29 +306,6 @@ void undo(std::vector<GLuint>& names) {
   names.clear();
 }
 
-void draw(const ShaderSetUp& s) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  static const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  glBegin(GL_QUADS);
-  for (const auto& c : corners) {
-    glColor4fv(s.primary);
-    for (int i = 0; i < 4; ++i) {
-      const Unit& u = s.units[i];
-      if (u.span) {
-        glMultiTexCoord4f(GL_TEXTURE0 + i, c[0], c[1], u.coord[2], 1);
-      } else {
-        glMultiTexCoord4fv(GL_TEXTURE0 + i, u.coord);
-      }
-    }
-    glVertex2f(c[0] * 2 - 1, c[1] * 2 - 1);
-  }
-  glEnd();
-}
 
 TEST_F(TextureShaderRandom, RandomSetUpsMatchTheCpuModel) {
   constexpr int kSetUps = 300;
@@ -355,7 +322,17 @@ TEST_F(TextureShaderRandom, RandomSetUpsMatchTheCpuModel) {
       glGetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_CONSISTENT_NV, &consistent);
       EXPECT_EQ(consistent, model.ops[i] == s.units[i].op ? 1 : 0) << "seed " << seed << " unit " << i;
     }
-    draw(s);
+    Rgba primary = {s.primary[0], s.primary[1], s.primary[2], s.primary[3]};
+    DrawQuadWith(primary, [&](float x, float y) {
+      for (int i = 0; i < 4; ++i) {
+        const Unit& u = s.units[i];
+        if (u.span) {
+          glMultiTexCoord4f(GL_TEXTURE0 + i, x, y, u.coord[2], 1);
+        } else {
+          glMultiTexCoord4fv(GL_TEXTURE0 + i, u.coord);
+        }
+      }
+    });
     std::vector<uint8_t> frame = Frame();
     undo(names);
     for (int p = 0; p < 4; ++p) {

@@ -45,22 +45,11 @@ int MajorFace(const float r[3]) {
 // Draws the quad with unit 0's coordinates spanning the 2x2 texture and fixed coordinates on
 // units 1..3.
 void DrawWithCoordinates(const float (&fixed)[4][4]) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  static const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  glBegin(GL_QUADS);
-  for (const auto& c : corners) {
-    glColor4f(1, 1, 1, 1);
-    glMultiTexCoord4f(GL_TEXTURE0, c[0], c[1], 0, 1);
+  GlLayerTest::DrawQuadWith({1, 1, 1, 1}, [&](float x, float y) {
+    glMultiTexCoord4f(GL_TEXTURE0, x, y, 0, 1);
     for (int u = 1; u < 4; ++u)
       glMultiTexCoord4f(GL_TEXTURE0 + u, fixed[u][0], fixed[u][1], fixed[u][2], fixed[u][3]);
-    glVertex2f(c[0] * 2 - 1, c[1] * 2 - 1);
-  }
-  glEnd();
+  });
 }
 
 // The reflection of the eye vector, from the q coordinates or from the constant eye.
@@ -131,21 +120,6 @@ INSTANTIATE_TEST_SUITE_P(Eyes, ReflectCubeMap,
                                                                                    : "Constant";
                          });
 
-// A 2x2 texture of the given internal format made from RGBA texels (L and I take R).
-GLuint MakeTextureOfFormat(int unit, GLenum internalFormat, const Texels2x2& texels) {
-  uint8_t bytes[16];
-  for (int i = 0; i < 4; ++i)
-    for (int c = 0; c < 4; ++c) bytes[4 * i + c] = ToByte(texels[i][c]);
-  GLuint name = 0;
-  glActiveTextureARB(GL_TEXTURE0 + unit);
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
-  return name;
-}
 
 struct BaseFormat {
   GLenum internal, base;
@@ -169,7 +143,7 @@ TEST_F(TextureShader, EnvironmentTablesOfEveryBaseFormat) {
   ShaderOp(0, GL_TEXTURE_2D);
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
   for (const BaseFormat& format : kBaseFormats) {
-    textures_.push_back(MakeTextureOfFormat(0, format.internal, texels));
+    MakeTexture2D(0, texels, format.internal);
     for (GLenum mode : {GL_MODULATE, GL_REPLACE, GL_ADD, GL_DECAL, GL_BLEND}) {
       SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format.base << " mode 0x" << mode);
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);

@@ -18,6 +18,7 @@
 #include "platform/gl/vertex_program_translator.h"
 #include "tests/gl_vertex_program/vertex_program_gl.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/seeded_random.h"
 
 namespace {
 
@@ -297,9 +298,9 @@ void relativeAddresses(int vertex, int n, float v[4]) {
   if (n == 8) v[0] = kAddress[vertex % 24];
 }
 
-void trackEverything() {
-  // MVP keeps x and y of v[OPOS]: the points stay on their pixels while every matrix is
-  // far from the identity.
+// Every matrix far from the identity; MVP keeps x and y of v[OPOS], so the points stay on
+// their pixels.
+void setMatrices() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
@@ -319,6 +320,10 @@ void trackEverything() {
   const float m[16] = {1, 0.5f, 0, 0.1f, -0.2f, 2, 0.3f, 0, 0, 0.4f, 1.5f, 0.2f, 3, -1, 2, 1};
   glLoadMatrixf(m);
   glMatrixMode(GL_MODELVIEW);
+}
+
+void trackEverything() {
+  setMatrices();
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MODELVIEW, GL_INVERSE_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE1_ARB, GL_TRANSPOSE_NV);
@@ -763,17 +768,6 @@ namespace {
 
 // ---- Random programs
 
-// A small deterministic generator, so a failing case is found again by its seed.
-struct Random {
-  uint32_t state;
-  uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  int below(int n) { return int(next() % uint32_t(n)); }
-  bool chance(int percent) { return below(100) < percent; }
-};
-
 const GLenum kTrackable[] = {GL_MODELVIEW, GL_PROJECTION, GL_MODELVIEW_PROJECTION_NV,
                              GL_TEXTURE1_ARB, GL_MATRIX1_NV};
 const GLenum kTransforms[] = {GL_IDENTITY_NV, GL_INVERSE_NV, GL_TRANSPOSE_NV,
@@ -787,13 +781,13 @@ const GLenum kTransforms[] = {GL_IDENTITY_NV, GL_INVERSE_NV, GL_TRANSPOSE_NV,
 bool plainAttribute(int n) { return n >= 1 && n <= 6 && n != 5; }  // v[5]: fog has one
 constexpr int kSpecialAttribute = 7;
 
-float edgeValue(Random& r) {
+float edgeValue(SeededRandom& r) {
   // Large rather than huge: a dot product of huge terms that cancel keeps only rounding.
   static const float kEdge[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e3f, -1e3f, 1e-40f, 3.0f};
   return kEdge[r.below(8)];
 }
 
-float specialValue(Random& r) {
+float specialValue(SeededRandom& r) {
   static const float kSpecial[] = {INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f, 1e30f, -2.5f};
   return kSpecial[r.below(7)];
 }
@@ -814,7 +808,7 @@ struct RandomProgram {
 };
 
 RandomProgram makeRandomProgram(uint32_t seed) {
-  Random r{seed * 2654435761u + 17};
+  SeededRandom r{seed * 2654435761u + 17};
   RandomProgram p;
   enum Kind { kUnset, kPlain, kEdge, kInfinite };
   Kind temp[6] = {};
@@ -1018,26 +1012,6 @@ RandomProgram makeRandomProgram(uint32_t seed) {
   return p;
 }
 
-void setMatrices() {
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
-  glTranslatef(0.2f, 0.0f, 0.0f);
-  glScalef(2.0f, 1.0f, 1.0f);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glScalef(0.5f, 1.0f, 0.5f);
-  glTranslatef(-0.2f, 0.0f, 0.0f);
-  glActiveTexture(GL_TEXTURE1);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glRotatef(40.0f, 0.3f, 0.5f, 0.8f);
-  glActiveTexture(GL_TEXTURE0);
-  vpTestMatrixMode(GL_MATRIX1_NV);
-  const float m[16] = {1, 0.5f, 0, 0.1f, -0.2f, 2, 0.3f, 0, 0, 0.4f, 1.5f, 0.2f, 3, -1, 2, 1};
-  glLoadMatrixf(m);
-  glMatrixMode(GL_MODELVIEW);
-}
 
 // Leaves the layer and the driver as a new context has them for the next case.
 void resetAttributesAndTracking() {
