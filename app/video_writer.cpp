@@ -37,6 +37,9 @@ void VideoWriter::Release() {
   headerWritten_ = false;
 }
 
+// Fixed, so that the encoder's choices do not depend on the machine (see Open).
+constexpr int kEncoderThreads = 4;
+
 bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t fps, int32_t audioRate) {
   Release();
   // The encoders' statistics would drown the console log; errors are still reported.
@@ -73,12 +76,25 @@ bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t 
   codec_->framerate = AVRational{fps, 1};
   codec_->pix_fmt = AV_PIX_FMT_YUV420P;
   codec_->gop_size = fps;
-  if (codec->id == AV_CODEC_ID_MPEG4) codec_->bit_rate = int64_t(outWidth) * outHeight * fps / 4;
+  codec_->max_b_frames = 0;
+  // The same frames make the same file, bit for bit, on any machine: a fixed number of
+  // threads, a constant quantiser instead of a rate control that carries state from frame to
+  // frame, and a closed group of pictures every second with no scene cuts or B-frames chosen
+  // by looking ahead. Each second is then encoded from its own frames alone, so pieces of a
+  // capture rendered apart (from a frame number that is a multiple of fps) and joined without
+  // re-encoding equal one capture of the whole.
+  codec_->thread_count = kEncoderThreads;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   if (codec->id == AV_CODEC_ID_H264) {
     av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "crf", "18", 0);
+    char params[128];
+    std::snprintf(params, sizeof params, "qp=20:keyint=%i:min-keyint=%i:scenecut=0:bframes=0:open-gop=0", fps, fps);
+    av_dict_set(&options, "x264-params", params, 0);
+  } else {
+    codec_->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP;
+    codec_->global_quality = FF_QP2LAMBDA * 4;
+    av_dict_set(&options, "sc_threshold", "1000000000", 0);
   }
   result = avcodec_open2(codec_, codec, &options);
   av_dict_free(&options);

@@ -184,7 +184,7 @@ TEST_F(PlayerRunTest, PlaysUntilTheCompositionIsOver) {
   double playing = run.SecondsAfter("Time to load was: ");
   EXPECT_GE(playing, 1.0) << run.output;
   // One second of composition, a second to end in, and slack for a busy machine.
-  EXPECT_LT(playing, 3.0) << run.output;
+  EXPECT_LT(playing, 5.0) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 

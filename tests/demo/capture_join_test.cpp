@@ -1,0 +1,76 @@
+// Video captures of the sample demo are reproducible bit for bit, and captures of spans that
+// start on whole seconds join, without re-encoding, into the capture of the whole span: what
+// scripts/render relies on to render a capture in parallel pieces.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// One line per frame of the video stream: its hash (of the decoded picture, or with `packets`
+// of the coded packet), without the timestamps.
+std::string FrameHashes(const fs::path& video, bool packets) {
+  return Shell("ffmpeg -v error -i '" + video.string() + "' -map 0:v " + (packets ? "-c copy " : "") +
+               "-f framemd5 - | grep -v '^#' | cut -d, -f6");
+}
+
+class CaptureJoin : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg not installed";
+    dir_ = fs::temp_directory_path() / ("vae_capture_join_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Captures the sample demo's span [from, to) at 10 fps and 160x120; the video's path.
+  fs::path Capture(const std::string& name, int from, int to) {
+    fs::path video = dir_ / name;
+    std::string command = "cd '" VAE_BINARY_DIR "/demo' && XDG_CONFIG_HOME='" + dir_.string() +
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ../app/player sample.vae -capture '" +
+                          video.string() + "' -fps 10 -size 160x120 -span " + std::to_string(from) + " " +
+                          std::to_string(to) + " > '" + video.string() + ".log' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return video;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CaptureJoin, PiecesJoinIntoTheWholeBitForBit) {
+  const fs::path whole = Capture("whole.mp4", 0, 4);
+  const fs::path again = Capture("again.mp4", 0, 4);
+  const std::string packets = FrameHashes(whole, true);
+  ASSERT_EQ(std::count(packets.begin(), packets.end(), '\n'), 40) << packets;
+  EXPECT_EQ(FrameHashes(again, true), packets);
+
+  std::ofstream(dir_ / "pieces.txt") << "file '" << Capture("a.mp4", 0, 1).string() << "'\n"
+                                     << "file '" << Capture("b.mp4", 1, 3).string() << "'\n"
+                                     << "file '" << Capture("c.mp4", 3, 4).string() << "'\n";
+  const fs::path joined = dir_ / "joined.mp4";
+  Shell("ffmpeg -v error -f concat -safe 0 -i '" + (dir_ / "pieces.txt").string() + "' -map 0:v -c copy '" +
+        joined.string() + "'");
+  EXPECT_EQ(FrameHashes(joined, false), FrameHashes(whole, false));
+}
+
+}  // namespace
