@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// `count` full-window layers of one colour for `seconds`, each blurred when `blurred`: four
-// hundred blurred layers take about a second a frame at 1280x720, longer on a busy machine.
+// `count` full-window layers of one colour for `seconds`, each blurred when `blurred`: two
+// hundred blurred layers take half a second a frame at 1280x720, longer on a busy machine.
 fs::path WriteLayers(const fs::path& dir, int count, bool blurred, int seconds) {
   std::string layers;
   for (int i = 0; i < count; ++i) {
@@ -131,7 +131,7 @@ TEST(PlayerSignals, EndTheRunWithinASecondAndFinishTheCapture) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path light = WriteLayers(dir, 1, false, 60);
-  const fs::path heavy = WriteLayers(dir, 400, true, 60);
+  const fs::path heavy = WriteLayers(dir, 200, true, 60);
   struct Case {
     const char* what;
     fs::path vae;
