@@ -1,4 +1,7 @@
-// Walks the blocks of a RAR 2.0 archive, finds a member by name and extracts it.
+// Walks the blocks of a RAR 2.0 archive, finds a member by name and extracts it. For a solid
+// archive, where everything before a member must be decoded first, the decoder is kept after a
+// successful call, so the next member further on in the same unchanged file is decoded from
+// there instead of from the start.
 //
 // Every failure reads as "not found", so the file system moves on to its next search path.
 // A miss is silent; a file that is no archive, or a member that is there but cannot be
@@ -8,10 +11,13 @@
 // what its header claims.
 #include "vfs/rar_archive.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "vfs/rar_crc32.h"
 #include "vfs/rar_unpack20.h"
@@ -115,6 +121,52 @@ bool PlausibleSizes(const FileHeader& h, int64_t fileSize) {
 
 bool VersionSupported(const FileHeader& h) { return h.version >= 13 && h.version <= 20; }
 
+// Which file an archive path named at the time of a call: a file rewritten since is another.
+struct ArchiveIdentity {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified = {};
+
+  bool Same(const ArchiveIdentity& o) const {
+    return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+bool IdentityOf(FILE* f, const char* path, ArchiveIdentity* id) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0) return false;
+  *id = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  return true;
+}
+
+// Where the last extraction from a solid archive left off: the decoder with its window as it
+// stood after that member, and the block that follows it. Files are asked for in the order
+// they were packed, so the next member asked for usually lies further on, and going on from
+// here spares decoding every member before it again; the result is the same either way.
+struct SolidResume {
+  ArchiveIdentity archive;
+  int64_t nextBlock = 0;
+  std::unique_ptr<RarUnpack20> unpack;
+};
+SolidResume gResume;
+
+// The start of the first member named `name`, by headers alone: -1 when the headers run to
+// the end of the file without one, -2 when the walk stops at a block it cannot read.
+int64_t FindMemberStart(FILE* f, int64_t fileSize, int64_t firstBlock, const char* name) {
+  if (fseeko(f, firstBlock, SEEK_SET) != 0) return -2;
+  FileHeader h;
+  for (;;) {
+    BlockResult r = ReadBlock(f, fileSize, &h);
+    if (r == BlockResult::None) return -1;
+    if (r != BlockResult::File) return -2;
+    if (NamesMatch(h.name, name)) return h.start;
+    if (fseeko(f, h.next, SEEK_SET) != 0) return -2;
+  }
+}
+
 }  // namespace
 
 bool IsRarMarker(const uint8_t* head) {
@@ -144,11 +196,27 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
     return false;
   }
   bool solidArchive = (Get16(mainHeader + 3) & kMainSolid) != 0;
-  if (fseeko(f, 7 + static_cast<int64_t>(Get16(mainHeader + 5)), SEEK_SET) != 0) return false;
+  const int64_t firstBlock = 7 + static_cast<int64_t>(Get16(mainHeader + 5));
 
   // The window is only needed once something is decoded: most lookups of a non-solid
   // archive are misses and need none.
   std::unique_ptr<RarUnpack20> unpack;
+  int64_t scanFrom = firstBlock;
+  ArchiveIdentity identity;
+  const bool identified = solidArchive && IdentityOf(f, archivePath, &identity);
+  if (solidArchive) {
+    // A member that no header names needs nothing decoded to be missed (a damaged header
+    // is left to the scan below, which says so).
+    const int64_t start = FindMemberStart(f, fileSize, firstBlock, memberName);
+    if (start == -1) return false;
+    if (start >= 0 && identified && gResume.unpack && gResume.archive.Same(identity) && start >= gResume.nextBlock) {
+      unpack = std::move(gResume.unpack);
+      scanFrom = gResume.nextBlock;
+    }
+  }
+  // Whatever this call ends in, the state kept belongs to it alone.
+  gResume = SolidResume();
+  if (fseeko(f, scanFrom, SEEK_SET) != 0) return false;
   auto decoder = [&unpack]() -> RarUnpack20* {
     if (!unpack) unpack.reset(new (std::nothrow) RarUnpack20);
     return unpack && unpack->Ready() ? unpack.get() : nullptr;
@@ -204,6 +272,11 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
     printf("Warning: %s: member %s fails its CRC-32 check (damaged%s).\n", archivePath, h.name,
            (h.flags & kEncrypted) ? ", or encrypted" : "");
     return false;
+  }
+  if (identified && unpack) {
+    gResume.archive = identity;
+    gResume.nextBlock = h.next;
+    gResume.unpack = std::move(unpack);
   }
   *data = out.release();
   *size = static_cast<int32_t>(h.unpackedSize);

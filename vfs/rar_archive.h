@@ -1,7 +1,8 @@
 // Extraction of one member of a RAR 2.0 archive into memory.
 //
-// The archive is reopened and rescanned on every call; nothing is cached between calls.
-// Solid archives decode every member before the wanted one into the window.
+// The archive is reopened and rescanned on every call. Solid archives decode every member
+// before the wanted one into the window; after a call the decoder's state is kept, so a later
+// member of the same unchanged file is decoded from where the last one ended. Main thread only.
 #pragma once
 
 #include <cstdint>

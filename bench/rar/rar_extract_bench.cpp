@@ -3,7 +3,8 @@
 // file, as whole-process times. The data and archives are generated on first use in a
 // temporary directory.
 //
-//   ours_s, unar_s   seconds per whole extraction; ratio = ours / unar (below 1: we are faster)
+//   ours_s, unar_s   seconds per whole extraction; ratio = ours / unar (below 1: we are faster),
+//                    also printed at the end as `ratio extract_all[_solid] <ours/unar>`
 //   ours_rss_MB      peak resident memory of "rarpack x": the 1 MiB window plus the largest
 //                    member and the program itself; unar_rss_MB the same for unar
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/rarpack/archive_writer.h"
@@ -153,6 +155,12 @@ std::vector<std::string> UnarCommand(const std::string& archive, const std::stri
   return {"unar", "-q", "-f", "-D", "-o", out, archive};
 }
 
+// The ratios of the whole-process comparisons, printed after the report.
+std::vector<std::pair<std::string, double>>& Ratios() {
+  static std::vector<std::pair<std::string, double>> ratios;
+  return ratios;
+}
+
 void Compare(benchmark::State& state, bool solid) {
   const Fixture& f = GetFixture();
   const std::string& archive = solid ? f.solidArchive : f.archive;
@@ -174,6 +182,7 @@ void Compare(benchmark::State& state, bool solid) {
   state.counters["ours_s"] = ours / n;
   state.counters["unar_s"] = unar / n;
   state.counters["ratio"] = ours / unar;
+  Ratios().push_back({solid ? "extract_all_solid" : "extract_all", ours / unar});
   state.counters["ours_rss_MB"] = oursMB;
   state.counters["unar_rss_MB"] = unarMB;
 }
@@ -205,3 +214,12 @@ void BM_ExtractMember(benchmark::State& state) {
 BENCHMARK(BM_ExtractAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExtractAllSolid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtractMember)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [name, ratio] : Ratios()) std::printf("ratio %s %.3f\n", name.c_str(), ratio);
+  return 0;
+}

@@ -103,6 +103,30 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"SolidMultimedia", {5, true, true}, AudioSet}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.label; });
 
+// After a member of a solid archive the reader goes on from where it stopped when a later one
+// is asked for; members asked for out of order, again, after a miss, or from the same path
+// rewritten with other members must still come out as they went in.
+TEST(RoundTrip, SolidMembersInAnyOrderAndAfterTheArchiveIsRewritten) {
+  std::vector<PackMember> audio = AudioSet();
+  std::string path = WriteTemp("resume.rar", BuildArchive(audio, {5, true, true}));
+  for (int i : {1, 3, 3, 0, 5, 2, -1, 4, 5}) {
+    Bytes out;
+    if (i < 0) {
+      EXPECT_FALSE(Extract(path, "absent.bin", &out));
+      continue;
+    }
+    ASSERT_TRUE(Extract(path, audio[size_t(i)].name, &out)) << audio[size_t(i)].name;
+    EXPECT_TRUE(out == audio[size_t(i)].data) << audio[size_t(i)].name;
+  }
+  std::vector<PackMember> mixed = MixedSet();
+  ASSERT_TRUE(WriteArchive(path.c_str(), mixed, {3, true, false}));
+  for (int i : {0, 5, 6}) {
+    Bytes out;
+    ASSERT_TRUE(Extract(path, mixed[size_t(i)].name, &out)) << mixed[size_t(i)].name;
+    EXPECT_TRUE(out == mixed[size_t(i)].data) << mixed[size_t(i)].name;
+  }
+}
+
 // The first byte of a member's data starts its first table: bit 7 says multimedia, bits 5-4
 // hold the channel count less one.
 TEST(RoundTrip, AudioDataIsCodedWithItsChannelCount) {
