@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/gl/gl.h"
 #include "scene/material.h"
 #include "scene/scene.h"
@@ -10,9 +12,11 @@ namespace {
 
 constexpr int32_t kStride = 32;
 constexpr int32_t kShells = 16;
+// The last visible shell (pass 8, alpha 0) lies this fraction of the object's half size out.
+constexpr float kFurLength = 0.125f;
 
-// c[42] = (0.125 x pass, 16, 0, 1): the shell lies 2 x pass out along the normal and its
-// alpha falls by 1/8 per pass. Only x, y and z move; w stays the position's.
+// c[42] = (0.125 x pass, reach, 0, 1): the shell lies 0.125 x pass x reach out along the normal
+// and its alpha falls by 1/8 per pass. Only x, y and z move; w stays the position's.
 const char kProgram[] =
     "!!VP1.0\n"
     "MOV R0, v[OPOS];\n"
@@ -43,6 +47,20 @@ void bindWithMatrix(Texture* texture, int32_t unit, const float* matrix) {
   glMatrixMode(GL_TEXTURE);
   glLoadMatrixf(matrix);
   glMatrixMode(GL_MODELVIEW);
+}
+
+// Half the diagonal of the box around the vertices, in object units.
+float halfSize(const SceneObject& source) {
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  for (int32_t i = 0; i < source.vertexCount; ++i) {
+    const float* v = source.vertices + size_t(i) * kWorkingVertexFloats;
+    for (int k = 0; k < 3; ++k) {
+      if (i == 0 || v[k] < lo[k]) lo[k] = v[k];
+      if (i == 0 || v[k] > hi[k]) hi[k] = v[k];
+    }
+  }
+  float d[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+  return 0.5f * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
 void disableUnit(int32_t unit) {
@@ -78,7 +96,15 @@ void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertic
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE0_ARB, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 12, GL_TEXTURE1_ARB, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_MATRIX1_NV, GL_INVERSE_NV);
-  glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 42, 0.125f * float(pass), 16, 0, 1);
+  // A fixed 2 units per shell would be a fine down on a large object and a cloud many times the
+  // size of a small one: the reach follows the object's size, measured once per set of vertices.
+  const SceneObject& source = object.master ? *object.master : object;
+  if (source.vertices != measuredVertices_ || source.vertexCount != measuredCount_) {
+    measuredVertices_ = source.vertices;
+    measuredCount_ = source.vertexCount;
+    reach_ = kFurLength * halfSize(source);
+  }
+  glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 42, 0.125f * float(pass), reach_, 0, 1);
 
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -96,11 +122,15 @@ void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertic
   if (pass > 0 && m.slotTexture[3]) bindWithMatrix(m.slotTexture[3], 1, m.slotMatrix[3]);
   else disableUnit(1);
   glActiveTextureARB(GL_TEXTURE0_ARB);
+  // Shells test depth but write none: their transparent parts must not hide the glass and
+  // water drawn after them.
   if (pass == 0) {
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
   } else {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
   }
 }
 

@@ -7,8 +7,9 @@
 // the material's diffuse colour.
 //
 // Fur: 16 passes of the same surface, the first the surface itself (group 0x1), the others
-// shells pushed 2 x pass object units out along the normals (group 0x2, after every opaque
-// surface) and added with falling opacity 1 - pass / 8, so shells 8 to 15 add nothing.
+// shells pushed pass / 64 of the object's half size out along the normals (group 0x2, after
+// every opaque surface) and added with falling opacity 1 - pass / 8, so shells 8 to 15 add
+// nothing; the shells write no depth.
 //
 // Both draw from the standard layout (8 floats: position, normal, channel 0). Their vertex
 // programs and the tonal textures are made in the first frame of the first object of the class
@@ -46,6 +47,12 @@ class FurShader : public Shader {
   void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
   void fillVertices(const SceneObject& source, uint8_t* destination) override;
   void restore() override;
+
+ private:
+  // How far out shell 8 lies, for the vertices last measured.
+  float reach_ = 0;
+  const float* measuredVertices_ = nullptr;
+  int32_t measuredCount_ = -1;
 };
 
 // Program names belong to one GL context: whoever replaces the context (a test making a fresh

@@ -30,11 +30,16 @@ Json Scene(Rgb background, Rgb ambient) {
     }
     for (int i : {0, 1, 2, 0, 2, 3}) cube["faces"].push_back(4 * f + i);
   }
+  // Eight shared corners, so the computed normals point out along the diagonals.
+  Json box = {{"positions", {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1}},
+              {"faces", {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                         2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3}},
+              {"uvs", {{0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1}}}};
   Json scene;
   scene["end"] = 10;
   scene["background"] = background;
   scene["ambient"] = ambient;
-  scene["meshes"] = {{"quad", quad}, {"cube", cube}};
+  scene["meshes"] = {{"quad", quad}, {"cube", cube}, {"box", box}};
   scene["materials"] = Json::array();
   scene["cameras"] = {{{"name", "cam"},
                        {"keys", {{{"time", 0}, {"position", {0, 0, 5}}, {"target", {0, 0, 0}}, {"fov", 1.2}}}}}};
@@ -138,6 +143,14 @@ Rgb Mean(const GalleryImage& image, int x0, int y0, int x1, int y1) {
       for (int c = 0; c < 3; ++c) sum[c] += image.At(x, y)[c] / 255.0f;
   for (float& v : sum) v /= float(std::max(n, 1));
   return sum;
+}
+
+GalleryImage Crop(const GalleryImage& image, int x0, int y0, int x1, int y1) {
+  GalleryImage part;
+  part.width = x1 - x0, part.height = y1 - y0;
+  for (int y = y0; y < y1; ++y)
+    part.rgb.insert(part.rgb.end(), image.At(x0, y), image.At(x1, y));
+  return part;
 }
 
 int CountUnlike(const GalleryImage& image, Rgb colour, float tolerance) {

@@ -1,7 +1,8 @@
 // Scenes described in JSON, compiled by the v3dc tool and played by the real player with
 // -capture, each as a full-screen layer of its own second, for the tests that judge a scene by
 // its picture. Every description starts from Scene(): a camera at (0, 0, 5) looking at the
-// origin and the meshes "quad" (side 2 in z = 0, facing +z) and "cube" (side 2).
+// origin and the meshes "quad" (side 2 in z = 0, facing +z), "cube" (side 2, four corners per
+// face) and "box" (side 2, eight shared corners with normals along the diagonals).
 #pragma once
 
 #include <array>
@@ -55,6 +56,7 @@ GalleryImage Solid(int width, int height, std::array<uint8_t, 3> colour);
 
 // Mean colour (0 ... 1) of the pixels x0 <= x < x1, y0 <= y < y1 (rows from the top).
 Rgb Mean(const GalleryImage& image, int x0, int y0, int x1, int y1);
+GalleryImage Crop(const GalleryImage& image, int x0, int y0, int x1, int y1);
 // Pixels whose colour lies further than tolerance (0 ... 1, any channel) from colour.
 int CountUnlike(const GalleryImage& image, Rgb colour, float tolerance);
 int CountLike(const GalleryImage& image, Rgb colour, float tolerance);

@@ -1,5 +1,6 @@
-// The Fur shader against a model of its passes: the surface itself, then shells 2 x pass
-// object units out along the normals, each adding the base texture times 1 - pass / 8.
+// The Fur shader against a model of its passes: the surface itself, then shells pass / 64 of
+// the object's half size (half the diagonal of the box around its vertices) out along the
+// normals, each adding the base texture times 1 - pass / 8.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,7 +51,15 @@ TEST_F(FurShaderTest, ShellsAddTheBaseWithFallingOpacityAlongTheNormals) {
       material.present[2] = true;
       material.maps[2].path = dir_.File("shell.tga");
     }
-    std::string log = Show(Planes(material, {{1, {}}}, {}, CameraAt({0, 0, kCameraZ}, kFieldOfView)));
+    V3dDocument doc = Planes(material, {{1, {}}}, {}, CameraAt({0, 0, kCameraZ}, kFieldOfView));
+    // A vertex no face uses stretches the box to a half size of 128 (x -1 ... 1, y -1 ... top),
+    // so shell p lies 2p units out while the plane drawn stays 2 wide.
+    V3dMesh& mesh = doc.meshes[0];
+    float top = std::sqrt(256.0f * 256.0f - 4.0f) - 1;
+    mesh.positions.insert(mesh.positions.end(), {0, top, 0});
+    mesh.normals.insert(mesh.normals.end(), {0, 0, 1});
+    mesh.texCoords.insert(mesh.texCoords.end(), {0, 0});
+    std::string log = Show(doc);
     EXPECT_NE(log.find("Shader to object: plane0/coat@fur: gef3 fur.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
     ASSERT_EQ(scene_->objects[0].shader->kind, kShaderFur);
