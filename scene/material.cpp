@@ -106,7 +106,9 @@ void Material::Load(const Track& track) {
 
   TextureManager* textures = renderer ? renderer->textureManager : nullptr;
   bool alphaFromLuminance = textures ? textures->alphaFromLuminance : false;
-  if (textures) textures->alphaFromLuminance = true;
+  // A map that cannot be loaded leaves its slot empty with a warning; the scene draws on.
+  bool optionalMaps = textures ? textures->optionalMaps : false;
+  if (textures) textures->alphaFromLuminance = true, textures->optionalMaps = true;
 
   MapRecord maps[kMapCount];
   const uint8_t* record = p + kMaterialHeaderSize;
@@ -117,9 +119,16 @@ void Material::Load(const Track& track) {
     }
 
   bool specularMap = mapPresent[kMapSpecularity], opacityMap = mapPresent[kMapOpacity];
+  // A map that could not be loaded counts as absent, so the shader chosen and what it
+  // combines are those of the material without it.
+  auto drop = [&](int32_t map) {
+    mapPresent[map] = false;
+    mapMask &= ~(1u << map);
+  };
   auto single = [&](int32_t slot, int32_t map) {
     if (textures) {
       Texture* texture = textures->loadMap(maps[map].ref);
+      if (!texture) drop(map);
       // The env map takes slot 1 from a specularity map loaded there first; that reference
       // would otherwise never be given back.
       if (slotTexture[slot]) textures->release(slotTexture[slot]);
@@ -134,7 +143,10 @@ void Material::Load(const Track& track) {
     if (alpha >= 0) {
       if (alpha == kMapOpacity && specularMap)
         printf("Warning: can not put specularity map into base alpha. Opacity defined.\n");
-      if (textures) slotTexture[0] = textures->loadMapPair(maps[kMapBase].ref, maps[alpha].ref);
+      if (textures) {
+        slotTexture[0] = textures->loadMapPair(maps[kMapBase].ref, maps[alpha].ref);
+        if (!slotTexture[0]) drop(kMapBase), drop(alpha);
+      }
       WarnUnequalMatrices(maps[kMapBase], maps[alpha]);
       SetSlotMatrix(slotMatrix[0], maps[kMapBase].transform);
       slotChannel[0] = maps[kMapBase].channel;
@@ -169,5 +181,5 @@ void Material::Load(const Track& track) {
   emission[3] = 0;
   std::memset(name, 0, sizeof name);
   std::strncpy(name, track.name, sizeof name - 1);
-  if (textures) textures->alphaFromLuminance = alphaFromLuminance;
+  if (textures) textures->alphaFromLuminance = alphaFromLuminance, textures->optionalMaps = optionalMaps;
 }

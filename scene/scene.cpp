@@ -159,7 +159,12 @@ bool Scene::Load(VirtualFile* file) {
   file->Read(environmentMapName, int32_t(sizeof environmentMapName));
   environmentMapName[sizeof environmentMapName - 1] = 0;
   if (environmentMapName[0] && renderer && renderer->textureManager) {
-    environmentMap = renderer->textureManager->loadCubeMap(environmentMapName);
+    // A map that cannot be loaded is no error: the scene has none, with a warning.
+    TextureManager& textures = *renderer->textureManager;
+    bool optionalMaps = textures.optionalMaps;
+    textures.optionalMaps = true;
+    environmentMap = textures.loadCubeMap(environmentMapName);
+    textures.optionalMaps = optionalMaps;
     if (environmentMap) {
       printf("Cube envmap loaded. \n");
       hasEnvironmentMap = true;

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "platform/gl/gl.h"
 #include "scene/light.h"
 #include "scene/material.h"
@@ -137,6 +139,24 @@ void setUpCombiners() {
   glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV, GL_ALPHA);
 }
 
+// The hatching images ll0.png, ll1.png and ll2.png where the file system finds them; without
+// them a generated hatching, with one warning per texture manager, so the scene still draws.
+const TextureManager* gWithoutHatchingImages = nullptr;
+
+Texture* loadHatching(TextureManager& textures) {
+  if (gWithoutHatchingImages != &textures) {
+    bool optionalMaps = textures.optionalMaps;
+    textures.optionalMaps = true;
+    Texture* loaded = textures.loadTonalMap("ll0.png");
+    textures.optionalMaps = optionalMaps;
+    if (loaded) return loaded;
+    printf("Warning: the tonal hatching images ll0.png, ll1.png and ll2.png are missing; tonal materials "
+           "draw with a generated hatching.\n");
+    gWithoutHatchingImages = &textures;
+  }
+  return textures.createTonalHatching(64);
+}
+
 }  // namespace
 
 void forgetTonalProgram() { gProgram = 0; }
@@ -149,7 +169,7 @@ void TonalShader::makePassKeys(SceneObject& object, float, Scene&) {
   if (!ramp_) {
     TextureManager* textures = renderer->textureManager;
     ramp_ = textures->createTonalFade(16, true);
-    hatching_ = textures->loadTonalMap("ll0.png");
+    hatching_ = loadHatching(*textures);
   }
   object.needsTangents = false;
   collectLights(object);

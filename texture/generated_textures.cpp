@@ -1,5 +1,5 @@
-// Textures computed instead of loaded: grey noise, the tonal colour ramp and the normalization
-// cube map. They follow the same key, cache and registration protocol as loaded maps, so each
+// Textures computed instead of loaded: grey noise, the tonal colour ramp, the stand-in tonal
+// hatching and the normalization cube map. They follow the same key, cache and registration protocol as loaded maps, so each
 // distinct one exists once; all are uploaded uncompressed.
 #include <cmath>
 #include <cstring>
@@ -99,6 +99,41 @@ Texture* TextureManager::createTonalFade(int32_t size, bool withAlpha) {
   t->bind(0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  t->unbind(0);
+  s3tc = savedS3tc;
+  t->key = key;
+  registerTexture(t);
+  return t;
+}
+
+Texture* TextureManager::createTonalHatching(int32_t size) {
+  const std::string key = makeKey("tonalhatching", "", float(size), 0, 0);
+  bool hit = false;
+  Texture* t = acquire(key, &hit);
+  if (hit) return t;
+  t->bitsPerPixel = 24;
+  t->kind = TEXTYPE_2D;
+  t->width = size;
+  t->height = size;
+  t->pixels.reset(new uint8_t[size_t(size) * size * 3]);
+  uint8_t* p = t->pixels.get();
+  // Dark ink on white paper: red crossed lines 4 texels apart (the darkest tone), green single
+  // lines 4 apart, blue single lines 8 apart (the lightest).
+  constexpr uint8_t kPaper = 255, kInk = 40;
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x, p += 3) {
+      const bool rising = (x + y) % 4 == 0, falling = (x - y + size) % 4 == 0;
+      p[0] = rising || falling ? kInk : kPaper;
+      p[1] = rising ? kInk : kPaper;
+      p[2] = (x + y) % 8 == 0 ? kInk : kPaper;
+    }
+  buildTonalMipmaps(t);
+  const bool savedS3tc = s3tc;
+  s3tc = false;
+  upload(t);
+  t->bind(0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT_IBM);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT_IBM);
   t->unbind(0);
   s3tc = savedS3tc;
   t->key = key;

@@ -29,8 +29,13 @@ DecodedImage decode(Texture* t, const char* path) {
   return image;
 }
 
-// The decode has already said why on the texture line.
-[[noreturn]] void imageMissing(const char* path) { FatalExit("Error: texture image %s is not usable.", path); }
+// The decode has already said why on the texture line. Optional maps (a scene's) are drawn
+// without; any other image is needed.
+bool imageMissing(const Texture* t, const char* path) {
+  if (!t->owner || !t->owner->optionalMaps) FatalExit("Error: texture image %s is not usable.", path);
+  std::printf("Warning: map %s cannot be loaded; drawing without it.\n", path);
+  return false;
+}
 
 void requirePowerOfTwo(int32_t w, int32_t h) {
   if (!isPowerOfTwo(w) || !isPowerOfTwo(h)) FatalExit("Warning: Non-power of two texture! (%i,%i)", w, h);
@@ -40,7 +45,7 @@ void requirePowerOfTwo(int32_t w, int32_t h) {
 
 bool buildColorMap(Texture* t, const char* path) {
   const DecodedImage image = decode(t, path);
-  if (!image.texels) imageMissing(path);
+  if (!image.texels) return imageMissing(t, path);
   const int32_t w = image.width;
   const int32_t h = image.height;
   if (!isPowerOfTwo(w) || !isPowerOfTwo(h)) {
@@ -78,7 +83,7 @@ bool buildColorMap(Texture* t, const char* path) {
 bool buildAlphaMap(Texture* t, const char* path) {
   if (t->bitsPerPixel != 32 || t->kind == TEXTYPE_CUBE || !t->pixels) return false;
   const DecodedImage image = decode(t, path);
-  if (!image.texels) imageMissing(path);
+  if (!image.texels) return imageMissing(t, path);
   if (image.width != t->width || image.height != t->height) {
     FatalExit("Error: Map size mismatch (%i,%i[color] != %i,%i[alpha])", t->width, t->height, image.width,
               image.height);
@@ -115,7 +120,7 @@ bool buildCubeMap(Texture* t, char* path) {
     } else {
       flipRows(image.texels.get(), image.width, image.height);
     }
-    if (!image.texels) imageMissing(path);
+    if (!image.texels) return imageMissing(t, path);
     requirePowerOfTwo(image.width, image.height);
     if (image.width != image.height) {
       FatalExit("Warning: Cubemap sides must be square! (%i,%i)", image.width, image.height);
@@ -149,7 +154,7 @@ bool buildTonalMap(Texture* t, char* path) {
   for (int level = 0; level < 3; ++level) {
     *digit = char('0' + level);
     const DecodedImage image = decode(t, path);
-    if (!image.texels) imageMissing(path);
+    if (!image.texels) return imageMissing(t, path);
     requirePowerOfTwo(image.width, image.height);
     if (level == 0) {
       t->width = image.width;

@@ -183,11 +183,12 @@ Texture* TextureManager::loadMap(const MapRef& ref) {
   t->bitsPerPixel = 24;
   // A cube path without a usable dot builds nothing: the texture is registered without
   // contents (a GL object with no image) rather than handed out half made.
-  if (own.cube) {
-    if (!buildCubeMap(t, own.path)) std::printf("Warning: cube map %s names no face to replace.\n", ref.path);
-  } else {
-    buildColorMap(t, own.path);
+  bool built = own.cube ? buildCubeMap(t, own.path) : buildColorMap(t, own.path);
+  if (!built && optionalMaps) {
+    delete t;
+    return nullptr;
   }
+  if (!built && own.cube) std::printf("Warning: cube map %s names no face to replace.\n", ref.path);
   if (mip) buildMipmaps(t);
   return finish(t, key);
 }
@@ -203,8 +204,10 @@ Texture* TextureManager::loadMapPair(const MapRef& color, const MapRef& alpha) {
   Texture* t = acquire(key, &hit);
   if (hit) return t;
   t->bitsPerPixel = 32;
-  buildColorMap(t, colorOwn.path);
-  buildAlphaMap(t, alphaOwn.path);
+  if (!buildColorMap(t, colorOwn.path) || !buildAlphaMap(t, alphaOwn.path)) {
+    delete t;
+    return nullptr;
+  }
   if (mip) buildMipmaps(t);
   return finish(t, key);
 }

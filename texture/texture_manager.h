@@ -34,6 +34,7 @@ class TextureManager {
   bool normalMapMode = false;          // loaded colour maps are height maps made into normal maps
   bool allowNonPowerOfTwo = true;      // such maps become rectangle textures instead of fatal
   bool alphaFromLuminance = false;     // alpha maps always give their brightness
+  bool optionalMaps = false;           // an image that cannot be read is a warning and no texture
   bool clearTransparentColor = false;  // texels of alpha 0 get colour 0, 0, 0
   bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
   FileSystem* fileSystem = nullptr;    // every image is opened through it
@@ -56,6 +57,8 @@ class TextureManager {
   // Generated textures, shared through the cache like loaded ones.
   Texture* createNoise(int32_t size);
   Texture* createTonalFade(int32_t size, bool withAlpha);
+  // Three hatching levels of size x size in red, green and blue, as a tonal map holds them.
+  Texture* createTonalHatching(int32_t size);
   Texture* createNormalizationCubeMap(int32_t size);
   // A render texture, never shared. Non-rectangle kinds need power-of-two sides (fatal).
   Texture* createTarget(int32_t width, int32_t height, int32_t bits, TextureKind kind, bool fillWhite);

@@ -52,6 +52,7 @@ TEST_P(PassDepth, TiltedOffCentreSurfaceHasNoBands) {
   play.WriteImage("height.png", Solid(8, 8, {128, 128, 128}));
   std::string cube = play.CubeMap("sky");
   Json material = GetParam().material;
+  if (!material.contains("maps")) material["maps"] = Json::object();
   for (auto& [role, map] : material["maps"].items()) {
     if (map.is_string()) map = play.File(map.get<std::string>());
     else if (map.contains("path")) map["path"] = map["path"] == "sky" ? cube : play.File(map["path"]);
