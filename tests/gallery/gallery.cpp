@@ -18,22 +18,27 @@
 
 namespace fs = std::filesystem;
 
-bool ReadGalleryPng(const std::string& path, GalleryImage* image, std::string* error) {
+bool ReadPngPixels(const std::string& path, bool withAlpha, int32_t* width, int32_t* height,
+                   std::vector<uint8_t>* pixels, std::string* error) {
   png_image png = {};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) {
     *error = "cannot read " + path + ": " + png.message;
     return false;
   }
-  png.format = PNG_FORMAT_RGB;
-  image->width = int32_t(png.width);
-  image->height = int32_t(png.height);
-  image->rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr)) {
+  png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  *width = int32_t(png.width);
+  *height = int32_t(png.height);
+  pixels->resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, pixels->data(), 0, nullptr)) {
     *error = "cannot decode " + path + ": " + png.message;
     return false;
   }
   return true;
+}
+
+bool ReadGalleryPng(const std::string& path, GalleryImage* image, std::string* error) {
+  return ReadPngPixels(path, false, &image->width, &image->height, &image->rgb, error);
 }
 
 bool WriteGalleryPng(const std::string& path, const GalleryImage& image) {

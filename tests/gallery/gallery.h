@@ -25,6 +25,9 @@ struct GalleryImage {
 };
 
 bool ReadGalleryPng(const std::string& path, GalleryImage* image, std::string* error);
+// Any PNG as 8-bit RGB or RGBA, rows from the top.
+bool ReadPngPixels(const std::string& path, bool withAlpha, int32_t* width, int32_t* height,
+                   std::vector<uint8_t>* pixels, std::string* error);
 bool WriteGalleryPng(const std::string& path, const GalleryImage& image);
 
 struct GalleryCase {

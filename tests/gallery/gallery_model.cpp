@@ -1,7 +1,5 @@
 #include "tests/gallery/gallery_model.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,21 +25,9 @@ struct Texels {
 };
 
 bool LoadPngTexels(const std::string& path, Texels* texels, std::string* error) {
-  png_image png = {};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    *error = "the model cannot read " + path;
-    return false;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-    *error = "the model cannot decode " + path;
-    return false;
-  }
-  texels->width = int32_t(png.width);
-  texels->height = int32_t(png.height);
-  texels->texels.resize(size_t(png.width) * png.height);
+  std::vector<uint8_t> rgba;
+  if (!ReadPngPixels(path, true, &texels->width, &texels->height, &rgba, error)) return false;
+  texels->texels.resize(size_t(texels->width) * texels->height);
   for (int32_t y = 0; y < texels->height; ++y) {
     for (int32_t x = 0; x < texels->width; ++x) {
       const uint8_t* p = &rgba[(size_t(texels->height - 1 - y) * texels->width + x) * 4];
