@@ -118,6 +118,73 @@ Frame MakeFrame(const VaeLayer& layer, const Placed& p, int32_t w, int32_t h) {
 float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float Quantise(float x) { return std::nearbyint(Clamp01(x) * 255.0f) / 255.0f; }
 
+// Bilinear sample at texel coordinates (x, y) (texel centres at whole numbers), edges clamped.
+Rgba Bilinear(const Texels& texels, float x, float y) {
+  int32_t ix = int32_t(std::floor(x)), iy = int32_t(std::floor(y));
+  float fx = x - float(ix), fy = y - float(iy);
+  Rgba c;
+  for (int i = 0; i < 4; ++i) {
+    float bottom = texels.At(ix, iy)[i] * (1 - fx) + texels.At(ix + 1, iy)[i] * fx;
+    float top = texels.At(ix, iy + 1)[i] * (1 - fx) + texels.At(ix + 1, iy + 1)[i] * fx;
+    c[i] = bottom * (1 - fy) + top * fy;
+  }
+  return c;
+}
+
+// Glow's picture of a rectangle texture, from the rules of its passes: the pass size is the
+// picture's, or the largest of its aspect that fits the window; seven passes each draw the mean
+// of four samples one texel off diagonally into a size halved while wider than 40 or higher than
+// 30 pixels, each written to the frame buffer in 8 bits; then the small picture is stretched
+// back to the pass size, brightened to 2c - 0.375, opaque.
+Texels GlowPicture(const Texels& source, int32_t windowWidth, int32_t windowHeight) {
+  int32_t w = source.width, h = source.height;
+  if (w > windowWidth || h > windowHeight) {
+    if (int64_t(w) * windowHeight >= int64_t(h) * windowWidth) {
+      h = std::max<int32_t>(1, int32_t(int64_t(h) * windowWidth / w));
+      w = windowWidth;
+    } else {
+      w = std::max<int32_t>(1, int32_t(int64_t(w) * windowHeight / h));
+      h = windowHeight;
+    }
+  }
+  auto draw = [](const Texels& from, int32_t cw, int32_t ch, auto&& colour) {
+    Texels to;
+    to.width = cw;
+    to.height = ch;
+    to.texels.resize(size_t(cw) * ch);
+    for (int32_t j = 0; j < ch; ++j) {
+      for (int32_t i = 0; i < cw; ++i) {
+        float s = (float(i) + 0.5f) / float(cw) * float(from.width) - 0.5f;
+        float t = (float(j) + 0.5f) / float(ch) * float(from.height) - 0.5f;
+        Rgba c = colour(from, s, t);
+        to.texels[size_t(j) * cw + i] = {Quantise(c[0]), Quantise(c[1]), Quantise(c[2]), 1};
+      }
+    }
+    return to;
+  };
+  Texels current = source;
+  int32_t cw = w, ch = h;
+  for (int32_t pass = 0; pass < 7; ++pass) {
+    if (cw > 40) cw /= 2;
+    if (ch > 30) ch /= 2;
+    current = draw(current, cw, ch, [](const Texels& from, float s, float t) {
+      Rgba mean = {0, 0, 0, 1};
+      for (float dx : {-1.0f, 1.0f}) {
+        for (float dy : {-1.0f, 1.0f}) {
+          Rgba c = Bilinear(from, s + dx, t + dy);
+          for (int i = 0; i < 3; ++i) mean[i] += c[i] / 4;
+        }
+      }
+      return mean;
+    });
+  }
+  return draw(current, w, h, [](const Texels& from, float s, float t) {
+    Rgba c = Bilinear(from, s, t);
+    for (int i = 0; i < 3; ++i) c[i] = 2 * c[i] - 0.375f;
+    return c;
+  });
+}
+
 struct DrawEffect {
   int32_t id = -1;  // none, 2 Brightness / Contrast, 3 Invert
   float b = 0, c = 0, keep = 1;
@@ -211,9 +278,18 @@ bool ModelGalleryFrame(const GalleryCase& gallery, float t, GalleryImage* pictur
     if (mode < 0 || mode > 6) mode = 0;
 
     DrawEffect effect;
+    Texels glowed;
     for (const VaeEffect& e : layer.effects) {
       DrawEffect d;
       d.id = e.record.effectId;
+      if (d.id == 5) {
+        if (&e != &layer.effects.front()) return Refuse(error, "Glow after another effect");
+        bool powerOfTwo = !(texels->width & (texels->width - 1)) && !(texels->height & (texels->height - 1));
+        if (layer.record.type != 1 && powerOfTwo) return Refuse(error, "Glow on a mipmapped picture");
+        glowed = GlowPicture(*texels, w, h);
+        texels = &glowed;
+        continue;
+      }
       if (d.id == 2) {
         if (e.streams.size() > 0) Evaluate(e.streams[0], t, &d.b, 1);
         if (e.streams.size() > 1) Evaluate(e.streams[1], t, &d.c, 1);
@@ -252,14 +328,7 @@ bool ModelGalleryFrame(const GalleryCase& gallery, float t, GalleryImage* pictur
         float sx = u * texels->width - 0.5f, sy = v * texels->height - 0.5f;
         if (texels->width > 1 && (sx < 0 || sx > texels->width - 1)) (*checked)[at] = 0;
         if (texels->height > 1 && (sy < 0 || sy > texels->height - 1)) (*checked)[at] = 0;
-        int32_t ix = int32_t(std::floor(sx)), iy = int32_t(std::floor(sy));
-        float fx = sx - ix, fy = sy - iy;
-        Rgba tex;
-        for (int i = 0; i < 4; ++i) {
-          float bottom = texels->At(ix, iy)[i] * (1 - fx) + texels->At(ix + 1, iy)[i] * fx;
-          float top = texels->At(ix, iy + 1)[i] * (1 - fx) + texels->At(ix + 1, iy + 1)[i] * fx;
-          tex[i] = bottom * (1 - fy) + top * fy;
-        }
+        Rgba tex = Bilinear(*texels, sx, sy);
         Rgba out;
         if (Fragment(tex, prim, mode, effect, &out)) Blend(out, mode, &frame[at * 3]);
       }

@@ -1,10 +1,11 @@
 // A CPU model of what a composition shows, written from the rules of layer drawing rather than
 // from the renderer: layers placed by their corner transform, solid colours and PNG images
 // sampled bilinearly, the seven blend modes in 8-bit steps, the alpha test, and the Invert and
-// Brightness / Contrast combiner arithmetic. A solid layer counts as an image of one texel of
-// its colour. Anything else (other footage, nested compositions, pass and grid effects, Noise,
-// blend mode 6) is refused with a reason, so a case that asks for the model cannot silently
-// escape it.
+// Brightness / Contrast combiner arithmetic, and Glow's passes on a picture without mipmaps (a
+// non-power-of-two image or a solid). A solid layer counts as an image of one texel of its
+// colour. Anything else (other footage, nested compositions, Blur, Twirl, Noise, Glow after
+// another effect or on a mipmapped image, blend mode 6) is refused with a reason, so a case that
+// asks for the model cannot silently escape it.
 #pragma once
 
 #include <cstdint>
