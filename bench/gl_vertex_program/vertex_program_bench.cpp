@@ -197,19 +197,20 @@ void BM_ExecuteStateProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteStateProgram);
 
-// Vertex work of the translation's NV arithmetic rules: 65536 points through a chain of 16
-// steps, each a product or comparison and an ADD that feeds the next step (so the driver can
-// merge none of them); draws end with glFinish. 0: products with a parameter, unguarded;
+// Vertex work of the translation's NV arithmetic rules: 65536 points through a chain of
+// steps (as many as NV's 128 instructions allow), each a product or comparison and an ADD that
+// feeds the next step (so the driver can merge none of them); draws end with glFinish. 0: products with a parameter, unguarded;
 // 1: products with an RSQ result, both factors guarded by NV's 0 x Inf = 0 (the chain makes
 // the running value possibly infinite too); 2: SLT as translated; 3: SLT spelled as a
 // sign-exact comparison of -0 and +0 would need (a subtraction and one RCP per component).
 // The difference per point and step is the rule's cost.
 constexpr int kManyPoints = 65536;
-constexpr int kSteps = 16;
+
+int stepsOf(int kind) { return kind == 3 ? 17 : 60; }
 
 std::string manyInstructions(int kind) {
   std::string text = "!!VP1.0\nMOV o[HPOS], v[OPOS];\nRSQ R1.x, c[0].x;\nMOV R0, c[2];\n";
-  for (int i = 0; i < kSteps; ++i) {
+  for (int i = 0; i < stepsOf(kind); ++i) {
     switch (kind) {
       case 0: text += "MUL R2, R0, c[1].x;\nADD R0, R2, v[OPOS];\n"; break;
       case 1: text += "MUL R2, R0, R1.x;\nADD R0, R2, v[OPOS];\n"; break;
@@ -254,7 +255,7 @@ void BM_ManyPoints(benchmark::State& state) {
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, s.program);
   glDeleteProgramsNV(1, &id);
   state.counters["per_point_step"] = benchmark::Counter(
-      double(state.iterations()) * kManyPoints * kSteps,
+      double(state.iterations()) * kManyPoints * stepsOf(int(state.range(0))),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ManyPoints)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
