@@ -11,6 +11,7 @@
 #include "scene/light.h"
 #include "tests/scene/scene_bytes.h"
 #include "tests/texture/image_fixtures.h"
+#include "tools/v3dc/default_lighting.h"
 #include "tools/v3dc/scene_description.h"
 
 using nlohmann::json;
@@ -243,6 +244,34 @@ TEST(V3dcImport, AnimatedGltfBecomesKeyedObjectsAndCameras) {
   EXPECT_NEAR(camera.m[11], 10, 1e-3);
   // The projection divides by the aspect ratio again: the vertical angle is the file's.
   EXPECT_NEAR(CameraVerticalAngle(camera, 1.5f), 0.8 * 180 / 3.14159265, 1e-3);
+}
+
+TEST(V3dcImport, ModelWithoutLightsGetsAHeadlightAtItsCameraAndAnAmbient) {
+  TempDir dir;
+  V3dDocument doc;
+  std::string error;
+  ASSERT_TRUE(ImportScene(WriteAnimatedGltf(dir), 10, doc, error)) << error;
+  ASSERT_TRUE(doc.lights.empty());
+  V3dDocument unlit = doc;
+  EXPECT_EQ(ApplyDefaultLighting(unlit, {false}), "");
+  EXPECT_TRUE(unlit.lights.empty());
+
+  std::string said = ApplyDefaultLighting(doc, {});
+  EXPECT_EQ(said, "no lights in the model: added a headlight of 0.8 at camera \"" + doc.cameras[0].name +
+                      "\" and a scene ambient of 0.2 (--no-headlight and --ambient V change this).");
+  ASSERT_EQ(doc.lights.size(), 1u);
+  const auto& keys = doc.lights[0].keys;
+  ASSERT_EQ(keys.size(), doc.cameras[0].keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].ticks, doc.cameras[0].keys[i].ticks);
+    EXPECT_EQ(keys[i].position, doc.cameras[0].keys[i].pose.translation);
+    EXPECT_EQ(keys[i].colour, (std::array<float, 3>{0.8f, 0.8f, 0.8f}));
+  }
+  EXPECT_EQ(doc.ambient, (std::array<float, 3>{0.2f, 0.2f, 0.2f}));
+  // A model with lights keeps them; an ambient asked for is taken.
+  EXPECT_EQ(ApplyDefaultLighting(doc, {true, 0.8f, 0.5f}), "scene ambient 0.5 (--no-headlight and --ambient V change this).");
+  EXPECT_EQ(doc.lights.size(), 1u);
+  EXPECT_EQ(doc.ambient, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
 }
 
 TEST(V3dcImport, JsonMeshFromObjFile) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/v3dc/default_lighting.h"
 #include "tools/v3dc/scene_description.h"
 
 namespace {
@@ -22,6 +23,9 @@ void Usage(FILE* out) {
           "  --uv-bits N         bits per texture coordinate in encoding 3 (1 ... 32, default 16)\n"
           "  --raw               packed streams without arithmetic coding\n"
           "  --rate N            keys per second sampled from an imported animation (default 30)\n"
+          "  --no-headlight      leave an imported model without lights unlit (by default it gets a\n"
+          "                      white headlight at its first camera and a scene ambient of 0.2)\n"
+          "  --ambient V         scene ambient grey level 0 ... 1 (overrides the description's)\n"
           "  --help              this text\n");
 }
 
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   V3dWriteOptions options;
   int encoding = -1, positionBits = -1, uvBits = -1, rate = 30;
   bool raw = false;
+  DefaultLighting lighting;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool hasValue = i + 1 < argc;
@@ -69,6 +74,15 @@ int main(int argc, char** argv) {
     } else if (a == "--rate" && hasValue) {
       if (!ParseInt(argv[++i], 1, 4800, rate)) {
         fprintf(stderr, "Error: --rate takes 1 ... 4800.\n");
+        return 1;
+      }
+    } else if (a == "--no-headlight") {
+      lighting.headlight = false;
+    } else if (a == "--ambient" && hasValue) {
+      char* end = nullptr;
+      lighting.ambient = strtof(argv[++i], &end);
+      if (!*argv[i] || *end || !(lighting.ambient >= 0 && lighting.ambient <= 1)) {
+        fprintf(stderr, "Error: --ambient takes a level 0 ... 1.\n");
         return 1;
       }
     } else if (a == "--raw") {
@@ -105,9 +119,14 @@ int main(int argc, char** argv) {
       fprintf(stderr, "Error: %s: %s.\n", input.c_str(), error.c_str());
       return 1;
     }
-  } else if (!ImportScene(input, float(rate), document, error)) {
-    fprintf(stderr, "Error: %s.\n", error.c_str());
-    return 1;
+    if (lighting.ambient >= 0) document.ambient = {lighting.ambient, lighting.ambient, lighting.ambient};
+  } else {
+    if (!ImportScene(input, float(rate), document, error)) {
+      fprintf(stderr, "Error: %s.\n", error.c_str());
+      return 1;
+    }
+    std::string said = ApplyDefaultLighting(document, lighting);
+    if (!said.empty()) printf("%s: %s\n", input.c_str(), said.c_str());
   }
   if (encoding >= 0) options.vertexEncoding = encoding;
   if (positionBits > 0) options.positionBits = positionBits;

@@ -123,6 +123,9 @@ std::vector<double> SampleTimes(double duration, float rate) {
   return times;
 }
 
+// Far enough to light a scene in parallel, well inside the player's far plane of 20000.
+constexpr float kFarAway = 10000;
+
 int32_t Ticks(double seconds) { return int32_t(std::lround(seconds * 4800.0)); }
 
 void ImportMaterial(const aiMaterial& in, V3dMaterial& m) {
@@ -245,12 +248,21 @@ bool ImportScene(const std::string& path, float rate, V3dDocument& doc, std::str
     V3dTrack<V3dLightKey> light;
     light.name = in.mName.C_Str();
     for (double t : times) {
-      aiVector3D position = (node ? sampler.Global(node, t) : aiMatrix4x4()) * in.mPosition;
+      aiMatrix4x4 global = node ? sampler.Global(node, t) : aiMatrix4x4();
+      aiVector3D position = global * in.mPosition;
       V3dLightKey key;
       key.ticks = Ticks(t);
-      key.position = {position.x, position.y, position.z};
       key.colour = {in.mColorDiffuse.r, in.mColorDiffuse.g, in.mColorDiffuse.b};
       key.range = in.mAttenuationQuadratic > 0 ? 1.0f / std::sqrt(in.mAttenuationQuadratic) : 0.0f;
+      // The player's lights are positional: a directional one (the sun of many glTF scenes)
+      // becomes a light far away against its direction, without falloff.
+      if (in.mType == aiLightSource_DIRECTIONAL) {
+        aiVector3D direction = aiMatrix3x3(global) * in.mDirection;
+        direction.Normalize();
+        position = position - direction * kFarAway;
+        key.range = 0;
+      }
+      key.position = {position.x, position.y, position.z};
       light.keys.push_back(key);
     }
     doc.lights.push_back(std::move(light));
