@@ -42,12 +42,11 @@ void FitPassToWindow(int32_t windowWidth, int32_t windowHeight, int32_t* w, int3
   }
 }
 
-// A draw-time effect followed by another effect runs as a pass: the source drawn through the
-// effect over the pass's region, replacing what the back buffer held there (the region is
+// Draw-time and grid effects followed by another effect run as passes: the source drawn through
+// the effect over the pass's region, replacing what the back buffer held there (the region is
 // cleared, blending is off), so the next effect gets the filtered picture with its coverage.
-// The layer's blend mode applies once, when the layer itself is drawn.
-void DrawTimePass(PostEffect* effect, Texture* source, int32_t w, int32_t h, int32_t windowWidth,
-                  int32_t windowHeight) {
+// The layer's blend mode and opacity apply once, when the layer itself is drawn.
+void BeginReplacingPass(int32_t w, int32_t h) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, w, h);
   glClearColor(0, 0, 0, 0);
@@ -61,15 +60,26 @@ void DrawTimePass(PostEffect* effect, Texture* source, int32_t w, int32_t h, int
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+}
+
+void DrawTimePass(PostEffect* effect, Texture* source, float x1, float y1) {
   effect->BeginDraw(source, 0);
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
   glSecondaryColor3fEXT(0, 0, 0);
   TexCoordScale extent = source->texCoordScale();
   const float noOffsets[4][2] = {};
-  DrawFourUnitQuad(2.0f * float(w) / float(windowWidth) - 1, 2.0f * float(h) / float(windowHeight) - 1, extent.s,
-                   extent.t, noOffsets);
+  DrawFourUnitQuad(x1, y1, extent.s, extent.t, noOffsets);
   effect->EndDraw(source, 0);
+}
+
+void GridPass(Composition& owner, PostEffect* effect, Texture* source, float x1, float y1) {
+  source->bind(0);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  DrawBentGrid(owner, *effect, *source, {-1, -1}, {x1, -1}, {-1, y1}, 1);
+  source->unbind(0);
 }
 
 }  // namespace
@@ -256,8 +266,14 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
     source->size(&w, &h);
     FitPassToWindow(WindowWidth(), WindowHeight(), &w, &h);
     int32_t kind = effect->Kind();
-    if (kind == kDrawTime) {
-      DrawTimePass(effect, source, w, h, WindowWidth(), WindowHeight());
+    if (kind == kDrawTime || kind == kGrid) {
+      BeginReplacingPass(w, h);
+      float x1 = 2.0f * float(w) / float(WindowWidth()) - 1, y1 = 2.0f * float(h) / float(WindowHeight()) - 1;
+      if (kind == kDrawTime) {
+        DrawTimePass(effect, source, x1, y1);
+      } else {
+        GridPass(*this, effect, source, x1, y1);
+      }
     } else {
       source->bind(0);
       SetBlend(layer->blendMode);

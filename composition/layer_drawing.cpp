@@ -89,15 +89,23 @@ void DrawQuad(const Layer& layer, bool noTexture, float s, float t) {
   glEnable(GL_CULL_FACE);
 }
 
-void DrawGrid(const Layer& layer, int32_t /*columns*/, int32_t /*rows*/, int32_t indexCount) {
-  const Composition* owner = layer.parent;
-  const float* positions = owner->gridVertices;
-  const float* texCoords = owner->gridVertices + 2 * size_t(owner->gridCapacity);
-  const uint16_t* indices = owner->gridIndices;
-  glColor4f(1, 1, 1, layer.opacity);
+void DrawBentGrid(Composition& owner, PostEffect& gridEffect, Texture& source, Corner p0, Corner p1, Corner p2,
+                  float alpha) {
+  if (owner.gridCapacity <= 0) return;
+  int32_t tw, th, columns, rows;
+  source.size(&tw, &th);
+  GridSize(tw, th, owner.gridCapacity, &columns, &rows);
+  if (columns < 2 || rows < 2) return;
+  float* positions = owner.gridVertices;
+  float* texCoords = owner.gridVertices + 2 * size_t(owner.gridCapacity);
+  GridPositions(columns, rows, p0, p1, p2, positions);
+  TexCoordScale extent = source.texCoordScale();
+  gridEffect.GridCoordinates(texCoords, columns, rows, extent.s, extent.t, float(tw) / float(th));
+  int32_t indexCount = GridIndices(columns, rows, owner.gridIndices);
+  glColor4f(1, 1, 1, alpha);
   glBegin(GL_TRIANGLES);
   for (int32_t k = 0; k < indexCount; ++k) {
-    uint16_t i = indices[k];
+    uint16_t i = owner.gridIndices[k];
     glTexCoord2f(texCoords[2 * i], texCoords[2 * i + 1]);
     glVertex2f(positions[2 * i], positions[2 * i + 1]);
   }
@@ -122,16 +130,8 @@ void DrawLayer(Layer& layer, const RenderRecord& record) {
   }
 
   if (record.gridEffect && source && owner->gridCapacity > 0) {
-    int32_t tw, th, columns, rows;
-    source->size(&tw, &th);
-    GridSize(tw, th, owner->gridCapacity, &columns, &rows);
-    GridPositions(columns, rows, layer, owner->gridVertices);
-    if (columns >= 2 && rows >= 2) {
-      record.gridEffect->GridCoordinates(owner->gridVertices + 2 * size_t(owner->gridCapacity), columns, rows, s, t,
-                                         float(tw) / float(th));
-    }
-    int32_t count = GridIndices(columns, rows, owner->gridIndices);
-    DrawGrid(layer, columns, rows, count);
+    DrawBentGrid(*owner, *record.gridEffect, *source, TransformCorner(layer, -1, -1), TransformCorner(layer, 1, -1),
+                 TransformCorner(layer, -1, 1), layer.opacity);
   } else {
     DrawQuad(layer, source == nullptr, s, t);
   }

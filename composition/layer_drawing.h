@@ -9,7 +9,11 @@
 
 #include <cstdint>
 
+#include "composition/layer_geometry.h"
+
+class Composition;
 class Layer;
+class PostEffect;
 class Texture;
 struct RenderRecord;
 
@@ -17,4 +21,8 @@ void SetBlend(int32_t mode);
 void ResetBlend(int32_t mode);
 void DrawLayer(Layer& layer, const RenderRecord& record);
 void DrawQuad(const Layer& layer, bool noTexture, float sExtent, float tExtent);
-void DrawGrid(const Layer& layer, int32_t columns, int32_t rows, int32_t indexCount);
+// The grid effect's bent picture of source (bound on unit 0) over the parallelogram p0, p1, p2
+// (the frame corners (-1, -1), (1, -1) and (-1, 1)), in colour (1, 1, 1, alpha), built in the
+// composition's grid buffers. Nothing is drawn for a source under 8 texels wide or high.
+void DrawBentGrid(Composition& owner, PostEffect& gridEffect, Texture& source, Corner p0, Corner p1, Corner p2,
+                  float alpha);

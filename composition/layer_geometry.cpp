@@ -30,10 +30,12 @@ void GridSize(int32_t textureWidth, int32_t textureHeight, int32_t capacity, int
 }
 
 void GridPositions(int32_t columns, int32_t rows, const Layer& layer, float* positions) {
+  GridPositions(columns, rows, TransformCorner(layer, -1, -1), TransformCorner(layer, 1, -1),
+                TransformCorner(layer, -1, 1), positions);
+}
+
+void GridPositions(int32_t columns, int32_t rows, Corner p0, Corner p1, Corner p2, float* positions) {
   if (columns < 2 || rows < 2) return;
-  Corner p0 = TransformCorner(layer, -1, -1);
-  Corner p1 = TransformCorner(layer, 1, -1);
-  Corner p2 = TransformCorner(layer, -1, 1);
   for (int32_t j = 0; j < rows; ++j) {
     float v = float(j) / float(rows - 1);
     for (int32_t i = 0; i < columns; ++i) {
