@@ -1,0 +1,42 @@
+# cmake -DSOURCE_DIR=... -DLINKS=... -P check_layers.cmake
+# Fails, naming each offence, when a file includes a header of a folder above its own or a
+# library links one above it (the order is in layers.cmake). LINKS holds the configured
+# library links, one "folder library folder library" line each.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+set(offences)
+foreach(layer IN LISTS VAE_LAYERS)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" header "${line}")
+      vae_layer_of(${header} to)
+      if(to)
+        vae_layer_allows(${layer} ${to} allowed)
+        if(NOT allowed)
+          list(APPEND offences "${source} includes ${header}: ${layer} may not use ${to}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+file(STRINGS ${LINKS} links)
+foreach(link IN LISTS links)
+  string(REPLACE " " ";" fields "${link}")
+  list(GET fields 0 from)
+  list(GET fields 1 library)
+  list(GET fields 2 to)
+  list(GET fields 3 dependency)
+  vae_layer_allows(${from} ${to} allowed)
+  if(NOT allowed)
+    list(APPEND offences "${library} links ${dependency}: ${from} may not use ${to}")
+  endif()
+endforeach()
+
+if(offences)
+  list(JOIN offences "\n  " text)
+  message(FATAL_ERROR "Upward edges (the order is in cmake/layers.cmake):\n  ${text}")
+endif()
