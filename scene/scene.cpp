@@ -248,8 +248,8 @@ void Scene::Predecode() {
   for (int32_t i = 0; i < objectCount; ++i) {
     objects[i].scene = this;
     objects[i].renderer = renderer;
-    PredecodeFrames(objects[i]);
   }
+  PredecodeObjects(objects, objectCount);
   for (int32_t i = 0; i < cameraCount; ++i) FindCameraLoop(cameras[i]);
   // One more than 32 passes per object: the queue always ends in a terminator entry.
   queueCapacity = 32 * objectCount + 1;

@@ -239,26 +239,31 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
   return false;
 }
 
-bool PredecodeFrames(SceneObject& object) {
+namespace {
+
+// One vertex frame's block, as the object's keys give it in order.
+struct FrameBlock {
+  SceneObject* object;
+  int32_t frame;
+  const uint8_t* block;
+  size_t size;
+  int32_t n, c;
+  bool flip;  // as the topology key before it says
+  bool ok;
+  const char* problem;
+};
+
+// Makes the object's frames and lists their blocks. The topology keys fix each frame's sizes
+// and normal flip in key order; after that the frames are independent.
+void ListFrameBlocks(SceneObject& object, std::vector<FrameBlock>* blocks) {
   FreeFrames(object);
   object.singleFrame = false;
   const Track* track = object.track;
-  if (!track) return true;
+  if (!track) return;
   int32_t count = 0;
   for (int32_t i = 0; i < track->keyCount; ++i) count += IsVertexKey(track->keys[i].kind);
   if (count > 0) object.frames = new VertexFrame[count];
   object.frameCount = count;
-  // The topology keys fix each frame's sizes in key order; after that the frames are
-  // independent and are decoded side by side, each task with a decoder of its own thread.
-  struct FrameBlock {
-    const uint8_t* block;
-    size_t size;
-    int32_t n, c;
-    bool ok;
-    const char* problem;
-  };
-  std::vector<FrameBlock> blocks(static_cast<size_t>(count));
-  bool arithmetic = false;
   int32_t n = 0, c = 0, next = 0;
   for (int32_t i = 0; i < track->keyCount; ++i) {
     const TrackKey& key = track->keys[i];
@@ -278,28 +283,47 @@ bool PredecodeFrames(SceneObject& object) {
     size_t blockSize = key.PayloadSize() - blockStart;
     if (key.kind == 4 && key.payload[kTopologyHeaderEnd] == 3)
       blockSize = 1 + size_t(ReadTopologyHeader(key.payload).packedVertexSize);
-    blocks[size_t(next++)] = {key.payload + blockStart, blockSize, n, c, true, ""};
-    arithmetic = arithmetic || (blockSize > 0 && key.payload[blockStart] == 3);
+    blocks->push_back({&object, next++, key.payload + blockStart, blockSize, n, c, object.flipNormals, true, ""});
   }
-  const bool flip = object.flipNormals;
-  // Decoding runs on several threads; the profiler's section is timed here, around all of it.
+}
+
+}  // namespace
+
+bool PredecodeFrames(SceneObject& object) { return PredecodeObjects(&object, 1); }
+
+bool PredecodeObjects(SceneObject* objects, int32_t count) {
+  std::vector<FrameBlock> blocks;
+  for (int32_t o = 0; o < count; ++o) ListFrameBlocks(objects[o], &blocks);
+  bool arithmetic = false;
+  for (const FrameBlock& b : blocks) arithmetic = arithmetic || (b.size > 0 && b.block[0] == 3);
+  // The frames of every object are decoded side by side, each task with a decoder of its own
+  // thread; the profiler's section is timed here, around all of it.
   if (arithmetic) Profiler::Begin("79Vertex decode");
-  ParallelFor(count, [&](int32_t f) {
+  ParallelFor(int32_t(blocks.size()), [&blocks](int32_t i) {
     thread_local PackedDecoder decoder;
-    FrameBlock& b = blocks[size_t(f)];
-    b.ok = DecodeVertexBlock(decoder, b.block, b.size, b.n, b.c, flip, object.frames[f], &b.problem);
+    FrameBlock& b = blocks[size_t(i)];
+    b.ok = DecodeVertexBlock(decoder, b.block, b.size, b.n, b.c, b.flip, b.object->frames[b.frame], &b.problem);
   });
   if (arithmetic) Profiler::End("79Vertex decode");
-  // The first bad frame in key order is reported, as a decoding one frame after another would.
-  for (int32_t f = 0; f < count; ++f) {
-    if (blocks[size_t(f)].ok) continue;
-    printf("Error: object '%s' key %i: vertices: %s. The object is not drawn.\n", track->name,
-           object.frames[f].keyIndex, blocks[size_t(f)].problem);
-    object.Disable();
-    return false;
+  // Objects in order, each with its first bad frame in key order: the report of decoding one
+  // object and one frame after another.
+  bool allOk = true;
+  size_t i = 0;
+  for (int32_t o = 0; o < count; ++o) {
+    SceneObject& object = objects[o];
+    const FrameBlock* bad = nullptr;
+    for (; i < blocks.size() && blocks[i].object == &object; ++i)
+      if (!bad && !blocks[i].ok) bad = &blocks[i];
+    if (bad) {
+      printf("Error: object '%s' key %i: vertices: %s. The object is not drawn.\n", object.track->name,
+             object.frames[bad->frame].keyIndex, bad->problem);
+      object.Disable();
+      allOk = false;
+    } else {
+      object.singleFrame = object.frameCount == 1;
+    }
   }
-  object.singleFrame = object.frameCount == 1;
-  return true;
+  return allOk;
 }
 
 void EvaluateObjectTransform(SceneObject& object, int32_t e, int32_t f, float t) {

@@ -135,6 +135,9 @@ int64_t PlainVertexDataSize(uint8_t encoding, int32_t vertexCount, int32_t chann
 // Decodes every vertex and topology key into the object's frames. False (the object printed
 // an error and is disabled) when a key's data is corrupt.
 bool PredecodeFrames(SceneObject& object);
+// PredecodeFrames for count objects at once: the frames of all of them decoded side by side,
+// the errors then reported object by object in order. False when any object was disabled.
+bool PredecodeObjects(SceneObject* objects, int32_t count);
 int32_t UpdateObject(SceneObject& object, float t);
 void EvaluateObjectTransform(SceneObject& object, int32_t e, int32_t f, float t);
 // Instancing.

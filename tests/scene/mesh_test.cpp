@@ -253,6 +253,36 @@ TEST(MeshUpdate, CorruptPackedDataDisablesOnlyThatObject) {
   EXPECT_EQ(s.scene->objects[0].vertexCount, 50);
 }
 
+// Objects are pre-decoded side by side; their reports still come in the order of the objects.
+TEST(MeshUpdate, ReportsOfCorruptObjectsComeInObjectOrder) {
+  V3dDocument doc = OneObject({RandomMesh(50, 40, 1, 9)});
+  const char* names[] = {"bad_aa", "goodie", "bad_bb", "bad_cc"};  // six letters, as "broken" above
+  doc.objects[0].name = names[0];
+  for (int i = 1; i < 4; ++i) {
+    doc.objects.push_back(doc.objects[0]);
+    doc.objects[size_t(i)].name = names[i];
+    doc.objects[size_t(i)].keys[0].materialIndex = 3 + i;  // no instances of each other
+  }
+  std::vector<uint8_t> bytes = Write(doc);
+  for (const char* bad : {"bad_aa", "bad_bb", "bad_cc"}) {
+    std::string name = bad;
+    auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    bytes[size_t(at - bytes.begin()) + 68 + 9 + 52 + 8] = 200;  // as above
+  }
+  LoadedScene s = LoadBytes(bytes, true);
+  ASSERT_TRUE(s.ok);
+  const size_t a = s.output.find("Error: object 'bad_aa' key 0"), b = s.output.find("Error: object 'bad_bb' key 0"),
+               c = s.output.find("Error: object 'bad_cc' key 0");
+  ASSERT_NE(a, std::string::npos) << s.output;
+  ASSERT_NE(b, std::string::npos) << s.output;
+  ASSERT_NE(c, std::string::npos) << s.output;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(s.output.find("'goodie'"), std::string::npos) << s.output;
+  EXPECT_EQ(s.scene->objects[1].vertexCount, 50);
+}
+
 TEST(Instancing, IdenticalStaticObjectsShareTheFirstOnesVertices) {
   V3dMesh mesh = RandomMesh(40, 20, 1, 4);
   V3dDocument doc = OneObject({mesh}, 2);
