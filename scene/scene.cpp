@@ -31,14 +31,28 @@ bool NeedBytes(const Track& track, int32_t key, uint32_t have, uint64_t need) {
   return false;
 }
 
-bool ObjectKeysFit(const Track& track) {
+// A key of a kind that is never a source of values is read only as the key a segment blends
+// into. One too short for that holds no value: it becomes a step, which stops the blend.
+void StepIfShort(Track& track, int32_t key, uint32_t need) {
+  TrackKey& k = track.keys[key];
+  if (k.PayloadSize() >= need) return;
+  printf("Warning: track '%s' key %i: kind %u with %u payload bytes is not read; it counts as a step.\n",
+         track.name, key, k.kind, k.PayloadSize());
+  k.kind = 0;
+}
+
+bool ObjectKeysFit(Track& track) {
   int32_t n = 0, c = 0;
   for (int32_t i = 0; i < track.keyCount; ++i) {
     const TrackKey& key = track.keys[i];
     uint32_t have = key.PayloadSize();
     if (key.kind == 0) continue;
-    if (key.kind != 2 && key.kind != 4) {
+    if (key.kind == 1) {
       if (!NeedBytes(track, i, have, kObjectPoseSize)) return false;
+      continue;
+    }
+    if (key.kind != 2 && key.kind != 4) {
+      StepIfShort(track, i, kObjectPoseSize);
       continue;
     }
     uint32_t block = key.kind == 4 ? kTopologyHeaderEnd : kObjectPoseSize;
@@ -69,13 +83,16 @@ bool ObjectKeysFit(const Track& track) {
 
 }  // namespace
 
-bool KeyPayloadsFit(const Track& track) {
+bool KeyPayloadsFit(Track& track) {
   switch (track.type) {
     case kTrackCamera:
       for (int32_t i = 0; i < track.keyCount; ++i) {
         uint32_t kind = track.keys[i].kind;
-        if (kind != 0 && !NeedBytes(track, i, track.keys[i].PayloadSize(), kind == 4 ? 42 : 34))
-          return false;
+        if (kind == 1 || kind == 4) {
+          if (!NeedBytes(track, i, track.keys[i].PayloadSize(), kind == 4 ? 42 : 34)) return false;
+        } else if (kind != 0) {
+          StepIfShort(track, i, 34);
+        }
       }
       return true;
     case kTrackLight:
@@ -186,6 +203,11 @@ bool Scene::Load(VirtualFile* file) {
 bool Scene::LoadTracks(VirtualFile& file, int32_t trackCount) {
   int32_t nextObject = 0, nextCamera = 0, nextLight = 0, nextMaterial = 0;
   for (int32_t t = 0; t < trackCount; ++t) {
+    // A header that counts more tracks than the file holds: what is there is whole.
+    if (file.Tell() >= file.Size()) {
+      printf("Warning: the file ends after %i of the %i tracks it counts.\n", t, trackCount);
+      break;
+    }
     Track* track = new Track;
     if (!ReadTrack(file, *track) || !KeyPayloadsFit(*track)) {
       delete track;

@@ -84,5 +84,6 @@ class Scene {
 float MapSceneTime(const Scene& scene, const Camera& camera, float t);
 
 // Checks that every key of the track carries the payload its kind needs for the track's
-// type; prints an "Error: " line naming the track and the key and gives false otherwise.
-bool KeyPayloadsFit(const Track& track);
+// type; prints an "Error: " line naming the track and the key and gives false otherwise. A
+// short key of a kind that is never a source of values becomes a step, with a warning.
+bool KeyPayloadsFit(Track& track);

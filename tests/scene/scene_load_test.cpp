@@ -150,7 +150,6 @@ TEST(SceneLoad, RefusesKeysShorterThanTheirKindNeeds) {
       {"camera loop", 1, 4, std::vector<uint8_t>(41), "key 0: payload of 41 bytes, its kind 4 needs 42"},
       {"light", 2, 3, std::vector<uint8_t>(27), "key 0: payload of 27 bytes, its kind 3 needs 28"},
       {"object pose", 0, 1, std::vector<uint8_t>(30), "key 0: payload of 30 bytes, its kind 1 needs 31"},
-      {"object blend target", 0, 9, std::vector<uint8_t>(30), "key 0: payload of 30 bytes, its kind 9 needs 31"},
       {"vertex key", 0, 2, std::vector<uint8_t>(31), "key 0: payload of 31 bytes, its kind 2 needs 32"},
       {"topology floats", 0, 4, object4(2, 1, 0, 2 * 32 - 1), "key 0: payload of 115 bytes, its kind 4 needs 116"},
       {"topology bytes", 0, 4, object4(2, 0, 1, 48 + 12 - 1), "key 0: payload of 111 bytes, its kind 4 needs 112"},
@@ -165,6 +164,42 @@ TEST(SceneLoad, RefusesKeysShorterThanTheirKindNeeds) {
     EXPECT_FALSE(s.ok) << c.what;
     EXPECT_THAT(s.output, HasSubstr(std::string("Error: track 'victim' ") + c.error)) << c.what;
   }
+}
+
+// Kinds that are never a source of values are read only as the key a segment blends into; a
+// short one of those is no value at all, so it becomes a step, with a warning.
+TEST(SceneLoad, ShortKeysOfKindsNoOneReadsBecomeSteps) {
+  struct Case {
+    const char* what;
+    uint8_t type, kind;
+    size_t bytes;
+  } cases[] = {{"camera kind 3", 1, 3, 5}, {"object kind 9", 0, 9, 30}};
+  for (const Case& c : cases) {
+    Bytes b = SceneHeader({.tracks = 1, .objects = 1, .cameras = 1});
+    TrackHeader(b, "odd", 2, c.type);
+    Key(b, 0, c.kind, std::vector<uint8_t>(c.bytes));
+    Key(b, 4800, 0, {});
+    LoadedScene s = LoadBytes(b.data);
+    ASSERT_TRUE(s.ok) << c.what << "\n" << s.output;
+    EXPECT_THAT(s.output, HasSubstr("Warning: track 'odd' key 0: kind " + std::to_string(c.kind) + " with " +
+                                    std::to_string(c.bytes) + " payload bytes is not read; it counts as a step.\n"))
+        << c.what;
+    const Track* track = c.type == 1 ? s.scene->cameras[0].track : s.scene->objects[0].track;
+    ASSERT_NE(track, nullptr) << c.what;
+    EXPECT_EQ(track->keys[0].kind, 0u) << c.what;
+  }
+}
+
+TEST(SceneLoad, FileEndingAfterFewerTracksThanCountedKeepsThem) {
+  Bytes b = SceneHeader({.tracks = 3, .cameras = 1, .lights = 1});
+  TrackHeader(b, "cam", 1, 1);
+  Key(b, 0, 1, CameraPose(1));
+  LoadedScene s = LoadBytes(b.data);
+  ASSERT_TRUE(s.ok) << s.output;
+  EXPECT_THAT(s.output, HasSubstr("Warning: the file ends after 1 of the 3 tracks it counts.\n"));
+  ASSERT_NE(s.scene->cameras[0].track, nullptr);
+  EXPECT_EQ(s.scene->lights[0].track, nullptr);
+  EXPECT_EQ(s.scene->currentCamera, 0);
 }
 
 TEST(SceneLoad, RefusesRecordsThatRunPastTheFile) {
