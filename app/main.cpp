@@ -17,7 +17,7 @@
 #include "app/settings.h"
 #include "app/string_table.h"
 #include "composition/composition.h"
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "platform/audio/offline_output.h"
 #include "platform/os/display.h"
 #include "platform/os/fatal.h"

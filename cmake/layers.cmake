@@ -22,8 +22,6 @@ set(VAE_LAYER_app tools composition footage shader scene texture vfs platform/gl
 # Upward edges not yet taken out, as "from to" pairs.
 set(VAE_LAYER_UPWARD
   "footage composition"
-  "scene composition"
-  "texture composition"
   "scene shader")
 
 # The folder of VAE_LAYERS that holds a path relative to the source folder ("" for none).

@@ -1,6 +1,6 @@
 #include "scene/geometry.h"
 
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "platform/gl/gl.h"
 #include "scene/material.h"
 #include "scene/scene.h"

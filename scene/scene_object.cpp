@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "platform/os/task_pool.h"
 #include "scene/object_shading.h"
 #include "scene/packed_decoder.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "scene/scene_object.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "platform/os/fatal.h"
 #include "texture/image_rows.h"
 #include "texture/jpeg_decoder.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "texture/pseudo_random.h"
 #include "texture/texture.h"
 #include "texture/texture_manager.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "platform/gl/gl.h"
 #include "platform/os/fatal.h"
 #include "texture/mipmaps.h"

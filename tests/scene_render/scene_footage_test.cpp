@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "composition/composition.h"
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 #include "footage/scene_cache.h"
 #include "footage/scene_footage.h"
 #include "platform/gl/gl.h"

@@ -1,4 +1,4 @@
-#include "composition/profiler.h"
+#include "platform/os/profiler.h"
 
 #include <cstring>
 #include <ctime>
