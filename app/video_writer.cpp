@@ -9,7 +9,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 static void PrintError(const char* what, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -134,7 +136,10 @@ bool VideoWriter::Open(const char* path, int32_t width, int32_t height, int32_t 
 }
 
 bool VideoWriter::OpenAudio(int32_t rate) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  // Matroska holds the mix as it is (float samples), so that pieces of a capture keep the exact
+  // samples to be joined and encoded once (scripts/render).
+  const bool lossless = std::strstr(format_->oformat->name, "matroska") != nullptr;
+  const AVCodec* codec = avcodec_find_encoder(lossless ? AV_CODEC_ID_PCM_F32LE : AV_CODEC_ID_AAC);
   if (!codec) {
     std::printf("Error: no audio encoder available.\n");
     return false;
@@ -202,6 +207,9 @@ bool VideoWriter::EncodeAudioFrame() {
     for (int32_t i = 0; i < frames; ++i) left[i] = in[2 * i], right[i] = in[2 * i + 1];
   } else if (audioFrame_->format == AV_SAMPLE_FMT_FLT) {
     std::copy(in, in + 2 * frames, reinterpret_cast<float*>(audioFrame_->data[0]));
+  } else if (audioFrame_->format == AV_SAMPLE_FMT_S16) {
+    auto* out = reinterpret_cast<int16_t*>(audioFrame_->data[0]);
+    for (int32_t i = 0; i < 2 * frames; ++i) out[i] = int16_t(std::lrint(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
   } else {
     std::printf("Error: the audio encoder wants a sample format the capture does not make.\n");
     return false;
@@ -240,9 +248,13 @@ bool VideoWriter::Close() {
   }
   bool ok = Encode(codec_, stream_, nullptr);
   if (audioCodec_) {
-    // The last samples fill out a whole encoder frame with silence.
+    // The last samples make a short frame where the encoder takes one, else they fill out a
+    // whole frame with silence.
     if (!pendingAudio_.empty()) {
-      pendingAudio_.resize(2 * size_t(audioFrame_->nb_samples), 0.0f);
+      if (audioCodec_->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        audioFrame_->nb_samples = int(pendingAudio_.size() / 2);
+      else
+        pendingAudio_.resize(2 * size_t(audioFrame_->nb_samples), 0.0f);
       ok = EncodeAudioFrame() && ok;
     }
     ok = Encode(audioCodec_, audioStream_, nullptr) && ok;

@@ -1,6 +1,6 @@
 // Writes captured frames as an H.264 video (FFmpeg; MPEG-4 part 2 where libx264 is missing) in
-// whatever container the file name asks for (".mp4", ".mkv"), with an AAC sound track when opened
-// with a sample rate. Frames come bottom row first, as glReadPixels returns them. YUV 4:2:0 needs
+// whatever container the file name asks for (".mp4", ".mkv"), with a sound track when opened with a
+// sample rate: AAC, or in Matroska (".mkv") the mix itself as float samples. Frames come bottom row first, as glReadPixels returns them. YUV 4:2:0 needs
 // even sizes: an odd last column or row is dropped. The encoding is deterministic and every
 // second (fps frames) is a closed group of pictures encoded from its own frames alone: captures
 // of spans that start on whole seconds join, without re-encoding, into the capture of the whole.

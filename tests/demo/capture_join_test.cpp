@@ -73,4 +73,19 @@ TEST_F(CaptureJoin, PiecesJoinIntoTheWholeBitForBit) {
   EXPECT_EQ(FrameHashes(joined, false), FrameHashes(whole, false));
 }
 
+// scripts/render does the same through GNU parallel, sound included, and checks it itself.
+TEST_F(CaptureJoin, TheRenderScriptEqualsASingleCapture) {
+  if (Shell("command -v parallel").empty()) GTEST_SKIP() << "GNU parallel not installed";
+  const fs::path video = dir_ / "rendered.mp4";
+  std::string out = Shell("cd '" VAE_BINARY_DIR "/demo' && XDG_CONFIG_HOME='" + dir_.string() +
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VAE_SOURCE_DIR
+                          "/scripts/render' --player '" VAE_BINARY_DIR "/app/player' --pieces 3 --span 0 3 "
+                          "--fps 10 --size 160x120 --check '" + video.string() + "' -- sample.vae 2>&1; echo exit $?");
+  EXPECT_NE(out.find("render: 30 frames from 0 s at 10 fps, 160x120, in 3 pieces"), std::string::npos) << out;
+  EXPECT_NE(out.find("a speed-up of "), std::string::npos) << out;
+  EXPECT_NE(out.find("render: all 30 frames and the sound equal a single capture's"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+}
+
 }  // namespace
