@@ -45,8 +45,9 @@ TEST_P(Gallery, PlaysAsItsReferencesShow) {
                             .string();
   std::vector<GalleryImage> frames;
   std::string error;
-  ASSERT_TRUE(CaptureGalleryCase(case_, scratch, &frames, &error)) << error;
+  bool captured = CaptureGalleryCase(case_, scratch, &frames, &error);
   std::filesystem::remove_all(scratch);
+  ASSERT_TRUE(captured) << error;
   for (size_t i = 0; i < case_.times.size(); ++i) {
     GalleryImage reference;
     ASSERT_TRUE(ReadGalleryPng(GalleryReferencePath(case_, i), &reference, &error))
