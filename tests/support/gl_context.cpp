@@ -40,6 +40,10 @@ TestGlContext::~TestGlContext() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void TestGlContext::MakeCurrent() const {
+  if (context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
 std::vector<uint8_t> TestGlContext::ReadPixels() const {
   std::vector<uint8_t> pixels(size_t(width_) * height_ * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

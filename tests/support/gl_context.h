@@ -16,6 +16,8 @@ class TestGlContext {
   TestGlContext& operator=(const TestGlContext&) = delete;
 
   bool Ok() const { return context_ != nullptr; }
+  // Makes this context current again after another one was.
+  void MakeCurrent() const;
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Reads the back buffer as RGBA rows, bottom row first (glReadPixels order).
