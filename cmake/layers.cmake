@@ -21,8 +21,7 @@ set(VAE_LAYER_app tools composition footage shader scene texture vfs platform/gl
 
 # Upward edges not yet taken out, as "from to" pairs.
 set(VAE_LAYER_UPWARD
-  "footage composition"
-  "scene shader")
+  "footage composition")
 
 # The folder of VAE_LAYERS that holds a path relative to the source folder ("" for none).
 function(vae_layer_of path out)

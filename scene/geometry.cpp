@@ -1,12 +1,12 @@
 #include "scene/geometry.h"
 
-#include "platform/os/profiler.h"
 #include "platform/gl/gl.h"
+#include "platform/os/profiler.h"
 #include "scene/material.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "scene/scene_renderer.h"
-#include "shader/shader.h"
+#include "scene/shader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "scene/geometry.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
-#include "shader/shader.h"
+#include "scene/shader.h"
 
 void BuildRenderQueue(Scene& scene) {
   scene.queueLength = 0;

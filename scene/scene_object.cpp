@@ -12,6 +12,7 @@
 #include "scene/packed_transform.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "scene/shader.h"
 #include "scene/tangent_space.h"
 
 namespace {
@@ -152,7 +153,7 @@ SceneObject::~SceneObject() {
   delete track;
   delete[] indexList;
   delete[] frames;
-  if (shader && gObjectShading.destroy) gObjectShading.destroy(shader);
+  delete shader;
 }
 
 void SceneObject::Disable() {
@@ -397,8 +398,7 @@ int32_t UpdateObject(SceneObject& object, float t) {
       else CopyFrame(object, *a);
     }
   }
-  if (object.shader && gObjectShading.makePassKeys && object.scene)
-    gObjectShading.makePassKeys(object, t, *object.scene);
+  if (object.shader && object.scene) object.shader->makePassKeys(object, t, *object.scene);
   if (reloaded && !object.master && object.needsTangents) ComputeTangentSpaces(object);
   return object.visible ? object.vertexCount : 0;
 }

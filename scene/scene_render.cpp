@@ -1,8 +1,8 @@
 // One frame of a scene: time mapping, camera, background, global lighting state, light and
 // object animation, and the sorted render queue. Allocates nothing once the scene is
 // pre-decoded and every object has its span and index list.
-#include "platform/os/profiler.h"
 #include "platform/gl/gl.h"
+#include "platform/os/profiler.h"
 #include "scene/render_queue.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"

@@ -107,8 +107,4 @@ void chooseShader(SceneObject& object) {
 
 void installShaders() {
   gObjectShading.choose = chooseShader;
-  gObjectShading.makePassKeys = [](SceneObject& object, float t, Scene& scene) {
-    object.shader->makePassKeys(object, t, scene);
-  };
-  gObjectShading.destroy = [](Shader* shader) { delete shader; };
 }

@@ -8,13 +8,6 @@
 #include "shader/shader.h"
 #include "texture/texture.h"
 
-const char* shaderKindName(int32_t kind) {
-  static const char* const names[] = {"Wire",     "MultiBase", "Bump",       "Bump2",      "Crystal",
-                                      "Fur",      "Glass",     "Membrane",   "Tonal",      "Water",
-                                      "GL1Glass", "GL1Opacity", "GL1Texture", "ARBEnv"};
-  return kind >= 0 && kind < 14 ? names[kind] : nullptr;
-}
-
 uint32_t makeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,
                      const Texture* t2, const Texture* t3, int32_t kind) {
   auto id = [](const Texture* t) { return t ? uint32_t(t->id) : 0u; };

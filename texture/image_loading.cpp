@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/os/profiler.h"
 #include "platform/os/fatal.h"
+#include "platform/os/profiler.h"
 #include "texture/image_rows.h"
 #include "texture/jpeg_decoder.h"
 #include "texture/png_decoder.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/profiler.h"
 #include "platform/gl/gl.h"
 #include "platform/os/fatal.h"
+#include "platform/os/profiler.h"
 #include "texture/mipmaps.h"
 #include "texture/palette_quantiser.h"
 #include "texture/s3tc_cache.h"

@@ -60,10 +60,6 @@ class RenderQueueTest : public testing::Test {
       delete object.shader;
       object.shader = new RecordingShader(object.renderer, gRecipes.at(object.track->name));
     };
-    gObjectShading.makePassKeys = [](SceneObject& object, float t, Scene& scene) {
-      object.shader->makePassKeys(object, t, scene);
-    };
-    gObjectShading.destroy = [](Shader* shader) { delete shader; };
     Printed([&] { renderer_.Create(kSystemMemory, 1 << 20); });
     gLog.clear();
   }

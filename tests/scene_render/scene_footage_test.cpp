@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "composition/composition.h"
-#include "platform/os/profiler.h"
 #include "footage/scene_cache.h"
 #include "footage/scene_footage.h"
 #include "platform/gl/gl.h"
+#include "platform/os/profiler.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
 #include "tests/composition/composition_fixture.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "composition/composition.h"
-#include "platform/os/profiler.h"
 #include "footage/scene_footage.h"
 #include "platform/gl/gl.h"
+#include "platform/os/profiler.h"
 #include "scene/scene.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene_render/scene_fixture.h"
