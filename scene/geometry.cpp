@@ -35,9 +35,9 @@ int32_t BuildIndexList(SceneObject& object) {
   int32_t count = 3 * object.faceCount;
   if (object.indexList) return count;
   object.indexList = new uint16_t[size_t(count) + 1];
-  Profiler::Begin("01Index list");
+  Profiler::Begin("03Index list");
   for (int32_t i = 0; i < count; ++i) object.indexList[i] = uint16_t(object.faces[i]);
-  Profiler::End("01Index list");
+  Profiler::End("03Index list");
   return count;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/os/profiler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -11,9 +12,23 @@ namespace {
 
 ProfilerSlot slots[Profiler::kSlots];
 
+// A name other than the one the slot holds: said once per slot. The pointer comparison keeps
+// the usual call (the same literal again) free of a string comparison.
+void NoteName(ProfilerSlot* slot, const char* name) {
+  if (name == slot->lastName) return;
+  slot->lastName = name;
+  if (slot->shared || (slot->count == 0 && !slot->misused) || strncmp(slot->name, name, sizeof slot->name - 1) == 0)
+    return;
+  slot->shared = true;
+  printf("Warning: profiler names \"%s\" and \"%s\" share one slot; their figures are added in one row.\n",
+         slot->name, name);
+}
+
 ProfilerSlot* SlotOf(const char* name) {
   if (!name) return nullptr;
-  return &slots[Profiler::SlotIndex(name)];
+  ProfilerSlot* slot = &slots[Profiler::SlotIndex(name)];
+  NoteName(slot, name);
+  return slot;
 }
 
 void TakeName(ProfilerSlot* slot, const char* name) {

@@ -2,7 +2,9 @@
 //
 // The first two characters of a name pick its slot directly ("87Scene Render" is slot
 // 8 + 16 * 7 = 120), so Begin, End and Count cost a few instructions and never search or
-// allocate; names sharing their two digits share a slot. Sections bracket work with Begin and
+// allocate; names sharing their slot share a row ("0A" and "01" do: the second character counts
+// 16 per step from '0'), and the first time a second name reaches a used slot a warning says
+// so, naming both. Sections bracket work with Begin and
 // End and sum processor cycles; counters sum amounts given to Count. A Begin while running or
 // an End while not running marks the slot misused, and a misused slot ignores further timing,
 // so unbalanced brackets cannot produce plausible-looking figures. Single-threaded, not locked.
@@ -19,6 +21,8 @@ struct ProfilerSlot {
   bool misused;
   char name[128];
   bool counter;
+  const char* lastName;  // the name of the last call, to tell a second name cheaply
+  bool shared;           // a second name has reached this slot
 };
 
 class Profiler {

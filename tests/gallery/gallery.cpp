@@ -200,7 +200,7 @@ bool CaptureGalleryCase(const GalleryCase& gallery, const std::string& scratch,
   std::string command = "cd " + Quoted(scratch) + " && XDG_CONFIG_HOME=" + Quoted(scratch + "/config") +
                         " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Quoted(GalleryPlayer()) + " " +
                         Quoted(vae) + " -capture " + Quoted(scratch + "/frames") + " -fps " +
-                        std::to_string(gallery.fps) + " -span " + span + " -size " + size;
+                        std::to_string(gallery.fps) + " -span " + span + " -size " + size + " " + gallery.playerOptions;
   if (!Run(command, log)) return Fail(error, gallery.name + ": the player failed:\n" + Tail(*log));
 
   frames->clear();

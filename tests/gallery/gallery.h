@@ -43,6 +43,7 @@ struct GalleryCase {
   int32_t modelTolerance = 4;  // per channel, for that check
   // Inputs of v3dc, relative to the gallery folder or absolute; each becomes scenes/STEM.v3d.
   std::vector<std::string> scenes;
+  std::string playerOptions;  // more of the player's options, as they are typed
 };
 
 // The folder of cases, fixtures and references in the source tree, and the programs to run.

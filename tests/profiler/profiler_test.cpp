@@ -89,6 +89,24 @@ TEST_F(ProfilerTest, CountersSumAndIgnoreTiming) {
   Profiler::Count(nullptr, 1);
 }
 
+TEST_F(ProfilerTest, ASecondNameInAUsedSlotIsSaidOnce) {
+  // "0AGLStuff" and "01..." both land in slot 16.
+  ASSERT_EQ(Profiler::SlotIndex("0AGLStuff"), Profiler::SlotIndex("01Other"));
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) {
+    Profiler::Begin("0AGLStuff");
+    Profiler::End("0AGLStuff");
+    Profiler::Count("01Other", 1);
+  }
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said, "Warning: profiler names \"0AGLStuff\" and \"01Other\" share one slot; their figures are added in one row.\n");
+  EXPECT_TRUE(Profiler::Slot(16).shared);
+  // One name, however often, says nothing.
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) Profiler::Count("07Polys", 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(ProfilerTest, LongNamesAreCutTo127Characters) {
   std::string name = "12" + std::string(200, 'x');
   Profiler::Begin(name.c_str());

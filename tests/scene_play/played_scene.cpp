@@ -108,6 +108,7 @@ std::vector<GalleryImage> PlayedScenes::PlayFiles(const std::vector<std::string>
   gallery.fps = 10;
   gallery.times = times;
   gallery.scenes = sources;
+  gallery.playerOptions = playerOptions;
   Json description;
   description["preload"] = Json::array();
   Json layers = Json::array();

@@ -45,6 +45,8 @@ class PlayedScenes {
   std::vector<GalleryImage> PlayFiles(const std::vector<std::string>& sources, const std::vector<float>& times);
   // What v3dc and the player printed during the last Play.
   const std::string& Log() const { return log_; }
+  // More player options for the next plays ("-profile").
+  std::string playerOptions;
 
  private:
   std::string dir_;
