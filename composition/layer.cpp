@@ -1,7 +1,7 @@
 #include "composition/layer.h"
 
 #include "composition/composition.h"
-#include "composition/param_stream.h"
+#include "footage/param_stream.h"
 #include "footage/post_effect.h"
 
 Layer::~Layer() {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "composition/param_stream.h"
+#include "footage/param_stream.h"
 
 template <int32_t N>
 struct EffectParam {

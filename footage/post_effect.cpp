@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "composition/param_stream.h"
 #include "footage/effects.h"
+#include "footage/param_stream.h"
 
 void PostEffect::SetStream(int32_t /*index*/, ParamStream* stream) { delete stream; }
 

@@ -2,7 +2,7 @@
 
 #include "composition/composition.h"
 #include "composition/layer.h"
-#include "composition/param_stream.h"
+#include "footage/param_stream.h"
 #include "tests/composition/composition_fixture.h"
 
 namespace {

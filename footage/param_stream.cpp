@@ -1,4 +1,4 @@
-#include "composition/param_stream.h"
+#include "footage/param_stream.h"
 
 #include <new>
 
