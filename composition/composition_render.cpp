@@ -5,8 +5,9 @@
 
 #include "composition/composition.h"
 #include "composition/layer.h"
-#include "composition/combiner_setups.h"
 #include "composition/layer_drawing.h"
+#include "footage/blend_mode.h"
+#include "footage/combiner_setups.h"
 #include "footage/footage.h"
 #include "footage/post_effect.h"
 #include "platform/gl/gl.h"

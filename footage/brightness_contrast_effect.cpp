@@ -1,5 +1,5 @@
-#include "composition/layer_drawing.h"
-#include "composition/combiner_setups.h"
+#include "footage/blend_mode.h"
+#include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/texture.h"
@@ -22,7 +22,7 @@ void BrightnessContrastEffect::Update(float time) {
 // Contrast scales about one half with gain 2g, brightness shifts the result.
 void BrightnessContrastEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   SetBlend(blendMode);
-  SetUpBrightnessContrast(brightness.value[0], contrast.value[0], blendMode == 3);
+  SetUpBrightnessContrast(brightness.value[0], contrast.value[0], blendMode == kBlendMultiply);
   if (texture) texture->bind(0);
 }
 

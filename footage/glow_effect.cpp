@@ -1,6 +1,6 @@
 #include "composition/composition.h"
 #include "composition/layer.h"
-#include "composition/combiner_setups.h"
+#include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/texture.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "composition/layer_drawing.h"
-#include "composition/combiner_setups.h"
+#include "footage/blend_mode.h"
+#include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/texture.h"

@@ -1,5 +1,5 @@
-#include "composition/layer_drawing.h"
-#include "composition/combiner_setups.h"
+#include "footage/blend_mode.h"
+#include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/pseudo_random.h"
@@ -45,7 +45,7 @@ void NoiseEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE,
                      GL_FALSE, GL_FALSE, GL_FALSE);
   CombineCoverageAlpha();
-  FinalSpare0(blendMode == 3);
+  FinalSpare0(blendMode == kBlendMultiply);
 
   noise->bind(1);
   const float planeS[4] = {4, 0, 0, 0}, planeT[4] = {0, 4, 0, 0};

@@ -1,4 +1,4 @@
-#include "composition/combiner_setups.h"
+#include "footage/combiner_setups.h"
 
 #include <algorithm>
 
