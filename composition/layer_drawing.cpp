@@ -8,6 +8,29 @@
 #include "platform/gl/gl.h"
 #include "texture/texture.h"
 
+namespace {
+
+// Draws count vertices (indices, when given, of the arrays) from client arrays of 2D positions
+// and texture coordinates on unit 0, and turns the arrays off again: immediate mode makes the
+// driver allocate on every draw, arrays do not.
+void DrawFromArrays(GLenum mode, const float* positions, const float* texCoords, int32_t texCoordSize, int32_t count,
+                    const uint16_t* indices) {
+  glClientActiveTextureARB(GL_TEXTURE0_ARB);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, positions);
+  glTexCoordPointer(texCoordSize, GL_FLOAT, 0, texCoords);
+  if (indices) {
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+  } else {
+    glDrawArrays(mode, 0, count);
+  }
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
 void DrawQuad(const Layer& layer, bool noTexture, float s, float t) {
   if (layer.type == kLayerSolid && noTexture) {
     uint32_t c = layer.color;
@@ -20,16 +43,9 @@ void DrawQuad(const Layer& layer, bool noTexture, float s, float t) {
   glDisable(GL_CULL_FACE);
   Corner p[4] = {TransformCorner(layer, -1, -1), TransformCorner(layer, 1, -1), TransformCorner(layer, 1, 1),
                  TransformCorner(layer, -1, 1)};
-  glBegin(GL_QUADS);
-  glTexCoord4f(0, 0, 1, 1);
-  glVertex2f(p[0].x, p[0].y);
-  glTexCoord4f(s, 0, 1, 1);
-  glVertex2f(p[1].x, p[1].y);
-  glTexCoord4f(s, t, 1, 1);
-  glVertex2f(p[2].x, p[2].y);
-  glTexCoord4f(0, t, 1, 1);
-  glVertex2f(p[3].x, p[3].y);
-  glEnd();
+  const float positions[4][2] = {{p[0].x, p[0].y}, {p[1].x, p[1].y}, {p[2].x, p[2].y}, {p[3].x, p[3].y}};
+  const float texCoords[4][4] = {{0, 0, 1, 1}, {s, 0, 1, 1}, {s, t, 1, 1}, {0, t, 1, 1}};
+  DrawFromArrays(GL_QUADS, &positions[0][0], &texCoords[0][0], 4, 4, nullptr);
   glEnable(GL_CULL_FACE);
 }
 
@@ -47,13 +63,7 @@ void DrawBentGrid(Composition& owner, PostEffect& gridEffect, Texture& source, C
   gridEffect.GridCoordinates(texCoords, columns, rows, extent.s, extent.t, float(tw) / float(th));
   int32_t indexCount = GridIndices(columns, rows, owner.gridIndices);
   glColor4f(1, 1, 1, alpha);
-  glBegin(GL_TRIANGLES);
-  for (int32_t k = 0; k < indexCount; ++k) {
-    uint16_t i = owner.gridIndices[k];
-    glTexCoord2f(texCoords[2 * i], texCoords[2 * i + 1]);
-    glVertex2f(positions[2 * i], positions[2 * i + 1]);
-  }
-  glEnd();
+  DrawFromArrays(GL_TRIANGLES, positions, texCoords, 2, indexCount, owner.gridIndices);
 }
 
 void DrawLayer(Layer& layer, const RenderRecord& record) {

@@ -1,13 +1,15 @@
 // Benchmarks that measure the project against an anchor run in the same process: after the
 // usual report, one line `ratio <case> <project/anchor>` per case, from the real time per
-// iteration of the two named runs (below 1: the project is faster). A case whose runs were
-// filtered out or skipped prints nothing.
+// iteration of the two named runs (below 1: the project is faster), or of their medians when
+// the runs are repeated (--benchmark_repetitions). A case whose runs were filtered out or
+// skipped prints nothing.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+      if (run.error_occurred || run.iterations == 0) continue;
+      if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str())) {
+        seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        seconds_[run.run_name.str()] = run.real_accumulated_time / double(run.iterations);
+        medians_.insert(run.run_name.str());
+      }
     }
   }
   void Finalize() override {
@@ -42,6 +49,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::vector<RatioCase> cases_;
   std::map<std::string, double> seconds_;
+  std::set<std::string> medians_;
 };
 
 // The body of a benchmark program's main.

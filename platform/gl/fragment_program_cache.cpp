@@ -38,6 +38,11 @@ Program* g_last = nullptr;
 int g_compiles = 0;
 // The driver's GL_FRAGMENT_PROGRAM_ARB enable as the layer last set it; -1 unknown.
 int g_enabled = -1;
+// The bound program's key was built from the layer's own state alone (combiners without
+// texture shaders or fog, which read texture formats and the fog mode from the driver), at
+// change count g_settledAt: until the state changes, a draw needs no key and no constants.
+bool g_settled = false;
+uint32_t g_settledAt = 0;
 
 void setEnabled(bool on) {
   if (g_enabled == int(on)) return;
@@ -165,13 +170,15 @@ void loadEyes(Program& p, const LayerState& s, const ProgramKey& key) {
 }  // namespace
 
 void fragmentProgramBeforeDraw() {
-  const LayerState& s = layerState();
+  const LayerState& s = layerStateView();
   if (!s.combiners.enabled && !s.textureShader && g_enabled == 0) return;
   void* context = currentContext();
   if (context != g_context) {
     fragmentProgramReset();
     g_context = context;
   }
+  if (g_settled && layerStateChanges() == g_settledAt) return;
+  g_settled = false;
   GLenum fogMode = 0;
   if (s.fogEnabled && (s.combiners.enabled || s.textureShader)) {
     GLint mode = GL_EXP;
@@ -204,9 +211,14 @@ void fragmentProgramBeforeDraw() {
   setEnabled(true);
   if (key.combiners) loadLocals(*p, s.combiners, key);
   if (key.textureShader) loadEyes(*p, s, key);
+  g_settled = key.combiners && !key.textureShader && key.fogMode == 0;
+  g_settledAt = layerStateChanges();
 }
 
-void fragmentProgramInvalidate() { g_enabled = -1; }
+void fragmentProgramInvalidate() {
+  g_enabled = -1;
+  g_settled = false;
+}
 
 void fragmentProgramReset() {
   g_context = currentContext();
@@ -214,6 +226,7 @@ void fragmentProgramReset() {
   g_last = nullptr;
   g_compiles = 0;
   g_enabled = -1;
+  g_settled = false;
 }
 
 int fragmentProgramCompileCount() { return g_compiles; }

@@ -31,13 +31,13 @@ void APIENTRY layer_glDisableClientState(GLenum array) {
 
 void APIENTRY layer_glActiveTexture(GLenum unit) {
   int i = int(unit) - int(GL_TEXTURE0);
-  if (i >= 0 && i < kLayerTextureUnits) layerState().activeUnit = i;
+  if (i >= 0 && i < kLayerTextureUnits) layerSetActiveUnit(i);
   glActiveTexture(unit);
 }
 
 void APIENTRY layer_glClientActiveTexture(GLenum unit) {
   int i = int(unit) - int(GL_TEXTURE0);
-  if (i >= 0 && i < kLayerTextureUnits) layerState().clientActiveUnit = i;
+  if (i >= 0 && i < kLayerTextureUnits) layerSetClientActiveUnit(i);
   glClientActiveTexture(unit);
 }
 

@@ -42,7 +42,7 @@ bool layerHookEnable(GLenum cap, bool enable) {
 
 bool layerHookIsEnabled(GLenum cap, GLboolean* enabled) {
   if (vertexProgramIsEnabled(cap, enabled)) return true;
-  const LayerState& s = layerState();
+  const LayerState& s = layerStateView();
   switch (cap) {
     case GL_REGISTER_COMBINERS_NV: *enabled = s.combiners.enabled; return true;
     case GL_PER_STAGE_CONSTANTS_NV: *enabled = s.combiners.perStageConstants; return true;
@@ -63,7 +63,7 @@ bool layerHookGet(GLenum pname, double* values, int* count) {
   if (vertexProgramGet(pname, values, count)) return true;
   if (combinerGet(pname, values, count)) return true;
   if (pname == GL_TEXTURE_SHADER_NV) {
-    values[0] = layerState().textureShader;
+    values[0] = layerStateView().textureShader;
     *count = 1;
     return true;
   }

@@ -9,6 +9,7 @@
 namespace {
 
 LayerState g_state;
+uint32_t g_changes = 0;
 
 // Distinct pending errors, oldest first, as GL keeps one flag per error code.
 GLenum g_errors[8];
@@ -27,7 +28,18 @@ int g_attribOverflow = 0;
 
 }  // namespace
 
-LayerState& layerState() { return g_state; }
+LayerState& layerState() {
+  ++g_changes;
+  return g_state;
+}
+
+const LayerState& layerStateView() { return g_state; }
+
+uint32_t layerStateChanges() { return g_changes; }
+
+void layerSetActiveUnit(int unit) { g_state.activeUnit = unit; }
+
+void layerSetClientActiveUnit(int unit) { g_state.clientActiveUnit = unit; }
 
 void resetLayerState(LayerState& s) {
   int driverUnits = s.driverUnits;
@@ -73,6 +85,7 @@ void APIENTRY layer_glPopAttrib() {
     return;
   }
   if (g_attribDepth == 0) return;
+  ++g_changes;
   const SavedAttributes& saved = g_attribStack[--g_attribDepth];
   const LayerState& old = saved.state;
   if (saved.mask & GL_TEXTURE_BIT) {

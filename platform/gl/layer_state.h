@@ -84,7 +84,16 @@ struct LayerState {
   bool initialised;
 };
 
+// Read and write access. Whatever is written through it may change the generated fragment
+// program, so every call counts as a change; the draw path reads through layerStateView, so a
+// run of draws with nothing changed in between builds no program key.
 LayerState& layerState();
+const LayerState& layerStateView();
+// Calls of layerState() and other changes of the state (attribute pops) so far.
+uint32_t layerStateChanges();
+// The active units steer where later calls land but change no program: set past the count.
+void layerSetActiveUnit(int unit);
+void layerSetClientActiveUnit(int unit);
 void resetLayerState(LayerState& state);
 
 // Records a GL error raised by an emulated call; glGetError reports it before the driver's.

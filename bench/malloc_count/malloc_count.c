@@ -1,0 +1,218 @@
+// A preload that counts heap allocations per frame of a whole process, driver included:
+//   LD_PRELOAD=build/tools/malloc_count/libmalloc_count.so player ...
+// A frame ends at each SDL_GL_SwapWindow. At exit it prints, to standard error, the frames seen,
+// the allocations and bytes of the steady frames (after MALLOC_COUNT_SKIP frames, default 60),
+// how they spread over the frames, and the call stacks that allocated in the most frames (MALLOC_COUNT_STACKS, default 12).
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
+
+extern void* __libc_malloc(size_t);
+extern void* __libc_calloc(size_t, size_t);
+extern void* __libc_realloc(void*, size_t);
+extern void* __libc_memalign(size_t, size_t);
+extern void __libc_free(void*);
+
+enum { kDepth = 5, kSearch = 48, kSites = 4096 };
+
+struct Site {
+  void* stack[kDepth];
+  int depth;
+  uint64_t count, bytes;
+  uint64_t frames;     // frames it allocated in
+  uint64_t lastFrame;
+};
+
+static struct Site g_sites[kSites];
+enum { kMaxFrames = 1 << 16 };
+static _Atomic uint64_t g_frames, g_allocations, g_bytes;
+static uint32_t g_perFrame[kMaxFrames];  // allocations of each frame
+static _Atomic int g_lock;
+static long g_skip = -1;
+static __thread int t_inside;
+// The process's mappings as the first steady frame had them: the driver is unloaded before
+// the report runs, so its addresses are named from this copy.
+static char g_maps[1 << 20];
+
+static void saveMaps(void) {
+  int fd = open("/proc/self/maps", O_RDONLY);
+  if (fd < 0) return;
+  size_t used = 0;
+  ssize_t n;
+  while (used + 1 < sizeof g_maps && (n = read(fd, g_maps + used, sizeof g_maps - 1 - used)) > 0) used += (size_t)n;
+  g_maps[used] = 0;
+  close(fd);
+}
+
+// Prints addr as module+offset, the form addr2line -e module takes.
+static void printAddress(void* addr) {
+  uintptr_t a = (uintptr_t)addr;
+  for (const char* line = g_maps; *line;) {
+    unsigned long start, end, offset;
+    int name = 0;
+    if (sscanf(line, "%lx-%lx %*s %lx %*s %*s %n", &start, &end, &offset, &name) >= 3 && a >= start && a < end) {
+      const char* eol = strchr(line + name, '\n');
+      int length = eol ? (int)(eol - line - name) : (int)strlen(line + name);
+      fprintf(stderr, "  %.*s+0x%lx\n", length, line + name, a - start + offset);
+      return;
+    }
+    const char* eol = strchr(line, '\n');
+    if (!eol) break;
+    line = eol + 1;
+  }
+  fprintf(stderr, "  %p\n", addr);
+}
+
+static uint64_t hashStack(void* const* stack, int depth) {
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < depth; ++i) h = (h ^ (uintptr_t)stack[i]) * 1099511628211ull;
+  return h;
+}
+
+// The main program's address range: a site is named by its innermost frames and by the first
+// frame in the program, the call that made the library allocate.
+static uintptr_t g_programStart, g_programEnd;
+
+static int findProgram(struct dl_phdr_info* info, size_t size, void* data) {
+  (void)size;
+  (void)data;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)* ph = &info->dlpi_phdr[i];
+    if (ph->p_type != PT_LOAD || !(ph->p_flags & PF_X)) continue;
+    g_programStart = info->dlpi_addr + ph->p_vaddr;
+    g_programEnd = g_programStart + ph->p_memsz;
+  }
+  return 1;  // the first object is the program
+}
+
+static uint64_t skipFrames(void) {
+  if (g_skip < 0) {
+    const char* skip = getenv("MALLOC_COUNT_SKIP");
+    g_skip = skip ? atol(skip) : 60;
+    if (g_skip < 0 || g_skip >= kMaxFrames) g_skip = 60;
+  }
+  return (uint64_t)g_skip;
+}
+
+static void record(size_t size) {
+  if (t_inside || atomic_load(&g_frames) < skipFrames()) return;
+  t_inside = 1;  // backtrace may allocate the first time it runs
+  uint64_t frame = atomic_load(&g_frames);
+  atomic_fetch_add(&g_allocations, 1);
+  atomic_fetch_add(&g_bytes, size);
+  if (frame < kMaxFrames) __atomic_fetch_add(&g_perFrame[frame], 1, __ATOMIC_RELAXED);
+  if (!g_programEnd) dl_iterate_phdr(findProgram, NULL);
+  void* found[kSearch];
+  int total = backtrace(found, kSearch);
+  // found[0] is record, found[1] the allocation function.
+  void* stack[kDepth];
+  int depth = 0;
+  for (int i = 2; i < total && depth < kDepth - 1; ++i) stack[depth++] = found[i];
+  for (int i = 2 + depth; i < total; ++i) {
+    uintptr_t a = (uintptr_t)found[i];
+    if (a >= g_programStart && a < g_programEnd) {
+      stack[depth++] = found[i];
+      break;
+    }
+  }
+  if (depth > 0) {
+    uint64_t h = hashStack(stack, depth) % kSites;
+    while (atomic_exchange(&g_lock, 1)) {
+    }
+    for (int probe = 0; probe < kSites; ++probe, h = (h + 1) % kSites) {
+      struct Site* s = &g_sites[h];
+      if (s->count == 0) {
+        memcpy(s->stack, stack, sizeof(void*) * (size_t)depth);
+        s->depth = depth;
+      } else if (s->depth != depth || memcmp(s->stack, stack, sizeof(void*) * (size_t)depth) != 0) {
+        continue;
+      }
+      ++s->count;
+      s->bytes += size;
+      if (s->frames == 0 || s->lastFrame != frame) ++s->frames;
+      s->lastFrame = frame;
+      break;
+    }
+    atomic_store(&g_lock, 0);
+  }
+  t_inside = 0;
+}
+
+void* malloc(size_t size) {
+  record(size);
+  return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size) {
+  record(n * size);
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t size) {
+  record(size);
+  return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  record(size);
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  record(size);
+  *out = __libc_memalign(alignment, size);
+  return *out ? 0 : 12;
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  record(size);
+  return __libc_memalign(alignment, size);
+}
+void free(void* p) { __libc_free(p); }
+
+void SDL_GL_SwapWindow(void* window) {
+  static void (*next)(void*);
+  if (!next) next = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+  next(window);
+  if (atomic_fetch_add(&g_frames, 1) + 1 == skipFrames()) saveMaps();
+}
+
+static int bySiteCount(const void* a, const void* b) {
+  const struct Site* x = a;
+  const struct Site* y = b;
+  if (x->frames != y->frames) return x->frames < y->frames ? 1 : -1;
+  return x->count < y->count ? 1 : x->count > y->count ? -1 : 0;
+}
+
+static int byValue(const void* a, const void* b) {
+  uint32_t x = *(const uint32_t*)a, y = *(const uint32_t*)b;
+  return x < y ? -1 : x > y;
+}
+
+__attribute__((destructor)) static void report(void) {
+  t_inside = 1;
+  uint64_t frames = atomic_load(&g_frames);
+  uint64_t steady = frames > (uint64_t)g_skip ? frames - (uint64_t)g_skip : 0;
+  fprintf(stderr, "malloc_count: %llu frames, %llu steady\n", (unsigned long long)frames, (unsigned long long)steady);
+  if (steady == 0) return;
+  fprintf(stderr, "malloc_count: %.1f allocations and %.0f bytes per steady frame\n",
+          (double)g_allocations / (double)steady, (double)g_bytes / (double)steady);
+  uint64_t counted = steady < kMaxFrames - (uint64_t)g_skip ? steady : kMaxFrames - (uint64_t)g_skip;
+  uint32_t* perFrame = &g_perFrame[g_skip];
+  uint64_t quiet = 0;
+  for (uint64_t i = 0; i < counted; ++i) quiet += perFrame[i] == 0;
+  qsort(perFrame, counted, sizeof perFrame[0], byValue);
+  fprintf(stderr, "malloc_count: per steady frame median %u, 90th percentile %u, most %u; %llu frames allocated nothing\n",
+          perFrame[counted / 2], perFrame[counted * 9 / 10], perFrame[counted - 1], (unsigned long long)quiet);
+  qsort(g_sites, kSites, sizeof g_sites[0], bySiteCount);
+  const char* limit = getenv("MALLOC_COUNT_STACKS");
+  int stacks = limit ? atoi(limit) : 12;
+  for (int i = 0; i < stacks && i < kSites && g_sites[i].count; ++i) {
+    fprintf(stderr, "malloc_count: site %d: in %llu frames, %.2f per frame, %.0f bytes per frame\n", i + 1,
+            (unsigned long long)g_sites[i].frames, (double)g_sites[i].count / (double)steady, (double)g_sites[i].bytes / (double)steady);
+    for (int d = 0; d < g_sites[i].depth; ++d) printAddress(g_sites[i].stack[d]);
+  }
+}
