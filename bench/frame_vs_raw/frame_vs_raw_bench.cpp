@@ -1,19 +1,23 @@
 // A composition frame against a raw-GL replay of the fewest passes that make the same picture,
-// both in one window of one process: the ratio is the extra cost of the project's way of drawing.
+// both in one window of one process, frame for frame in turn: the ratio (project / raw, one
+// line `ratio <case> <x>` per case at the end) is the extra cost of the project's way of drawing.
 // Before timing, both pictures are read back and compared; a case whose pictures differ reports an
 // error instead of a ratio. Every frame ends with glFinish: the offscreen driver would otherwise
 // drop work that the next clear covers. The rasteriser's thread count is llvmpipe's own
 // (LP_NUM_THREADS).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/frame_vs_raw/raw_replay.h"
 #include "bench/support/composition_case.h"
-#include "bench/support/ratio_report.h"
 #include "composition/layer.h"
 #include "composition/layer_geometry.h"
 #include "footage/footage.h"
@@ -127,47 +131,57 @@ Case& CaseFor(int w, int h) {
   return *current;
 }
 
-void BM_Project(benchmark::State& state) {
-  Case& c = CaseFor(int(state.range(0)), int(state.range(1)));
-  if (!c.error.empty()) {
-    state.SkipWithError(c.error.c_str());
-    return;
-  }
-  Composition& composition = c.project.composition;
-  int frame = 0;
-  for (auto _ : state) {
-    composition.Render(composition.MapTime(float(frame++) / 50.0f));
-    glFinish();
-  }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_Raw(benchmark::State& state) {
-  Case& c = CaseFor(int(state.range(0)), int(state.range(1)));
+std::map<std::string, double>& Ratios() {
+  static std::map<std::string, double> ratios;
+  return ratios;
+}
+
+// Each iteration draws one project frame and one raw frame of the same time, each finished
+// and timed on its own: the two meet the same load on a shared machine, and the medians of
+// their times set the case's ratio.
+void BM_ProjectAndRaw(benchmark::State& state) {
+  int w = int(state.range(0)), h = int(state.range(1));
+  Case& c = CaseFor(w, h);
   if (!c.error.empty()) {
     state.SkipWithError(c.error.c_str());
     return;
   }
   Composition& composition = c.project.composition;
+  std::vector<double> project, raw;
   int frame = 0;
   for (auto _ : state) {
-    CollectFrame(composition, composition.MapTime(float(frame++) / 50.0f), &c.frame);
+    float t = composition.MapTime(float(frame++) / 50.0f);
+    auto start = std::chrono::steady_clock::now();
+    composition.Render(t);
+    glFinish();
+    auto middle = std::chrono::steady_clock::now();
+    CollectFrame(composition, t, &c.frame);
     c.raw.Draw(c.frame);
     glFinish();
+    auto end = std::chrono::steady_clock::now();
+    project.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+    raw.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
   }
+  double p = Median(project), r = Median(raw);
+  state.counters["project_ms"] = p;
+  state.counters["raw_ms"] = r;
+  if (r > 0) Ratios()["composition_" + std::to_string(w) + "x" + std::to_string(h)] = p / r;
 }
-
 
 }  // namespace
 
-// Registered per size, project then raw, so each case's context is made once.
-BENCHMARK(BM_Project)->Args({640, 480})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Raw)->Args({640, 480})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Project)->Args({1280, 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Raw)->Args({1280, 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectAndRaw)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  return RunBenchmarksWithRatios(argc, argv,
-                                 {{"composition_640x480", "BM_Project/640/480/real_time", "BM_Raw/640/480/real_time"},
-                                  {"composition_1280x1024", "BM_Project/1280/1024/real_time",
-                                   "BM_Raw/1280/1024/real_time"}});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [name, ratio] : Ratios()) std::printf("ratio %s %.3f\n", name.c_str(), ratio);
+  return 0;
 }
