@@ -1,8 +1,10 @@
-// A run of combiner draws reuses the bound program until the emulated state changes: whatever
-// changes between two draws (a constant, an input, the final combiner, an enable, an attribute
-// pop) shows in the second picture, with the expected colours worked out from the extension's
-// combiner arithmetic.
+// The program cache's lifetime: a run of combiner draws reuses the bound program until the
+// emulated state changes, and a new context starts with programs of its own. Whatever changes
+// between two draws (a constant, an input, the final combiner, an enable, an attribute pop)
+// shows in the second picture; expected colours are worked out from the extension's combiner
+// arithmetic.
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "tests/gl/gl_layer_fixture.h"
@@ -82,6 +84,38 @@ TEST_F(SettledProgram, EveryChangeBetweenDrawsShows) {
     DrawQuad(kPrimary, black);
     ExpectFrame(Frame(), c.second, c.name, "second");
     glDisable(GL_REGISTER_COMBINERS_NV);
+  }
+}
+
+int ThreadCount() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Contexts made and released in turn, as a benchmark's cases and a test binary's suites make
+// them: none keeps the rasteriser threads of the one before, and each draws from programs of
+// its own rather than names the previous context made (a new context often takes the address
+// of the old one, so the layer cannot tell them apart by address alone).
+TEST(ContextRelease, ManyContextsInTurnKeepNoThreadsAndDrawTheirOwnPrograms) {
+  { TestGlContext warm(2, 2); }
+  const int before = ThreadCount();
+  for (int i = 0; i < 8; ++i) {
+    {
+      TestGlContext gl(2, 2);
+      ASSERT_TRUE(gl.Ok());
+      ASSERT_TRUE(glLayerInit());
+      SetUpConstantColour();
+      const float c[4] = {float(i) / 8.0f, 0.5f, 1 - float(i) / 8.0f, 1};
+      glCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, c);
+      GlLayerTest::DrawQuadWith(kPrimary, [](float, float) {});
+      ExpectFrame(gl.ReadPixels(), {c[0], c[1], c[2], 1}, "new context", "only");
+      glDisable(GL_REGISTER_COMBINERS_NV);
+    }
+    EXPECT_EQ(ThreadCount(), before) << "after context " << i;
   }
 }
 
