@@ -128,17 +128,7 @@ Texture* TextureManager::createTonalHatching(int32_t size) {
       p[2] = (x + y) % 8 == 0 ? kInk : kPaper;
     }
   buildTonalMipmaps(t);
-  const bool savedS3tc = s3tc;
-  s3tc = false;
-  upload(t);
-  t->bind(0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT_IBM);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT_IBM);
-  t->unbind(0);
-  s3tc = savedS3tc;
-  t->key = key;
-  registerTexture(t);
-  return t;
+  return finishTonalMap(t, key);
 }
 
 Texture* TextureManager::createNormalizationCubeMap(int32_t size) {

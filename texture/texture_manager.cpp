@@ -224,6 +224,10 @@ Texture* TextureManager::loadTonalMap(const char* path) {
     return nullptr;
   }
   buildTonalMipmaps(t);
+  return finishTonalMap(t, key);
+}
+
+Texture* TextureManager::finishTonalMap(Texture* t, const std::string& key) {
   const bool savedS3tc = s3tc;
   s3tc = false;
   finish(t, key);

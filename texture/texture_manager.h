@@ -89,6 +89,8 @@ class TextureManager {
   // Acquisition: key, lookup, new record; `hit` says the texture came from the cache.
   Texture* acquire(const std::string& key, bool* hit);
   Texture* finish(Texture* texture, const std::string& key);
+  // Uncompressed, with mirrored-repeat wrapping: the hatching levels of a tonal map.
+  Texture* finishTonalMap(Texture* texture, const std::string& key);
   void destroy(Texture* texture);
 
   int32_t nextId_ = 1;

@@ -50,13 +50,9 @@ TEST_P(PassDepth, TiltedOffCentreSurfaceHasNoBands) {
   play.WriteImage("base.png", Solid(8, 8, {200, 150, 100}));
   play.WriteImage("detail.png", Solid(8, 8, {230, 230, 230}));
   play.WriteImage("height.png", Solid(8, 8, {128, 128, 128}));
-  std::string cube = play.CubeMap("sky");
+  play.CubeMap("sky");
   Json material = GetParam().material;
-  if (!material.contains("maps")) material["maps"] = Json::object();
-  for (auto& [role, map] : material["maps"].items()) {
-    if (map.is_string()) map = play.File(map.get<std::string>());
-    else if (map.contains("path")) map["path"] = map["path"] == "sky" ? cube : play.File(map["path"]);
-  }
+  play.PlaceMaps(material);
   Json scene = Scene(kBackground, {0.2f, 0.2f, 0.2f});
   scene["materials"].push_back(material);
   scene["lights"].push_back(Light({2, 3, 6}, {0.8f, 0.8f, 0.8f}));

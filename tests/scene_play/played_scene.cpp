@@ -91,6 +91,14 @@ std::string PlayedScenes::CubeMap(const std::string& name) const {
   return File(name + "_LF.png");
 }
 
+void PlayedScenes::PlaceMaps(Json& material) const {
+  if (!material.contains("maps")) return;
+  for (auto& [role, map] : material["maps"].items()) {
+    if (map.is_string()) map = File(map.get<std::string>());
+    else map["path"] = map["path"] == "sky" ? File("sky_LF.png") : File(map["path"]);
+  }
+}
+
 std::vector<GalleryImage> PlayedScenes::Play(const std::vector<Json>& scenes, const std::vector<float>& times) {
   std::vector<std::string> sources;
   for (const Json& scene : scenes) {

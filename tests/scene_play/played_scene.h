@@ -38,6 +38,9 @@ class PlayedScenes {
   // Six faces NAME_LF.png ... of one colour each (red, green, blue, yellow, magenta, cyan in
   // the loader's face order); returns the name of the first, as an environment map is named.
   std::string CubeMap(const std::string& name) const;
+  // The material's maps, named by file (or "sky" for the cube map CubeMap("sky") made), as
+  // paths of the scratch folder.
+  void PlaceMaps(Json& material) const;
 
   // Plays scene i (a description, or a model file's path) from i to i + 1 seconds at 160x120
   // and returns the pictures at the times; the test fails when v3dc or the player does.

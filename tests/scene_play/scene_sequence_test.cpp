@@ -25,16 +25,13 @@ Json Judged(const PlayedScenes& play) {
   return scene;
 }
 
-Json Earlier(const PlayedScenes& play, Json material, const std::string& cube) {
+Json Earlier(const PlayedScenes& play, Json material) {
   Json scene = Scene({0.3f, 0.1f, 0.1f}, {0.1f, 0, 0});
   if (material.is_null()) {
     material = {{"name", "red"}, {"maps", {{"base", play.File("white.png")}}}};
     for (float x : {-4.0f, 0.0f, 4.0f}) scene["lights"].push_back(Light({x, 2, 6}, {1, 0, 0}));
-  } else if (material.contains("maps")) {
-    for (auto& [role, map] : material["maps"].items()) {
-      if (map.is_string()) map = play.File(map.get<std::string>());
-      else map["path"] = map["path"] == "sky" ? cube : play.File(map["path"]);
-    }
+  } else {
+    play.PlaceMaps(material);
   }
   if (scene["lights"].empty()) {
     scene["lights"].push_back(Light({1, 2, 6}, {1, 0.2f, 0.2f}));
@@ -54,9 +51,9 @@ TEST_P(SceneSequence, LaterSceneLooksAsItDoesAlone) {
   play.WriteImage("height.png", Solid(8, 8, {128, 128, 128}));
   play.WriteImage("opacity.png", Solid(8, 8, {160, 160, 160}));
   play.WriteImage("flat_env.png", Solid(8, 8, {40, 90, 200}));
-  std::string cube = play.CubeMap("sky");
+  play.CubeMap("sky");
   std::vector<GalleryImage> alone = play.Play({Judged(play)}, {0.5f});
-  std::vector<GalleryImage> after = play.Play({Earlier(play, GetParam().material, cube), Judged(play)}, {0.5f, 1.5f});
+  std::vector<GalleryImage> after = play.Play({Earlier(play, GetParam().material), Judged(play)}, {0.5f, 1.5f});
   ASSERT_EQ(alone.size(), 1u);
   ASSERT_EQ(after.size(), 2u);
   ASSERT_GT(CountUnlike(after[0], {0.3f, 0.1f, 0.1f}, 0.03f), 50) << "the earlier scene shows nothing";
