@@ -106,6 +106,19 @@ uint32_t PackedDecoder::DecodeSymbol() {
     return 0;
   }
   model_.Update(symbol);
+  // The leading bits low and high share leave the interval as one shift (each of them one
+  // round of the loop below); the loop then goes on with whatever is left.
+  const uint64_t shared = (low_ ^ high_) << 24;  // bit 39 at the top of the word
+  const int leading = shared ? __builtin_clzll(shared) : 40;
+  if (leading > 0 && leading < 40) {
+    const uint64_t mask = kTop - 1;
+    low_ = (low_ << leading) & mask;
+    high_ = ((high_ << leading) & mask) | ((uint64_t(1) << leading) - 1);
+    uint64_t bits = 0;
+    for (int i = 0; i < leading; ++i) bits = (bits << 1) | RawBit();
+    code_ = ((code_ << leading) & mask) | bits;
+    if (corrupt_) return uint32_t(symbol);
+  }
   for (;;) {
     if ((low_ & kHalf) == (high_ & kHalf)) {
     } else if (low_ >= kQuarter && high_ < 3 * kQuarter) {

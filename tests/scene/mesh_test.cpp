@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "scene/packed_decoder.h"
@@ -64,6 +65,29 @@ TEST(MeshRoundTrip, EveryEncodingGivesPositionsWithinItsStepAndFacesExactly) {
         ASSERT_NEAR(v[8 + k], mesh.texCoords[4 * i + k], step / 2 * 1.001f + 1e-6f) << c.what << i;
       }
     }
+  }
+}
+
+// Arithmetic coding only changes how the quantised values are stored: every frame of a
+// many-keyed object (decoded side by side) must hold the same floats, to the bit, as with the
+// raw bits.
+TEST(MeshRoundTrip, ArithmeticCodingDecodesToTheSameFloatsAsRawBits) {
+  std::vector<V3dMesh> meshes;
+  for (uint32_t k = 0; k < 12; ++k) meshes.push_back(RandomMesh(300, 200, 2, 40 + k));
+  for (size_t k = 1; k < meshes.size(); ++k) meshes[k].faces = meshes[0].faces;  // one topology
+  const V3dDocument doc = OneObject(meshes);
+  LoadedScene coded = LoadBytes(Write(doc, {.vertexEncoding = 3}), true);
+  LoadedScene raw = LoadBytes(Write(doc, {.vertexEncoding = 3, .arithmetic = false}), true);
+  ASSERT_TRUE(coded.ok) << coded.output;
+  ASSERT_TRUE(raw.ok) << raw.output;
+  const SceneObject& a = coded.scene->objects[0];
+  const SceneObject& b = raw.scene->objects[0];
+  ASSERT_EQ(a.frameCount, 12);
+  ASSERT_EQ(b.frameCount, 12);
+  for (int32_t f = 0; f < a.frameCount; ++f) {
+    ASSERT_EQ(a.frames[f].vertexCount, 300);
+    EXPECT_EQ(std::memcmp(a.frames[f].vertices, b.frames[f].vertices, sizeof(float) * 300 * 8), 0) << "frame " << f;
+    EXPECT_EQ(std::memcmp(a.frames[f].texCoords, b.frames[f].texCoords, sizeof(float) * 300 * 4), 0) << "frame " << f;
   }
 }
 
