@@ -79,6 +79,38 @@ TEST_F(S3tcGl, BlocksDecodeToTheSourceForEveryLayoutAndEdge) {
   }
 }
 
+// A cube map's six faces are compressed together; each face gets its own blocks.
+TEST_F(S3tcGl, CubeMapFacesAreCompressedEachToItsOwnColour) {
+  TempDir dir;
+  FileSystem files;
+  files.Init(nullptr, 0);
+  const char* suffixes[] = {"LF", "RT", "UP", "DN", "FR", "BK"};
+  for (int f = 0; f < 6; ++f) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 64; ++i) rgb.insert(rgb.end(), {uint8_t(40 * f), uint8_t(200 - 30 * f), 99});
+    writePng(dir.file(std::string("env_") + suffixes[f] + ".png"), 8, 8, 3, rgb);
+  }
+  TextureManager manager;
+  manager.fileSystem = &files;
+  Texture* t = manager.loadCubeMap(dir.file("env_LF.png").c_str());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->bytesUsed, 8 * 8 * 2 * 6 / 8);
+  glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, t->glName);
+  for (int f = 0; f < 6; ++f) {
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + f, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_COMPRESSED_RGB_S3TC_DXT1_EXT) << "face " << f;
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + f, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_NEAR(rgba[0], 40 * f, 4) << "face " << f;
+    EXPECT_NEAR(rgba[1], 200 - 30 * f, 4) << "face " << f;
+    EXPECT_NEAR(rgba[2], 99, 4) << "face " << f;
+  }
+  glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+  manager.release(t);
+}
+
 class S3tcCacheGl : public S3tcGl {
  protected:
   void SetUp() override {
