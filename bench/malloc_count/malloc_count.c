@@ -1,8 +1,11 @@
-// A preload that counts heap allocations per frame of a whole process, driver included:
-//   LD_PRELOAD=build/tools/malloc_count/libmalloc_count.so player ...
-// A frame ends at each SDL_GL_SwapWindow. At exit it prints, to standard error, the frames seen,
-// the allocations and bytes of the steady frames (after MALLOC_COUNT_SKIP frames, default 60),
-// how they spread over the frames, and the call stacks that allocated in the most frames (MALLOC_COUNT_STACKS, default 12).
+// A preload that counts the heap allocations of a whole process per frame, driver included:
+//   LD_PRELOAD=build/bench/malloc_count/libmalloc_count.so build/app/player ...
+// A frame ends at each SDL_GL_SwapWindow; the loading screen swaps too, so set MALLOC_COUNT_SKIP
+// (default 60) past the loading. At exit it prints to standard error the frames seen, the
+// allocations and bytes of the frames after the skipped ones, how they spread (median, 90th
+// percentile, most), and the call sites that allocated in the most frames (MALLOC_COUNT_STACKS,
+// default 12): each named by its innermost frames and by the first frame in the program, the
+// call that made a library allocate, as module+offset lines for addr2line -e module.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <execinfo.h>
