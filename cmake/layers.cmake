@@ -19,10 +19,6 @@ set(VAE_LAYER_tools composition footage shader scene texture vfs platform/gl pla
 set(VAE_LAYER_app tools composition footage shader scene texture vfs platform/gl platform/audio
   platform/video platform/os)
 
-# Upward edges not yet taken out, as "from to" pairs.
-set(VAE_LAYER_UPWARD
-  "footage composition")
-
 # The folder of VAE_LAYERS that holds a path relative to the source folder ("" for none).
 function(vae_layer_of path out)
   set(${out} "" PARENT_SCOPE)
@@ -37,7 +33,7 @@ endfunction()
 # Whether code in folder `from` may use folder `to`.
 function(vae_layer_allows from to out)
   string(REPLACE "/" "_" key ${from})
-  if(from STREQUAL to OR to IN_LIST VAE_LAYER_${key} OR "${from} ${to}" IN_LIST VAE_LAYER_UPWARD)
+  if(from STREQUAL to OR to IN_LIST VAE_LAYER_${key})
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

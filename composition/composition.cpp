@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "composition/chunk_reader.h"
@@ -160,7 +161,9 @@ bool Composition::LoadFrom(const char* path, const void* bytes, uint32_t size, b
     int32_t footageId = I32(record);
     std::printf("  Preload: Id: %i, Size: %f*%f\n", footageId, double(F32(record + 4)), double(F32(record + 8)));
     std::printf("    File: %s\n", name);
-    CreateFootage(this, name, footageId, I32(record + 12));
+    std::unique_ptr<Footage> footage =
+        CreateFootage({fileSystem, textureManager, sound}, name, footageId, I32(record + 12));
+    if (footage && Root()->AddFootage(footage.get())) footage.release();
     reader.LeaveChunk();
   }
 
@@ -258,7 +261,7 @@ bool Composition::ParseLayer(ChunkReader& reader, int32_t /*index*/) {
       effect->SetStream(i, stream);
       reader.LeaveChunk();
     }
-    effect->layer = layer;
+    effect->context = layer->parent;
     effect->textureManager = textureManager;
     if (!effect->Init()) std::printf("Init of post effect failed.\n");
     if (!layer->effects.Append(effect)) delete effect;

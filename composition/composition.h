@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "composition/growable_array.h"
+#include "footage/post_effect.h"
 
 class ChunkReader;
 class FileSystem;
 class Footage;
 class FrameSize;
 class Layer;
-class PostEffect;
 class Texture;
 class TextureManager;
 
@@ -42,7 +42,7 @@ struct RenderCacheEntry {
   Texture* texture = nullptr;
 };
 
-class Composition {
+class Composition : public EffectContext {
  public:
   static constexpr int32_t kGridCapacity = 65535;
   static constexpr int32_t kRenderCacheSize = 256;
@@ -86,13 +86,13 @@ class Composition {
   Texture* PreviousTarget(uintptr_t owner, bool doubleBuffered);
   // A width or height of -1 stands for the window's.
   Texture* Capture(int32_t width, int32_t height, uintptr_t owner);
-  Texture* CaptureDefault(int32_t width, int32_t height);
+  Texture* CaptureDefault(int32_t width, int32_t height) override;
   Texture* UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, uintptr_t owner);
   Texture* CacheFind(uintptr_t key, float time);
   void CacheAdd(uintptr_t key, float time, Texture* texture);
 
-  int32_t WindowWidth() const;
-  int32_t WindowHeight() const;
+  int32_t WindowWidth() const override;
+  int32_t WindowHeight() const override;
   Composition* Root() { return root ? root : this; }
 
   float start = 0, end = 0;

@@ -1,7 +1,5 @@
 #include <algorithm>
 
-#include "composition/composition.h"
-#include "composition/layer.h"
 #include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
@@ -68,8 +66,7 @@ void BlurEffect::SetStream(int32_t index, ParamStream* stream) {
 // Mixes the pass's result of the previous frame with a blurred copy of the layer: the longer
 // the blur, the more of the old picture stays.
 void BlurEffect::FeedbackPass(Texture* previous, Texture* texture, int32_t* width, int32_t* height) {
-  Composition* composition = layer->parent;
-  float W = float(composition->WindowWidth()), H = float(composition->WindowHeight());
+  float W = float(context->WindowWidth()), H = float(context->WindowHeight());
   float w = float(*width), h = float(*height);
   float x1 = 2 * w / W - 1, y1 = 2 * h / H - 1;
   float m = std::min(H * amount.value[0] * 0.01f, 0.99f);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "composition/composition.h"
 #include "footage/audio_footage.h"
 #include "footage/footage.h"
 #include "footage/image_footage.h"
@@ -28,9 +27,10 @@ uint32_t FootageExtensionCode(const char* name) {
               char(std::toupper(uint8_t(e[2]))));
 }
 
-void CreateFootage(Composition* composition, const char* name, int32_t id, int32_t camera) {
+std::unique_ptr<Footage> CreateFootage(const FootageSources& sources, const char* name, int32_t id,
+                                       int32_t camera) {
   uint32_t code = FootageExtensionCode(name);
-  if (code == 0) return;
+  if (code == 0) return nullptr;
   Footage* footage = nullptr;
   switch (code) {
     case Code('J', 'P', 'G'):
@@ -38,33 +38,33 @@ void CreateFootage(Composition* composition, const char* name, int32_t id, int32
     case Code('T', 'G', 'A'):
     case Code('V', 'W', '2'):
       std::printf("    Image.\n");
-      footage = new (std::nothrow) ImageFootage(composition->fileSystem);
+      footage = new (std::nothrow) ImageFootage(sources.files);
       break;
     case Code('A', 'V', 'I'):
       std::printf("    Video.\n");
-      footage = new (std::nothrow) VideoFootage(composition->fileSystem);
+      footage = new (std::nothrow) VideoFootage(sources.files);
       break;
     case Code('V', '3', 'D'):
     case Code('C', 'A', 'M'):
       std::printf("    V3D (cam %i).\n", camera);
-      footage = new (std::nothrow) SceneFootage(composition->fileSystem);
+      footage = new (std::nothrow) SceneFootage(sources.files);
       break;
     case Code('.', 'X', 'M'):
     case Code('M', 'O', 'D'):
     case Code('M', 'P', '3'):
     case Code('O', 'G', 'G'):
-      if (!composition->sound) {
+      if (!sources.sound) {
         std::printf("    Audio. (ignoring)\n");
-        return;
+        return nullptr;
       }
       std::printf("    Audio.\n");
-      footage = new (std::nothrow) AudioFootage(composition->fileSystem);
+      footage = new (std::nothrow) AudioFootage(sources.files);
       break;
     default:
       FatalExit("Warning: Unrecognized extension for footage: %s. (0x%x)", name, code);
   }
-  if (!footage) return;
-  footage->textureManager = composition->textureManager;
+  if (!footage) return nullptr;
+  footage->textureManager = sources.textures;
   if (!footage->Init()) {
     FatalExit("Warning: Failed to init.");
   }
@@ -72,5 +72,5 @@ void CreateFootage(Composition* composition, const char* name, int32_t id, int32
     FatalExit("Warning: Failed to load.");
   }
   footage->id = id;
-  if (!composition->Root()->AddFootage(footage)) delete footage;
+  return std::unique_ptr<Footage>(footage);
 }

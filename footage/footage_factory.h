@@ -3,13 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-class Composition;
+class FileSystem;
+class Footage;
+class TextureManager;
 
-// Creates, initialises and loads the footage for name and appends it to the root composition's
-// footage table under id. Names of four characters or fewer create nothing; audio creates
-// nothing when the composition's sound is off.
-void CreateFootage(Composition* composition, const char* name, int32_t id, int32_t camera);
+// What footage is made with: the files it is read from, the texture manager it draws through,
+// and whether music plays.
+struct FootageSources {
+  FileSystem* files = nullptr;
+  TextureManager* textures = nullptr;
+  bool sound = true;
+};
+
+// Creates, initialises and loads the footage for name under id, for the caller's footage table.
+// Names of four characters or fewer create nothing, and neither does audio without sound.
+std::unique_ptr<Footage> CreateFootage(const FootageSources& sources, const char* name, int32_t id,
+                                       int32_t camera);
 
 // The extension code of a name: its last three characters in upper case, E1 * 65536 + E2 * 256
 // + E3 (for ".xm" the dot is part of the code). 0 for names of four characters or fewer.

@@ -1,5 +1,3 @@
-#include "composition/composition.h"
-#include "composition/layer.h"
 #include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
@@ -49,8 +47,7 @@ void GlowEffect::Update(float time) {
 // Seven passes of four-sample averaging into a shrinking target (down to about 40 x 30), then
 // the small picture brightened and stretched back over the layer's region.
 void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) {
-  Composition* composition = layer->parent;
-  float W = float(composition->WindowWidth()), H = float(composition->WindowHeight());
+  float W = float(context->WindowWidth()), H = float(context->WindowHeight());
   const int32_t w = *width, h = *height;
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
@@ -74,7 +71,7 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
     DrawFourUnitQuad(x1, y1, extent.s, extent.t, offsets);
     UnbindFourUnits(source);
     if (pass == 0) {
-      Texture* target = composition->CaptureDefault(cw, ch);
+      Texture* target = context->CaptureDefault(cw, ch);
       if (!target) {
         // The renderer copies what pass 0 drew; the next draw must not inherit the averaging.
         glDisable(GL_REGISTER_COMBINERS_NV);

@@ -10,10 +10,22 @@
 
 #include <cstdint>
 
-class Layer;
 class ParamStream;
 class Texture;
 class TextureManager;
+
+// What an effect sees of the composition that draws it: the window's size, in whose pixels the
+// passes draw, and a capture of the back buffer.
+class EffectContext {
+ public:
+  virtual int32_t WindowWidth() const = 0;
+  virtual int32_t WindowHeight() const = 0;
+  // The lower left width x height of the back buffer copied into a target texture, or null.
+  virtual Texture* CaptureDefault(int32_t width, int32_t height) = 0;
+
+ protected:
+  ~EffectContext() = default;
+};
 
 class PostEffect {
  public:
@@ -33,7 +45,7 @@ class PostEffect {
   virtual void GridCoordinates(float* /*texCoords*/, int32_t /*columns*/, int32_t /*rows*/,
                                float /*sExtent*/, float /*tExtent*/, float /*aspect*/) {}
 
-  Layer* layer = nullptr;
+  EffectContext* context = nullptr;
   TextureManager* textureManager = nullptr;
 };
 

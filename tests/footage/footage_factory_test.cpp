@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "composition/composition.h"
+#include "footage/footage.h"
 #include "vfs/file_system.h"
 
 TEST(FootageExtensionCode, IsTheLastThreeCharactersInUpperCase) {
@@ -20,26 +20,23 @@ TEST(FootageExtensionCode, IsTheLastThreeCharactersInUpperCase) {
 }
 
 TEST(CreateFootage, ShortNamesCreateNothingAndSilentAudioIsSkipped) {
-  Composition composition;
-  composition.sound = false;
+  FootageSources silent;
+  silent.sound = false;
   testing::internal::CaptureStdout();
-  CreateFootage(&composition, "a.xm", 1, 0);
-  CreateFootage(&composition, "theme.ogg", 2, 0);
-  CreateFootage(&composition, "beat.MOD", 3, 0);
+  EXPECT_EQ(CreateFootage(silent, "a.xm", 1, 0), nullptr);
+  EXPECT_EQ(CreateFootage(silent, "theme.ogg", 2, 0), nullptr);
+  EXPECT_EQ(CreateFootage(silent, "beat.MOD", 3, 0), nullptr);
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(log, "    Audio. (ignoring)\n    Audio. (ignoring)\n");
-  EXPECT_EQ(composition.footageTable.Count(), 0);
-  EXPECT_EQ(composition.FindFootage(2), nullptr);
 }
 
 // The fatal path prints on standard output; the death tests send it to standard error, where
 // they look for it.
 TEST(CreateFootageDeathTest, UnrecognisedExtensionEndsTheProgram) {
-  Composition composition;
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        CreateFootage(&composition, "photo.jpeg", 1, 0);
+        CreateFootage({}, "photo.jpeg", 1, 0);
       },
       testing::ExitedWithCode(1), "Warning: Unrecognized extension for footage: photo.jpeg. \\(0x504547\\)");
 }
@@ -47,12 +44,10 @@ TEST(CreateFootageDeathTest, UnrecognisedExtensionEndsTheProgram) {
 TEST(CreateFootageDeathTest, AnImageThatDoesNotLoadEndsTheProgram) {
   FileSystem files;
   files.Init(nullptr, 0);
-  Composition composition;
-  composition.fileSystem = &files;
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        CreateFootage(&composition, "no/such/picture.png", 1, 0);
+        CreateFootage({&files}, "no/such/picture.png", 1, 0);
       },
       testing::ExitedWithCode(1), "    Image.\n.*Warning: Failed to load.");
 }

@@ -210,13 +210,11 @@ TEST(VideoFootageDeathTest, AVideoThatDoesNotLoadEndsTheProgram) {
   ScratchDir dir;
   FileSystem files;
   files.Init(nullptr, 0);
-  Composition composition;
-  composition.fileSystem = &files;
   std::string missing = dir.File("missing.avi");
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        CreateFootage(&composition, missing.c_str(), 1, 0);
+        CreateFootage({&files}, missing.c_str(), 1, 0);
       },
       testing::ExitedWithCode(1), "    Video.\n.*Warning: Failed to load.");
 }
