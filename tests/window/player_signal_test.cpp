@@ -141,7 +141,7 @@ TEST(PlayerSignals, EndTheRunWithinASecondAndFinishTheCapture) {
     bool capture;
   } cases[] = {
       {"between frames", light, "64x48", SIGINT, "Capturing to ", true},
-      {"in the middle of a frame of seconds", heavy, "1280x720", SIGINT, "frame 1 of ", true},
+      {"in the middle of a frame of seconds", heavy, "1280x720", SIGINT, " of 1801, ", true},
       {"while loading", heavy, "1280x720", SIGTERM, "Loading: ", false},
   };
   for (const Case& c : cases) {
