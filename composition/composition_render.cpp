@@ -19,8 +19,6 @@ namespace {
 constexpr float kMinimumOpacity = 2.0f / 255.0f;
 constexpr int32_t kMaxEffects = 32;  // pass masks have one bit per effect
 
-enum EffectKind : int32_t { kDrawTime = 1, kTexturePass = 2, kGrid = 3, kFeedback = 5 };
-constexpr int32_t kAudioFootage = 5;
 
 uintptr_t Key(const void* owner) { return reinterpret_cast<uintptr_t>(owner); }
 
@@ -87,7 +85,7 @@ void GridPass(Composition& owner, PostEffect* effect, Texture* source, float x1,
 
 bool Composition::SilentWhileWarming(Footage* footage) const {
   const Composition* top = root ? root : this;
-  return top->warmingUp && footage->Kind() == kAudioFootage;
+  return top->warmingUp && footage->Kind() == kFootageAudio;
 }
 
 void Composition::Render(float t) {
@@ -178,25 +176,25 @@ void Composition::ClassifyEffects(Layer* layer, RenderRecord& record, float t) {
     if (!active[j]) continue;
     PostEffect* effect = layer->effects[j];
     switch (kinds[j]) {
-      case kDrawTime:
-        if (onlyFollowedBy(j, kGrid)) {
+      case kEffectDrawTime:
+        if (onlyFollowedBy(j, kEffectGrid)) {
           record.drawEffect = effect;
         } else {
           record.passMask |= 1u << j;
         }
         break;
-      case kTexturePass:
+      case kEffectTexturePass:
         record.passMask |= 1u << j;
         break;
-      case kGrid:
-        if (onlyFollowedBy(j, kDrawTime)) {
+      case kEffectGrid:
+        if (onlyFollowedBy(j, kEffectDrawTime)) {
           record.gridEffect = effect;
         } else {
           record.passMask |= 1u << j;
         }
         break;
-      case kFeedback:
-        if (first && layer->type == kLayerFootage && layer->footage->Kind() == 2) {
+      case kEffectFeedback:
+        if (first && layer->type == kLayerFootage && layer->footage->Kind() == kFootageScene) {
           record.feedbackEffect = effect;
         } else {
           record.passMask |= 1u << j;
@@ -217,10 +215,10 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
   } else if (layer->type == kLayerFootage) {
     Footage* footage = layer->footage;
     switch (footage->Kind()) {
-      case 1:
+      case kFootageImage:
         record.source = footage->GetTexture(t, layer->localTime);
         break;
-      case 2: {
+      case kFootageScene: {
         if (!record.feedbackEffect) {
           record.source = top->CacheFind(Key(footage), layer->localTime);
           if (record.source) break;
@@ -233,7 +231,7 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
         if (!record.feedbackEffect) top->CacheAdd(Key(footage), layer->localTime, record.source);
         break;
       }
-      case 3: {
+      case kFootageVideo: {
         const uint8_t* pixels;
         int32_t fw, fh, bits;
         footage->GetFrame(t, layer->localTime, &pixels, &fw, &fh, &bits);
@@ -267,10 +265,10 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
     source->size(&w, &h);
     FitPassToWindow(WindowWidth(), WindowHeight(), &w, &h);
     int32_t kind = effect->Kind();
-    if (kind == kDrawTime || kind == kGrid) {
+    if (kind == kEffectDrawTime || kind == kEffectGrid) {
       BeginReplacingPass(w, h);
       float x1 = 2.0f * float(w) / float(WindowWidth()) - 1, y1 = 2.0f * float(h) / float(WindowHeight()) - 1;
-      if (kind == kDrawTime) {
+      if (kind == kEffectDrawTime) {
         DrawTimePass(effect, source, x1, y1);
       } else {
         GridPass(*this, effect, source, x1, y1);
@@ -278,9 +276,9 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
     } else {
       source->bind(0);
       SetBlend(layer->blendMode);
-      if (kind == kFeedback) {
+      if (kind == kEffectFeedback) {
         effect->FeedbackPass(PreviousTarget(Key(effect), true), source, &w, &h);
-      } else if (kind == kTexturePass) {
+      } else if (kind == kEffectTexturePass) {
         effect->TexturePass(source, &w, &h);
       }
       source->unbind(0);

@@ -21,7 +21,7 @@ class AudioFootage : public Footage {
   bool Init() override;
   bool Load(const char* name, int32_t camera) override;
   void BeginFrame(int32_t frame, float time, float localTime) override;
-  int32_t Kind() override { return 5; }
+  int32_t Kind() override { return kFootageAudio; }
   bool Deinit() override;
 
   uint32_t Stream() const { return stream_; }

@@ -1,6 +1,6 @@
-// The six post effects. Draw-time effects (kind 1) change the combiner set-up of the layer's own
-// draw; Blur (5) mixes in the previous frame; Twirl (3) bends the layer's grid; Glow (2) draws a
-// blurred, brightened copy through shrinking passes.
+// The six post effects. Draw-time effects change the combiner set-up of the layer's own draw;
+// Blur mixes in the previous frame; Twirl bends the layer's grid; Glow draws a blurred,
+// brightened copy through shrinking passes.
 #pragma once
 
 #include "footage/effect_streams.h"
@@ -9,7 +9,7 @@
 class BrightnessContrastEffect : public PostEffect {
  public:
   void SetStream(int32_t index, ParamStream* stream) override;
-  int32_t Kind() override { return 1; }
+  int32_t Kind() override { return kEffectDrawTime; }
   void Update(float time) override;
   bool IsOff() override { return brightness.value[0] == 0 && contrast.value[0] == 0; }
   void BeginDraw(Texture* texture, int32_t blendMode) override;
@@ -21,7 +21,7 @@ class BrightnessContrastEffect : public PostEffect {
 class InvertEffect : public PostEffect {
  public:
   void SetStream(int32_t index, ParamStream* stream) override;
-  int32_t Kind() override { return 1; }
+  int32_t Kind() override { return kEffectDrawTime; }
   void Update(float time) override { keep.Update(time); }
   bool IsOff() override { return keep.value[0] == 1.0f; }
   void BeginDraw(Texture* texture, int32_t blendMode) override;
@@ -35,7 +35,7 @@ class NoiseEffect : public PostEffect {
   ~NoiseEffect() override;
   void SetStream(int32_t index, ParamStream* stream) override;
   bool Init() override;
-  int32_t Kind() override { return 1; }
+  int32_t Kind() override { return kEffectDrawTime; }
   void Update(float time) override;
   // A constant amount is off: only an animated one makes noise.
   bool IsOff() override { return !amount.stream || !noise; }
@@ -50,7 +50,7 @@ class NoiseEffect : public PostEffect {
 class BlurEffect : public PostEffect {
  public:
   void SetStream(int32_t index, ParamStream* stream) override;
-  int32_t Kind() override { return 5; }
+  int32_t Kind() override { return kEffectFeedback; }
   void Update(float time) override { amount.Update(time); }
   bool IsOff() override { return amount.value[0] < 0.001f; }
   void FeedbackPass(Texture* previous, Texture* texture, int32_t* width, int32_t* height) override;
@@ -62,7 +62,7 @@ class BlurEffect : public PostEffect {
 class TwirlEffect : public PostEffect {
  public:
   void SetStream(int32_t index, ParamStream* stream) override;
-  int32_t Kind() override { return 3; }
+  int32_t Kind() override { return kEffectGrid; }
   void Update(float time) override;
   bool IsOff() override { return angle.value[0] == 0 || radius.value[0] == 0; }
   void GridCoordinates(float* texCoords, int32_t columns, int32_t rows, float sExtent, float tExtent,
@@ -75,7 +75,7 @@ class TwirlEffect : public PostEffect {
 class GlowEffect : public PostEffect {
  public:
   void SetStream(int32_t index, ParamStream* stream) override;
-  int32_t Kind() override { return 2; }
+  int32_t Kind() override { return kEffectTexturePass; }
   void Update(float time) override;
   void TexturePass(Texture* texture, int32_t* width, int32_t* height) override;
 

@@ -1,16 +1,23 @@
 // Footage: the source of a layer's picture — a still image, a video, a 3D scene seen through a
 // camera — or a piece of music. The composition creates one per preload entry and drives every
 // footage of a visible layer once per frame; how it asks for the picture depends on Kind():
-//   1 image: GetTexture hands out a ready texture
-//   2 scene: Render draws into the back buffer, which the composition copies into a texture
-//   3 video: GetFrame hands out pixels, which the composition uploads into a texture
-//   5 audio: no picture
+//   image: GetTexture hands out a ready texture
+//   scene: Render draws into the back buffer, which the composition copies into a texture
+//   video: GetFrame hands out pixels, which the composition uploads into a texture
+//   audio: no picture
 #pragma once
 
 #include <cstdint>
 
 class Texture;
 class TextureManager;
+
+enum FootageKind : int32_t {
+  kFootageImage = 1,
+  kFootageScene = 2,
+  kFootageVideo = 3,
+  kFootageAudio = 5,
+};
 
 class Footage {
  public:

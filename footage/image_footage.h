@@ -10,7 +10,7 @@ class ImageFootage : public Footage {
  public:
   explicit ImageFootage(FileSystem* files) : fileSystem_(files) {}
   bool Load(const char* name, int32_t camera) override;
-  int32_t Kind() override { return 1; }
+  int32_t Kind() override { return kFootageImage; }
   Texture* GetTexture(float, float) override { return texture_; }
 
  private:

@@ -10,21 +10,21 @@ void PostEffect::SetStream(int32_t /*index*/, ParamStream* stream) { delete stre
 
 PostEffect* CreatePostEffect(int32_t effectId) {
   static const char* const kNames[] = {"Blur", "Noise", "Brightness / Contrast", "Invert", "Twirl", "Glow"};
-  if (effectId < 0 || effectId > 5) {
+  if (effectId < kEffectBlur || effectId > kEffectGlow) {
     std::printf("Warning: Unknown post effect id: %i. Ignoring.\n", effectId);
     return nullptr;
   }
   std::printf("    Effect: %s.\n", kNames[effectId]);
   switch (effectId) {
-    case 0:
+    case kEffectBlur:
       return new (std::nothrow) BlurEffect;
-    case 1:
+    case kEffectNoise:
       return new (std::nothrow) NoiseEffect;
-    case 2:
+    case kEffectBrightnessContrast:
       return new (std::nothrow) BrightnessContrastEffect;
-    case 3:
+    case kEffectInvert:
       return new (std::nothrow) InvertEffect;
-    case 4:
+    case kEffectTwirl:
       return new (std::nothrow) TwirlEffect;
     default:
       return new (std::nothrow) GlowEffect;

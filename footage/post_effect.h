@@ -1,9 +1,9 @@
 // PostEffect: one filter of a layer's effect chain. The composition renderer evaluates every
 // effect each frame and, by Kind(), calls it at the right moment:
-//   1 draw-time: BeginDraw/EndDraw wrap the final drawing of the layer (combiner set-up)
-//   2 texture pass: TexturePass draws the layer's texture; the result replaces it
-//   3 grid: GridCoordinates bends the texture coordinates of the layer's vertex grid
-//   5 feedback: FeedbackPass / OverlayPrevious mix in the previous frame's picture
+//   draw-time: BeginDraw/EndDraw wrap the final drawing of the layer (combiner set-up)
+//   texture pass: TexturePass draws the layer's texture; the result replaces it
+//   grid: GridCoordinates bends the texture coordinates of the layer's vertex grid
+//   feedback: FeedbackPass / OverlayPrevious mix in the previous frame's picture
 // BeginDraw must set the layer's blend mode (SetBlend) and bind the texture on unit 0;
 // EndDraw undoes both (ResetBlend, unbind).
 #pragma once
@@ -13,6 +13,23 @@
 class ParamStream;
 class Texture;
 class TextureManager;
+
+enum EffectKind : int32_t {
+  kEffectDrawTime = 1,
+  kEffectTexturePass = 2,
+  kEffectGrid = 3,
+  kEffectFeedback = 5,
+};
+
+// The effect ids of the layer records.
+enum EffectId : int32_t {
+  kEffectBlur = 0,
+  kEffectNoise = 1,
+  kEffectBrightnessContrast = 2,
+  kEffectInvert = 3,
+  kEffectTwirl = 4,
+  kEffectGlow = 5,
+};
 
 // What an effect sees of the composition that draws it: the window's size, in whose pixels the
 // passes draw, and a capture of the back buffer.
@@ -49,6 +66,6 @@ class PostEffect {
   TextureManager* textureManager = nullptr;
 };
 
-// The effect of a file's effect id (0 Blur, 1 Noise, 2 Brightness / Contrast, 3 Invert,
-// 4 Twirl, 5 Glow) with its console line, or null for an id this build has no effect for.
+// The effect of a file's effect id with its console line, or null for an id this build has no
+// effect for.
 PostEffect* CreatePostEffect(int32_t effectId);

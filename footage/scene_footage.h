@@ -24,7 +24,7 @@ class SceneFootage : public Footage {
   bool Load(const char* name, int32_t camera) override;
   void BeginFrame(int32_t frame, float time, float localTime) override;
   void EndFrame(int32_t frame, float time, float localTime) override;
-  int32_t Kind() override { return 2; }
+  int32_t Kind() override { return kFootageScene; }
   void Render(float time, float localTime, int32_t* width, int32_t* height) override;
   bool Deinit() override;
 

@@ -23,7 +23,7 @@ class VideoFootage : public Footage {
   // False for a file that does not open, has no video stream, fewer than two frames or no
   // decoder. The camera is not used.
   bool Load(const char* name, int32_t camera) override;
-  int32_t Kind() override { return 3; }
+  int32_t Kind() override { return kFootageVideo; }
   // Pixels of the frame at localTime (before 0: the first), valid until the next call: 24-bit
   // blue, green, red, packed rows bottom up. None when that frame does not decode.
   void GetFrame(float time, float localTime, const uint8_t** pixels, int32_t* width, int32_t* height,

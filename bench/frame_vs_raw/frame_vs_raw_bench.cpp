@@ -54,7 +54,7 @@ bool CollectQuads(Composition& composition, float t, RawQuad* quads, int* count,
     q.s = q.t = 1;
     q.opacity = layer->opacity;
     q.blend = layer->blendMode;
-    if (layer->type == kLayerFootage && layer->footage->Kind() == 1) {
+    if (layer->type == kLayerFootage && layer->footage->Kind() == kFootageImage) {
       Texture* texture = layer->footage->GetTexture(t, layer->localTime);
       if (!texture || texture->kind != TEXTYPE_2D || texture->glName == kNoGlName) return false;
       q.texture = texture->glName;

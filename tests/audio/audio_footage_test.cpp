@@ -74,7 +74,7 @@ TEST_F(AudioFootageTest, StartsAtTheLocalTimeAndFollowsItOnlyBackwards) {
   ASSERT_TRUE(music.Init());
   EXPECT_EQ(AudioFootage::Users(), 1);
   ASSERT_TRUE(music.Load(Music().c_str(), 0));
-  EXPECT_EQ(music.Kind(), 5);
+  EXPECT_EQ(music.Kind(), kFootageAudio);
   EXPECT_FALSE(Playing(music));  // loaded, not playing
   EXPECT_EQ(AudioFootage::Current(), nullptr);
 

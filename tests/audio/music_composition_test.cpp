@@ -64,7 +64,7 @@ TEST(MusicComposition, TheLayerStartsAndMovesTheMusic) {
     ASSERT_EQ(composition.footageTable.Count(), 1);
     auto* music = static_cast<AudioFootage*>(composition.FindFootage(7));
     ASSERT_NE(music, nullptr);
-    ASSERT_EQ(music->Kind(), 5);
+    ASSERT_EQ(music->Kind(), kFootageAudio);
     EXPECT_EQ(AudioFootage::Users(), 1);
 
     composition.Render(0.5f);  // before the layer

@@ -213,7 +213,7 @@ class CountingFootage : public Footage {
  public:
   explicit CountingFootage(FrameCounts* counts) : counts_(counts) {}
   bool Load(const char*, int32_t) override { return true; }
-  int32_t Kind() override { return 1; }
+  int32_t Kind() override { return kFootageImage; }
   void BeginFrame(int32_t, float, float) override { ++counts_->begins; }
   void EndFrame(int32_t, float, float) override { ++counts_->ends; }
 
@@ -295,7 +295,7 @@ namespace {
 class CountingMusic : public CountingFootage {
  public:
   using CountingFootage::CountingFootage;
-  int32_t Kind() override { return 5; }
+  int32_t Kind() override { return kFootageAudio; }
 };
 
 }  // namespace

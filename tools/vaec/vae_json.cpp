@@ -4,6 +4,9 @@
 #include <cstring>
 #include <set>
 
+#include "composition/layer.h"
+#include "footage/blend_mode.h"
+#include "footage/post_effect.h"
 #include "tools/vaec/vae_document.h"
 
 using Json = nlohmann::ordered_json;
@@ -15,9 +18,14 @@ struct Name {
   int32_t value;
 };
 
-const Name kBlendNames[] = {{"normal", 0}, {"additive", 2}, {"multiply", 3}, {"subtractive", 4}, {"screen", 5}, {"previous", 6}};
-const Name kTypeNames[] = {{"solid", 1}, {"footage", 2}, {"composition", 3}};
-const Name kEffectNames[] = {{"blur", 0}, {"noise", 1}, {"brightness_contrast", 2}, {"invert", 3}, {"twirl", 4}, {"glow", 5}};
+const Name kBlendNames[] = {{"normal", kBlendNormal},           {"additive", kBlendAdditive},
+                            {"multiply", kBlendMultiply},       {"subtractive", kBlendSubtractive},
+                            {"screen", kBlendScreen},           {"previous", kBlendKeepFunction}};
+const Name kTypeNames[] = {{"solid", kLayerSolid}, {"footage", kLayerFootage}, {"composition", kLayerComposition}};
+const Name kEffectNames[] = {{"blur", kEffectBlur},     {"noise", kEffectNoise},
+                             {"brightness_contrast", kEffectBrightnessContrast},
+                             {"invert", kEffectInvert}, {"twirl", kEffectTwirl},
+                             {"glow", kEffectGlow}};
 
 const char* const kLayerStreams[] = {"position", "rotation", "scale", "opacity", "anchor", "source_time"};
 const int32_t kLayerValues[] = {2, 1, 2, 1, 2, 1};
@@ -34,11 +42,11 @@ ParamNames StreamNames(int32_t effectId) {
   static const char* const twirl[] = {"angle", "radius", "center"};
   switch (effectId) {
     case -1: return {kLayerStreams, 6};
-    case 0:
-    case 1: return {blur, 1};
-    case 2: return {bc, 2};
-    case 3: return {invert, 1};
-    case 4: return {twirl, 3};
+    case kEffectBlur:
+    case kEffectNoise: return {blur, 1};
+    case kEffectBrightnessContrast: return {bc, 2};
+    case kEffectInvert: return {invert, 1};
+    case kEffectTwirl: return {twirl, 3};
     default: return {nullptr, 0};
   }
 }
@@ -645,7 +653,7 @@ Json CompositionJson(const VaeComposition& c) {
 
 int32_t NaturalValues(int32_t effectId, int32_t index) {
   if (effectId < 0) return index >= 0 && index < 6 ? kLayerValues[index] : 1;
-  return effectId == 4 && index == 2 ? 2 : 1;
+  return effectId == kEffectTwirl && index == 2 ? 2 : 1;
 }
 
 bool DocumentFromJson(const Json& j, VaeDocument* document, std::string* error, std::vector<std::string>* warnings,
