@@ -6,10 +6,10 @@
 
 namespace {
 
-bool IsCameraSource(uint32_t kind) { return kind == 1 || kind == 4; }
+bool IsCameraSource(uint32_t kind) { return kind == kKeyPose || kind == kKeyLoopedPose; }
 
 const uint8_t* PosePayload(const TrackKey& key) {
-  return key.kind == 4 ? key.payload + 8 : key.payload;
+  return key.kind == kKeyLoopedPose ? key.payload + 8 : key.payload;
 }
 
 float FieldOfView(const uint8_t* pose) {
@@ -32,7 +32,7 @@ void EvaluateCamera(Camera& camera, float t) {
   const TrackKey& source = track->keys[e];
   const uint8_t* a = PosePayload(source);
   int32_t last = track->keyCount - 1;
-  if (t == source.time || e == last || f == last || track->keys[f + 1].kind == 0) {
+  if (t == source.time || e == last || f == last || track->keys[f + 1].kind == kKeyStep) {
     DecodeTransform(a, camera.m);
     camera.fieldOfView = FieldOfView(a);
     return;
@@ -49,7 +49,7 @@ void FindCameraLoop(Camera& camera) {
   const Track& track = *camera.track;
   for (int32_t i = 0; i < track.keyCount; ++i) {
     const TrackKey& key = track.keys[i];
-    if (key.kind != 4) continue;
+    if (key.kind != kKeyLoopedPose) continue;
     int32_t s, e;
     std::memcpy(&s, key.payload, 4);
     std::memcpy(&e, key.payload + 4, 4);

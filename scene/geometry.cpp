@@ -16,7 +16,7 @@ int32_t LargestVertexCount(const SceneObject& object) {
   int32_t largest = object.vertexCount;
   const Track* track = object.track;
   for (int32_t i = 0; track && i < track->keyCount; ++i)
-    if (track->keys[i].kind == 4) {
+    if (track->keys[i].kind == kKeyTopology) {
       int32_t n = ReadTopologyHeader(track->keys[i].payload).vertexCount;
       if (n > largest) largest = n;
     }

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool IsLightSource(uint32_t kind) { return kind != 0; }
+bool IsLightSource(uint32_t kind) { return kind != kKeyStep; }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void EvaluateLight(Light& light, float t) {
   std::memcpy(a, track->keys[e].payload, sizeof a);
   int32_t last = track->keyCount - 1;
   float v[7];
-  if (t == track->keys[e].time || e == last || f == last || track->keys[f + 1].kind == 0) {
+  if (t == track->keys[e].time || e == last || f == last || track->keys[f + 1].kind == kKeyStep) {
     std::memcpy(v, a, sizeof v);
   } else {
     float b[7];

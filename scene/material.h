@@ -26,6 +26,9 @@ enum MapIndex : int32_t {
   kMapCount = 7,
 };
 
+// A map's bit in Material::mapMask.
+constexpr uint32_t MapBit(MapIndex map) { return 1u << map; }
+
 constexpr uint32_t kMaterialHeaderSize = 208;
 constexpr uint32_t kMapRecordSize = 318;
 

@@ -46,19 +46,19 @@ bool ObjectKeysFit(Track& track) {
   for (int32_t i = 0; i < track.keyCount; ++i) {
     const TrackKey& key = track.keys[i];
     uint32_t have = key.PayloadSize();
-    if (key.kind == 0) continue;
-    if (key.kind == 1) {
+    if (key.kind == kKeyStep) continue;
+    if (key.kind == kKeyPose) {
       if (!NeedBytes(track, i, have, kObjectPoseSize)) return false;
       continue;
     }
-    if (key.kind != 2 && key.kind != 4) {
+    if (key.kind != kKeyVertices && key.kind != kKeyTopology) {
       StepIfShort(track, i, kObjectPoseSize);
       continue;
     }
-    uint32_t block = key.kind == 4 ? kTopologyHeaderEnd : kObjectPoseSize;
+    uint32_t block = key.kind == kKeyTopology ? kTopologyHeaderEnd : kObjectPoseSize;
     if (!NeedBytes(track, i, have, block + 1)) return false;
     uint32_t packedSize = 0;
-    if (key.kind == 4) {
+    if (key.kind == kKeyTopology) {
       TopologyHeader header = ReadTopologyHeader(key.payload);
       if (header.channelCount > kMaxTextureChannels) {
         printf("Error: track '%s' key %i: %u texture channels, a vertex holds at most %i.\n",
@@ -71,7 +71,7 @@ bool ObjectKeysFit(Track& track) {
     }
     uint8_t encoding = key.payload[block];
     int64_t data = PlainVertexDataSize(encoding, n, c);
-    if (encoding == 3) data = key.kind == 4 ? int64_t(packedSize) : 0;
+    if (encoding == 3) data = key.kind == kKeyTopology ? int64_t(packedSize) : 0;
     if (data < 0) {
       printf("Error: track '%s' key %i: unknown vertex encoding %u.\n", track.name, i, encoding);
       return false;
@@ -88,16 +88,16 @@ bool KeyPayloadsFit(Track& track) {
     case kTrackCamera:
       for (int32_t i = 0; i < track.keyCount; ++i) {
         uint32_t kind = track.keys[i].kind;
-        if (kind == 1 || kind == 4) {
-          if (!NeedBytes(track, i, track.keys[i].PayloadSize(), kind == 4 ? 42 : 34)) return false;
-        } else if (kind != 0) {
+        if (kind == kKeyPose || kind == kKeyLoopedPose) {
+          if (!NeedBytes(track, i, track.keys[i].PayloadSize(), kind == kKeyLoopedPose ? 42 : 34)) return false;
+        } else if (kind != kKeyStep) {
           StepIfShort(track, i, 34);
         }
       }
       return true;
     case kTrackLight:
       for (int32_t i = 0; i < track.keyCount; ++i)
-        if (track.keys[i].kind != 0 && !NeedBytes(track, i, track.keys[i].PayloadSize(), 28))
+        if (track.keys[i].kind != kKeyStep && !NeedBytes(track, i, track.keys[i].PayloadSize(), 28))
           return false;
       return true;
     case kTrackObject:

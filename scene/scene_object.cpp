@@ -17,9 +17,9 @@
 
 namespace {
 
-bool IsObjectSource(uint32_t kind) { return kind == 1 || kind == 2 || kind == 4; }
-bool IsVertexKey(uint32_t kind) { return kind == 2 || kind == 4; }
-bool IsTopologyKey(uint32_t kind) { return kind == 4; }
+bool IsObjectSource(uint32_t kind) { return kind == kKeyPose || kind == kKeyVertices || kind == kKeyTopology; }
+bool IsVertexKey(uint32_t kind) { return kind == kKeyVertices || kind == kKeyTopology; }
+bool IsTopologyKey(uint32_t kind) { return kind == kKeyTopology; }
 
 template <typename T>
 T Load(const uint8_t* p) {
@@ -270,7 +270,7 @@ void ListFrameBlocks(SceneObject& object, std::vector<FrameBlock>* blocks) {
     const TrackKey& key = track->keys[i];
     if (!IsVertexKey(key.kind)) continue;
     uint32_t blockStart = kObjectPoseSize;
-    if (key.kind == 4) {
+    if (key.kind == kKeyTopology) {
       TopologyHeader header = ReadTopologyHeader(key.payload);
       n = header.vertexCount;
       c = header.channelCount;
@@ -282,7 +282,7 @@ void ListFrameBlocks(SceneObject& object, std::vector<FrameBlock>* blocks) {
     frame.time = key.time;
     frame.keyIndex = i;
     size_t blockSize = key.PayloadSize() - blockStart;
-    if (key.kind == 4 && key.payload[kTopologyHeaderEnd] == 3)
+    if (key.kind == kKeyTopology && key.payload[kTopologyHeaderEnd] == 3)
       blockSize = 1 + size_t(ReadTopologyHeader(key.payload).packedVertexSize);
     blocks->push_back({&object, next++, key.payload + blockStart, blockSize, n, c, object.flipNormals, true, ""});
   }
@@ -330,7 +330,7 @@ bool PredecodeObjects(SceneObject* objects, int32_t count) {
 void EvaluateObjectTransform(SceneObject& object, int32_t e, int32_t f, float t) {
   const Track& track = *object.track;
   const uint8_t* a = track.keys[e].payload;
-  if (f + 1 < track.keyCount && track.keys[f + 1].kind != 0) {
+  if (f + 1 < track.keyCount && track.keys[f + 1].kind != kKeyStep) {
     const uint8_t* b = track.keys[f + 1].payload;
     BlendTransforms(a, b, SegmentFraction(track, f, t), object.transform);
     object.keyVisible = a[30] != 0 || b[30] != 0;
@@ -408,7 +408,7 @@ bool SameGeometry(const SceneObject& a, const SceneObject& b) {
     return false;
   auto firstMaterial = [](const Track& track) {
     for (int32_t i = 0; i < track.keyCount; ++i)
-      if (track.keys[i].kind == 4) return int32_t(ReadTopologyHeader(track.keys[i].payload).materialIndex);
+      if (track.keys[i].kind == kKeyTopology) return int32_t(ReadTopologyHeader(track.keys[i].payload).materialIndex);
     return int32_t(-1);
   };
   if (firstMaterial(*a.track) != firstMaterial(*b.track)) return false;

@@ -16,6 +16,17 @@ enum TrackType : int32_t {
   kTrackMaterial = 4,
 };
 
+// Key kinds. A step (0) holds no value, and as the key after a segment it stops the blend.
+// Cameras and objects take a pose (1); objects a pose with a vertex block (2) and a pose with a
+// new topology (4); cameras a pose with a loop range (4). Lights take any kind but 0 as a value.
+enum TrackKeyKind : uint32_t {
+  kKeyStep = 0,
+  kKeyPose = 1,
+  kKeyVertices = 2,
+  kKeyTopology = 4,
+  kKeyLoopedPose = 4,
+};
+
 struct TrackKey {
   float time = -1.0f;  // seconds
   uint32_t size = 0;   // bytes from the kind byte to the end of the payload, as read

@@ -60,13 +60,13 @@ Shader* byMaps(SceneObject& object) {
   const Material& m = *object.material;
   SceneRenderer* r = object.renderer;
   switch (m.mapMask) {
-    case 1:
+    case MapBit(kMapBase):
       printf("gl1 single texture.\n");
       return new GL1TextureShader(r);
-    case 5:
+    case MapBit(kMapBase) | MapBit(kMapEnv):
       printf("arb envmapped.\n");
       return new ARBEnvShader(r);
-    case 65:
+    case MapBit(kMapBase) | MapBit(kMapOpacity):
       printf("gl1 opacity mapped.\n");
       return new GL1OpacityShader(r);
     default:

@@ -238,7 +238,7 @@ bool ReadCamera(const json& j, V3dTrack<V3dCameraKey>& camera, Context& c, const
     V3dCameraKey key;
     if (!ReadTicks(k, key.ticks, c, where)) return false;
     if (k.value("step", false)) {
-      key.kind = 0;
+      key.kind = kKeyStep;
     } else {
       if (!ReadTransform(k, key.pose, c, where)) return false;
       key.fieldOfView = k.value("fov", 1.0f);
@@ -251,7 +251,7 @@ bool ReadCamera(const json& j, V3dTrack<V3dCameraKey>& camera, Context& c, const
           key.loopStart = int32_t(std::lround(loop[0].get<double>() * 4800.0));
           key.loopEnd = int32_t(std::lround(loop[1].get<double>() * 4800.0));
         }
-        key.kind = 4;
+        key.kind = kKeyLoopedPose;
       }
     }
     camera.keys.push_back(key);
@@ -268,7 +268,7 @@ bool ReadLight(const json& j, V3dTrack<V3dLightKey>& light, Context& c, const st
     V3dLightKey key;
     if (!ReadTicks(k, key.ticks, c, where)) return false;
     if (k.value("step", false)) {
-      key.kind = 0;
+      key.kind = kKeyStep;
     } else if (!ReadVec3(k, "position", key.position, c, where) || !ReadVec3(k, "colour", key.colour, c, where)) {
       return false;
     }
@@ -290,7 +290,7 @@ bool ReadObject(const json& j, V3dTrack<V3dObjectKey>& object, V3dDocument& doc,
     V3dObjectKey key;
     if (!ReadTicks(k, key.ticks, c, where)) return false;
     if (k.value("step", false)) {
-      key.kind = 0;
+      key.kind = kKeyStep;
       object.keys.push_back(key);
       continue;
     }
@@ -301,7 +301,7 @@ bool ReadObject(const json& j, V3dTrack<V3dObjectKey>& object, V3dDocument& doc,
       if (!OnlyFields(t, {"mesh", "material", "flipNormals"}, c, where + " topology")) return false;
       if (!t.contains("mesh")) return Fail(c, where + ": \"topology\" needs a \"mesh\"");
       if (!ReadMeshReference(t["mesh"], key.mesh, doc, c, where)) return false;
-      key.kind = 4;
+      key.kind = kKeyTopology;
       key.flipNormals = t.value("flipNormals", false);
       if (t.contains("material")) {
         const json& m = t["material"];
@@ -317,7 +317,7 @@ bool ReadObject(const json& j, V3dTrack<V3dObjectKey>& object, V3dDocument& doc,
       }
     } else if (k.contains("vertices")) {
       if (!ReadMeshReference(k["vertices"], key.mesh, doc, c, where)) return false;
-      key.kind = 2;
+      key.kind = kKeyVertices;
     }
     object.keys.push_back(key);
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/track.h"
+
 // A 3 x 4 transform: world[r] = rows[r] . p + translation[r]. The file packs row k as its
 // axis k (the player keeps it at m[k], m[k+3], m[k+6]).
 struct V3dTransform {
@@ -29,15 +31,15 @@ struct V3dMesh {
 
 struct V3dCameraKey {
   int32_t ticks = 0;
-  uint8_t kind = 1;  // 1 pose, 4 pose with loop range, 0 step
+  uint8_t kind = kKeyPose;  // or kKeyLoopedPose, kKeyStep
   V3dTransform pose;
   float fieldOfView = 1.0f;
-  int32_t loopStart = -1, loopEnd = -1;  // ticks, kind 4
+  int32_t loopStart = -1, loopEnd = -1;  // ticks, kKeyLoopedPose
 };
 
 struct V3dLightKey {
   int32_t ticks = 0;
-  uint8_t kind = 1;  // non-zero: values; 0 step
+  uint8_t kind = kKeyPose;  // non-zero: values; kKeyStep
   std::array<float, 3> position = {0, 0, 0};
   std::array<float, 3> colour = {1, 1, 1};
   float range = 0;
@@ -45,11 +47,11 @@ struct V3dLightKey {
 
 struct V3dObjectKey {
   int32_t ticks = 0;
-  uint8_t kind = 1;  // 1 transform, 2 + vertices, 4 + topology, vertices and faces, 0 step
+  uint8_t kind = kKeyPose;  // or kKeyVertices, kKeyTopology (vertices and faces), kKeyStep
   V3dTransform transform;
   bool visible = true;
-  int32_t mesh = -1;  // index into the document's meshes, kinds 2 and 4
-  uint16_t materialIndex = 0xFFFF;  // kind 4; at or beyond the material count: none
+  int32_t mesh = -1;  // index into the document's meshes, kKeyVertices and kKeyTopology
+  uint16_t materialIndex = 0xFFFF;  // kKeyTopology; at or beyond the material count: none
   bool flipNormals = false;
 };
 

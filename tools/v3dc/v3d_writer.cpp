@@ -192,21 +192,21 @@ bool WriteV3d(const V3dDocument& doc, const V3dWriteOptions& options, std::vecto
       p.Put(uint8_t(map.cube));
       p.Put(uint8_t(0));
     }
-    PutTrackHeader(out, material.name, 1, 4);
-    PutKey(out, 0, 1, payload);
+    PutTrackHeader(out, material.name, 1, kTrackMaterial);
+    PutKey(out, 0, kKeyPose, payload);
   }
 
   for (const auto& camera : doc.cameras) {
-    PutTrackHeader(out, camera.name, camera.keys.size(), 1);
+    PutTrackHeader(out, camera.name, camera.keys.size(), kTrackCamera);
     for (const V3dCameraKey& key : camera.keys) {
-      if (key.kind == 0) {
-        PutKey(out, key.ticks, 0, {});
+      if (key.kind == kKeyStep) {
+        PutKey(out, key.ticks, kKeyStep, {});
         continue;
       }
       std::vector<uint8_t> pose = PosePayload(key.pose, 4);
       std::memcpy(pose.data() + 30, &key.fieldOfView, 4);
       std::vector<uint8_t> payload;
-      if (key.kind == 4) {
+      if (key.kind == kKeyLoopedPose) {
         ByteSink p(payload);
         p.Put(key.loopStart);
         p.Put(key.loopEnd);
@@ -217,10 +217,10 @@ bool WriteV3d(const V3dDocument& doc, const V3dWriteOptions& options, std::vecto
   }
 
   for (const auto& light : doc.lights) {
-    PutTrackHeader(out, light.name, light.keys.size(), 2);
+    PutTrackHeader(out, light.name, light.keys.size(), kTrackLight);
     for (const V3dLightKey& key : light.keys) {
       std::vector<uint8_t> payload;
-      if (key.kind != 0) {
+      if (key.kind != kKeyStep) {
         ByteSink p(payload);
         for (float v : key.position) p.Put(v);
         for (float v : key.colour) p.Put(v);
@@ -231,27 +231,27 @@ bool WriteV3d(const V3dDocument& doc, const V3dWriteOptions& options, std::vecto
   }
 
   for (const auto& object : doc.objects) {
-    PutTrackHeader(out, object.name, object.keys.size(), 0);
+    PutTrackHeader(out, object.name, object.keys.size(), kTrackObject);
     const V3dMesh* topology = nullptr;
     for (const V3dObjectKey& key : object.keys) {
-      if (key.kind == 0) {
-        PutKey(out, key.ticks, 0, {});
+      if (key.kind == kKeyStep) {
+        PutKey(out, key.ticks, kKeyStep, {});
         continue;
       }
       std::vector<uint8_t> payload = PosePayload(key.transform, 1);
       payload[30] = key.visible ? 1 : 0;
-      if (key.kind == 2 || key.kind == 4) {
+      if (key.kind == kKeyVertices || key.kind == kKeyTopology) {
         if (key.mesh < 0 || size_t(key.mesh) >= doc.meshes.size())
           return error = "object '" + object.name + "': a key names a mesh that does not exist", false;
         const V3dMesh& mesh = doc.meshes[key.mesh];
-        if (key.kind == 2 && (!topology || topology->VertexCount() != mesh.VertexCount() ||
+        if (key.kind == kKeyVertices && (!topology || topology->VertexCount() != mesh.VertexCount() ||
                               topology->channelCount != mesh.channelCount))
           return error = "object '" + object.name +
                          "': vertex keys need an earlier topology key with the same vertex and channel counts",
                  false;
         std::vector<uint8_t> vertices = EncodeVertices(mesh, options);
         ByteSink p(payload);
-        if (key.kind == 4) {
+        if (key.kind == kKeyTopology) {
           topology = &mesh;
           p.Put(key.materialIndex);
           p.Put(uint8_t(mesh.channelCount));
@@ -264,7 +264,7 @@ bool WriteV3d(const V3dDocument& doc, const V3dWriteOptions& options, std::vecto
         }
         p.Put(uint8_t(options.vertexEncoding));
         p.PutBytes(vertices.data(), vertices.size());
-        if (key.kind == 4) {
+        if (key.kind == kKeyTopology) {
           BitSink faces;
           PutFaceStream(faces, mesh.faces.data(), mesh.FaceCount(), mesh.VertexCount(), options.arithmetic);
           p.PutBytes(faces.Bytes().data(), faces.Bytes().size());
