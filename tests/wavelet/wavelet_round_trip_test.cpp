@@ -1,5 +1,6 @@
 // Pictures through the encoder and back through the decoder, and the vw2enc tool's own report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -153,7 +154,7 @@ TEST(WaveletTool, ReportsTheQualityTheFileDecodesTo) {
   const std::filesystem::path photo = corpus / "jpeg" / "testorig.jpg";
   const std::filesystem::path withAlpha = corpus / "png" / "basn6a08.png";
   if (!std::filesystem::exists(photo) || !std::filesystem::exists(withAlpha)) GTEST_SKIP() << "no corpus";
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vae_wavelet_tool_test.vw2";
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("vae_wavelet_tool_test_" + std::to_string(getpid()) + ".vw2");
   struct Run {
     std::filesystem::path input;
     std::string options;

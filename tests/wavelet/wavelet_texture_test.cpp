@@ -1,5 +1,6 @@
 // A VW2 file through the texture manager onto a real GL texture: the whole loading path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +35,7 @@ TEST(WaveletTexture, LoadsThroughTheManager) {
   settings.byteBudget = w * h;
   std::vector<uint8_t> file;
   ASSERT_TRUE(encodeWaveletImage(picture.data(), w, h, settings, &file));
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "vae_wavelet_texture_test.vw2";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("vae_wavelet_texture_test_" + std::to_string(getpid()) + ".vw2");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
   int32_t dw = 0, dh = 0;
