@@ -11,6 +11,7 @@
 #include "composition/layer.h"
 #include "footage/footage.h"
 #include "footage/footage_factory.h"
+#include "texture/target_renderer.h"
 #include "footage/param_stream.h"
 #include "footage/post_effect.h"
 #include "texture/texture.h"
@@ -103,6 +104,7 @@ Composition::~Composition() {
     delete[] gridIndices;
     if (fallbackTexture && textureManager) textureManager->release(fallbackTexture);
     delete[] renderCache;
+    delete targetRenderer;
     std::printf("composition used %i texture targets.\n", targetCount);
   }
   // The target textures stay registered with the texture manager, which frees them at exit.

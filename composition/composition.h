@@ -14,6 +14,7 @@ class FileSystem;
 class Footage;
 class FrameSize;
 class Layer;
+class TargetRenderer;
 class Texture;
 class TextureManager;
 
@@ -117,6 +118,7 @@ class Composition : public EffectContext {
   RenderRecord* records = nullptr;
   Composition* root = nullptr;
   RenderCacheEntry* renderCache = nullptr;
+  TargetRenderer* targetRenderer = nullptr;  // root only, made at the first nested render
   int32_t cacheCount = 0;
   int32_t visibleCount = 0;
   bool warmingUp = false;

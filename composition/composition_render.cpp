@@ -11,6 +11,7 @@
 #include "footage/footage.h"
 #include "footage/post_effect.h"
 #include "platform/gl/gl.h"
+#include "texture/target_renderer.h"
 #include "texture/texture.h"
 #include "texture/texture_manager.h"
 
@@ -247,8 +248,18 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
     if (record.source) {
       nested->takenFromCache = true;
     } else {
+      // Drawn straight into its target where the driver can, else into the frame buffer and
+      // copied: the copy makes the rasteriser finish everything before it.
+      Texture* target = AcquireTarget(w, h, 24, Key(nested), false);
+      if (!top->targetRenderer) top->targetRenderer = new TargetRenderer;
+      bool direct = top->targetRenderer->Begin(target, w, h);
       nested->Render(layer->localTime);
-      record.source = Capture(w, h, Key(nested));
+      if (direct) {
+        top->targetRenderer->End();
+      } else {
+        target->copyFramebuffer(24, w, h);
+      }
+      record.source = target;
       top->CacheAdd(nested->uid, layer->localTime, record.source);
     }
   }
