@@ -11,6 +11,7 @@
 #include "footage/scene_footage.h"
 #include "footage/video_footage.h"
 #include "platform/os/fatal.h"
+#include "texture/image_loading.h"
 
 namespace {
 
@@ -32,36 +33,35 @@ std::unique_ptr<Footage> CreateFootage(const FootageSources& sources, const char
   uint32_t code = FootageExtensionCode(name);
   if (code == 0) return nullptr;
   Footage* footage = nullptr;
-  switch (code) {
-    case Code('J', 'P', 'G'):
-    case Code('P', 'N', 'G'):
-    case Code('T', 'G', 'A'):
-    case Code('V', 'W', '2'):
-      std::printf("    Image.\n");
-      footage = new (std::nothrow) ImageFootage(sources.files);
-      break;
-    case Code('A', 'V', 'I'):
-      std::printf("    Video.\n");
-      footage = new (std::nothrow) VideoFootage(sources.files);
-      break;
-    case Code('V', '3', 'D'):
-    case Code('C', 'A', 'M'):
-      std::printf("    V3D (cam %i).\n", camera);
-      footage = new (std::nothrow) SceneFootage(sources.files);
-      break;
-    case Code('.', 'X', 'M'):
-    case Code('M', 'O', 'D'):
-    case Code('M', 'P', '3'):
-    case Code('O', 'G', 'G'):
-      if (!sources.sound) {
-        std::printf("    Audio. (ignoring)\n");
-        return nullptr;
-      }
-      std::printf("    Audio.\n");
-      footage = new (std::nothrow) AudioFootage(sources.files);
-      break;
-    default:
-      FatalExit("Warning: Unrecognized extension for footage: %s. (0x%x)", name, code);
+  // Images are whatever the image loader has a decoder for.
+  if (hasImageDecoder(name)) {
+    std::printf("    Image.\n");
+    footage = new (std::nothrow) ImageFootage(sources.files);
+  } else {
+    switch (code) {
+      case Code('A', 'V', 'I'):
+        std::printf("    Video.\n");
+        footage = new (std::nothrow) VideoFootage(sources.files);
+        break;
+      case Code('V', '3', 'D'):
+      case Code('C', 'A', 'M'):
+        std::printf("    V3D (cam %i).\n", camera);
+        footage = new (std::nothrow) SceneFootage(sources.files);
+        break;
+      case Code('.', 'X', 'M'):
+      case Code('M', 'O', 'D'):
+      case Code('M', 'P', '3'):
+      case Code('O', 'G', 'G'):
+        if (!sources.sound) {
+          std::printf("    Audio. (ignoring)\n");
+          return nullptr;
+        }
+        std::printf("    Audio.\n");
+        footage = new (std::nothrow) AudioFootage(sources.files);
+        break;
+      default:
+        FatalExit("Warning: Unrecognized extension for footage: %s. (0x%x)", name, code);
+    }
   }
   if (!footage) return nullptr;
   footage->textureManager = sources.textures;

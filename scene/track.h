@@ -2,7 +2,8 @@
 // read from a scene file, and the key selection every evaluation shares.
 //
 // Keys are in file order, which is time order. A key's payload is everything after its kind
-// byte; what it holds depends on the track type and the key kind (see scene_file.h).
+// byte; what it holds depends on the track type and the key kind (TrackKeyKind below; the
+// readers check each kind's payload size in KeyPayloadsFit, scene.cpp).
 #pragma once
 
 #include <cstdint>

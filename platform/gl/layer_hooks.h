@@ -24,8 +24,5 @@ bool layerHookGet(GLenum pname, double* values, int* count);
 void layerHookBeforeDraw();
 // glLayerGetProcAddress: an emulation's own entry point for name, or null.
 void* layerHookProcAddress(const char* name);
-// glGetString(GL_EXTENSIONS): whether an emulated extension is advertised (its entry points
-// all exist).
-bool layerHookHasExtension(const char* name);
 // glLayerInit, once per context, after the layer's own state is set up.
 bool layerHookInit();

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/gl/combiner_reference.h"
 #include "platform/gl/fragment_program_cache.h"
 #include "platform/gl/layer_state.h"
 #include "platform/gl/register_combiners.h"
+#include "tests/gl/combiner_reference.h"
 #include "tests/gl/gl_layer_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gl/combiner_reference.h"
+#include "tests/gl/combiner_reference.h"
 #include "tests/gl/gl_layer_fixture.h"
 #include "tests/support/seeded_random.h"
 

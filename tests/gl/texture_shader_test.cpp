@@ -3,7 +3,7 @@
 // culling, inconsistent stages and the errors of the extension text.
 #include <cmath>
 
-#include "platform/gl/combiner_reference.h"
+#include "tests/gl/combiner_reference.h"
 #include "tests/gl/gl_layer_fixture.h"
 
 namespace {

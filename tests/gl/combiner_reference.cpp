@@ -1,4 +1,4 @@
-#include "platform/gl/combiner_reference.h"
+#include "tests/gl/combiner_reference.h"
 
 #include <algorithm>
 #include <cstring>
