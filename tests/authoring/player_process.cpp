@@ -1,5 +1,7 @@
 #include "tests/authoring/player_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -37,8 +39,8 @@ bool Within(double timeout, Done done) {
 }  // namespace
 
 Scratch::Scratch() {
-  char pattern[] = "/tmp/vae-authoring-XXXXXX";
-  const char* made = mkdtemp(pattern);
+  std::string pattern = testing::TempDir() + "vae-authoring-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
 }
 

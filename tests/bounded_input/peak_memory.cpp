@@ -1,5 +1,7 @@
 #include "tests/bounded_input/peak_memory.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,8 +43,8 @@ WorkCost measureInChild(const std::function<bool()>& work, int64_t addressLimit)
   WorkCost cost;
   int fds[2];
   if (pipe(fds) != 0) return cost;
-  char errorsPath[] = "/tmp/vae_work_errors_XXXXXX";
-  const int errorsFd = mkstemp(errorsPath);
+  std::string errorsPath = testing::TempDir() + "vae_work_errors_XXXXXX";
+  const int errorsFd = mkstemp(errorsPath.data());
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -74,7 +76,7 @@ WorkCost measureInChild(const std::function<bool()>& work, int64_t addressLimit)
   std::ifstream errors(errorsPath);
   cost.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
   close(errorsFd);
-  unlink(errorsPath);
+  unlink(errorsPath.c_str());
   return cost;
 }
 

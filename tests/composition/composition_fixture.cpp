@@ -1,5 +1,7 @@
 #include "tests/composition/composition_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +9,8 @@
 #include "tools/vaec/vae_document.h"
 
 ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/vae-composition-XXXXXX";
-  const char* made = mkdtemp(pattern);
+  std::string pattern = testing::TempDir() + "vae-composition-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
 }
 

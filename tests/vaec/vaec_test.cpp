@@ -388,9 +388,8 @@ int RunVaec(const std::string& arguments, std::string* out = nullptr) {
 }
 
 TEST(Vaec, CommandLine) {
-  char dir[] = "/tmp/vaec_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string d = dir;
+  std::string d = testing::TempDir() + "vaec_XXXXXX";
+  ASSERT_TRUE(mkdtemp(d.data()));
   std::ofstream(d + "/in.json") << kEverything;
   EXPECT_EQ(RunVaec("c " + d + "/in.json " + d + "/a.vae"), 0);
   std::string a = Slurp(d + "/a.vae");

@@ -1,5 +1,7 @@
 #include "tests/vfs/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,8 +15,8 @@
 TempDir::TempDir() {
   char buffer[4096];
   previous_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
-  char pattern[] = "/tmp/vae_vfs_XXXXXX";
-  path_ = mkdtemp(pattern);
+  std::string pattern = testing::TempDir() + "vae_vfs_XXXXXX";
+  path_ = mkdtemp(pattern.data());
   if (chdir(path_.c_str()) != 0) abort();
 }
 
