@@ -15,7 +15,7 @@ class Footage;
 class FrameSize;
 class Layer;
 class TargetRenderer;
-class Texture;
+struct Texture;
 class TextureManager;
 
 // Per layer, rebuilt every frame: the texture it is drawn with and how its effects are applied.

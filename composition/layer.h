@@ -11,7 +11,7 @@ class Composition;
 class Footage;
 class ParamStream;
 class PostEffect;
-class Texture;
+struct Texture;
 
 enum LayerType : int32_t {
   kLayerSolid = 1,

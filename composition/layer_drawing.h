@@ -10,7 +10,7 @@
 class Composition;
 class Layer;
 class PostEffect;
-class Texture;
+struct Texture;
 struct RenderRecord;
 
 void DrawLayer(Layer& layer, const RenderRecord& record);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class Texture;
+struct Texture;
 
 // spare0.a = primary alpha x texture 0 alpha; the alpha of every draw-time effect.
 void CombineCoverageAlpha();

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class Texture;
+struct Texture;
 class TextureManager;
 
 enum FootageKind : int32_t {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class ParamStream;
-class Texture;
+struct Texture;
 class TextureManager;
 
 enum EffectKind : int32_t {
