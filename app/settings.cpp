@@ -84,16 +84,17 @@ void Settings::SaveToRegistry() const {
   if (!software.Create(nullptr, "Software") || !group.Create(&software, "Vetra") ||
       !demo.Create(&group, demoName))
     return;
-  demo.SetValue("Fullscreen", fullscreen ? 1 : 0);
-  demo.SetValue("Sound", sound ? 1 : 0);
-  demo.SetValue("Antialiase", antialiase ? 1 : 0);
-  demo.SetValue("Altmode", altmode ? 1 : 0);
-  demo.SetValue("Loop", loop ? 1 : 0);
-  demo.SetValue("XRes", uint32_t(xRes));
-  demo.SetValue("YRes", uint32_t(yRes));
-  demo.SetValue("TexDetail", uint32_t(texDetail));
   // Rounded, not truncated: 1.15 is 1.1499999 in single precision, and truncating it would
   // store 114 and lower the gamma by a hundredth on every run.
   float hundredths = std::nearbyint(gamma * 100.0f);
-  demo.SetValue("Gamma", hundredths > 0 ? uint32_t(hundredths) : 0);
+  // One write for the whole set, so a kill during the save never mixes old and new values.
+  demo.SetValues({{"Fullscreen", fullscreen ? 1 : 0},
+                  {"Sound", sound ? 1 : 0},
+                  {"Antialiase", antialiase ? 1 : 0},
+                  {"Altmode", altmode ? 1 : 0},
+                  {"Loop", loop ? 1 : 0},
+                  {"XRes", uint32_t(xRes)},
+                  {"YRes", uint32_t(yRes)},
+                  {"TexDetail", uint32_t(texDetail)},
+                  {"Gamma", hundredths > 0 ? uint32_t(hundredths) : 0}});
 }

@@ -1,8 +1,11 @@
 #include "platform/os/registry_store.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,26 @@ static bool MakeDirectory(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsDirectory(path));
 }
 
+static constexpr char kTemporaryPrefix[] = ".values.tmp";
+
+// A temporary file is named after its writer's process; one whose writer is gone was left by a
+// kill in the middle of a save, and a later save would never reuse it.
+static void RemoveStaleTemporaries(const std::string& key) {
+  DIR* dir = opendir(key.c_str());
+  if (!dir) return;
+  const size_t prefix = sizeof kTemporaryPrefix - 1;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, kTemporaryPrefix, prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name + prefix, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    if (pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
 bool RegistryKey::Locate(const RegistryKey* parent, const char* name, bool create) {
   std::string base;
   if (parent) {
@@ -62,6 +85,7 @@ bool RegistryKey::Locate(const RegistryKey* parent, const char* name, bool creat
   }
   std::string path = base + "/" + SanitiseName(name);
   if (create ? !MakeDirectory(path) : !IsDirectory(path)) return false;
+  RemoveStaleTemporaries(path);
   path_ = path;
   return true;
 }
@@ -130,21 +154,25 @@ bool RegistryKey::QueryValue(const char* name, uint32_t* value) const {
   return false;
 }
 
-bool RegistryKey::SetValue(const char* name, uint32_t value) {
+bool RegistryKey::SetValue(const char* name, uint32_t value) { return SetValues({{name, value}}); }
+
+bool RegistryKey::SetValues(const std::vector<std::pair<std::string, uint32_t>>& updates) {
   if (!IsOpen()) return false;
-  std::string key = SanitiseName(name);
   std::string file = path_ + "/.values";
   std::vector<StoredValue> values = ReadValues(file);
-  bool replaced = false;
-  for (StoredValue& v : values) {
-    if (v.name == key) {
-      v.value = value;
-      replaced = true;
+  for (const auto& [name, value] : updates) {
+    const std::string key = SanitiseName(name.c_str());
+    bool replaced = false;
+    for (StoredValue& v : values) {
+      if (v.name == key) {
+        v.value = value;
+        replaced = true;
+      }
     }
+    if (!replaced) values.push_back({key, value});
   }
-  if (!replaced) values.push_back({key, value});
 
-  std::string temp = file + ".tmp" + std::to_string(getpid());
+  std::string temp = path_ + "/" + kTemporaryPrefix + std::to_string(getpid());
   FILE* out = std::fopen(temp.c_str(), "w");
   if (!out) return false;
   bool ok = true;
@@ -156,6 +184,12 @@ bool RegistryKey::SetValue(const char* name, uint32_t value) {
   if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
+  }
+  // The rename itself is made durable by syncing the directory that holds it.
+  const int dir = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
   }
   return true;
 }

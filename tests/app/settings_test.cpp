@@ -1,7 +1,10 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +113,57 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
   // Saved again unchanged, the gamma does not creep down.
   loaded.SaveToRegistry();
   EXPECT_NE(ValuesOf("demo two").find("Gamma=115\n"), std::string::npos);
+}
+
+// A save killed at any moment leaves the whole old set or the whole new one, and the temporary
+// file a killed save leaves behind is gone once the key is opened again.
+TEST_F(SettingsTest, AKillDuringASaveNeverMixesValues) {
+  Settings first = Named("killed");
+  Settings second = Named("killed");
+  second.fullscreen = false;
+  second.sound = false;
+  second.antialiase = false;
+  second.altmode = true;
+  second.loop = true;
+  second.xRes = 800;
+  second.yRes = 600;
+  second.texDetail = 1;
+  second.gamma = 1.5f;
+  second.SaveToRegistry();
+  const std::string secondText = ValuesOf("killed");
+  first.SaveToRegistry();
+  const std::string firstText = ValuesOf("killed");
+
+  auto temporaries = [&] {
+    int count = 0;
+    for (auto& entry : fs::directory_iterator(Key("killed"))) {
+      count += entry.path().filename().string().rfind(".values.tmp", 0) == 0;
+    }
+    return count;
+  };
+  int leftBehind = 0;
+  for (int run = 0; run < 200; ++run) {
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      for (;;) {
+        second.SaveToRegistry();
+        first.SaveToRegistry();
+      }
+    }
+    usleep(useconds_t(100 + (run * 7919) % 3000));
+    kill(saver, SIGKILL);
+    waitpid(saver, nullptr, 0);
+    const std::string text = ValuesOf("killed");
+    ASSERT_TRUE(text == firstText || text == secondText) << "run " << run << ":\n" << text;
+    leftBehind += temporaries() > 0;
+    Settings loaded = Named("killed");
+    BeginStdout();
+    loaded.LoadFromRegistry();
+    EndStdout();
+    EXPECT_EQ(temporaries(), 0) << "run " << run;
+  }
+  std::printf("%d of 200 kills left a temporary file, each removed at the next start\n", leftBehind);
 }
 
 TEST_F(SettingsTest, MissingKeysSayWhichOne) {
