@@ -119,16 +119,23 @@ HRESULT AVIFileOpenA(PAVIFILE* file, const char* name, uint32_t mode, void* hand
   if (!name || handler || (mode & kAccessBits) != OF_READ || (mode & kCreate)) return AVIERR_BADPARAM;
   if (libraryUsers == 0) return AVIERR_ERROR;
 
-  // The "file:" prefix keeps a name such as "http://..." or "pipe:0" a path, and the whitelist
-  // stops container formats that name further resources (playlists) from leaving local files.
+  // The "file:" prefix keeps a name such as "http://..." or "pipe:0" a path. Only the AVI
+  // demuxer reads it: containers that name further resources (an HLS or concat playlist) would
+  // otherwise open any local file they list, past the file system's own rules.
   std::string url = std::string("file:") + name;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", "avi", 0);
   AVFormatContext* format = nullptr;
-  int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
+  int result = avformat_open_input(&format, url.c_str(), av_find_input_format("avi"), &options);
   av_dict_free(&options);
   if (result < 0) {
     PrintError("cannot open video", name, result);
+    return AVIERR_FILEOPEN;
+  }
+  if (std::strcmp(format->iformat->name, "avi") != 0) {
+    std::printf("Error: video %s is not an AVI file (%s)\n", name, format->iformat->name);
+    avformat_close_input(&format);
     return AVIERR_FILEOPEN;
   }
   result = avformat_find_stream_info(format, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/video/avifile.h"
 #include "tests/composition/composition_fixture.h"
@@ -94,7 +95,6 @@ TEST_F(AviFileTest, EveryCodecDecodesAsFfmpegDoesInAnyOrder) {
       {"huffyuv", "-c:v huffyuv", "huffyuv.avi"},
       {"ffv1", "-c:v ffv1", "ffv1.avi"},
       {"zmbv", "-c:v zmbv -g 5", "zmbv.avi"},
-      {"h264 in MP4", "-c:v libx264 -preset veryfast -bf 2 -g 10 -pix_fmt yuv420p", "h264.mp4"},
   };
   // Forward, backward, and jumps both ways across key frames.
   std::vector<int> order;
@@ -119,6 +119,33 @@ TEST_F(AviFileTest, EveryCodecDecodesAsFfmpegDoesInAnyOrder) {
       EXPECT_LE(Difference(header, reference, n), 1) << "frame " << n;
     }
   }
+}
+
+// Only AVI content is read, whatever the name says: a playlist would make the demuxer open the
+// local files it lists, and other containers are not what the video layer plays.
+TEST_F(AviFileTest, OnlyAviContentIsOpened) {
+  const std::string secret = dir_.File("secret.avi");
+  ASSERT_TRUE(MakePatternVideo(secret, 16, 16, 25, 3, "-c:v mjpeg")) << "no ffmpeg, or it cannot encode";
+  const std::string playlist = dir_.File("playlist.avi");
+  {
+    std::ofstream out(playlist);
+    out << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" << secret << "\n#EXT-X-ENDLIST\n";
+  }
+  const std::string mp4 = dir_.File("h264.mp4");
+  ASSERT_TRUE(MakePatternVideo(mp4, 16, 16, 25, 3, "-c:v libx264 -preset veryfast -pix_fmt yuv420p"));
+  const std::string renamed = dir_.File("mp4inside.avi");
+  std::filesystem::copy_file(mp4, renamed);
+  for (const std::string& path : {playlist, mp4, renamed}) {
+    SCOPED_TRACE(path);
+    PAVIFILE file = reinterpret_cast<PAVIFILE>(1);
+    HRESULT result = AVIERR_OK;
+    std::string log = Printed([&] { result = AVIFileOpenA(&file, path.c_str(), OF_SHARE_DENY_WRITE, nullptr); });
+    EXPECT_EQ(result, AVIERR_FILEOPEN);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(log.rfind("Error: ", 0), 0u) << log;
+  }
+  OpenVideo video;
+  EXPECT_TRUE(video.Open(secret));
 }
 
 TEST_F(AviFileTest, FramesArePackedBottomUpRowsOfEveryWidth) {
