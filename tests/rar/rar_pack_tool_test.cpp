@@ -1,10 +1,12 @@
 // The rarpack command line: create, list, extract, and what it refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +102,28 @@ TEST(RarpackTool, ExtractsOnlyBareNamesIntoTheTarget) {
   EXPECT_TRUE(Read(out + "/inner.txt") == Bytes({8}));
   EXPECT_FALSE(Exists(dir + "/escape.txt"));
   EXPECT_FALSE(Exists(dir + "/a/escape.txt"));
+}
+
+// A symbolic link already in the target folder is replaced by the extracted file, never written
+// through: the file it points at, outside the folder, keeps its bytes.
+TEST(RarpackTool, ExtractingReplacesALinkInsteadOfWritingThroughIt) {
+  std::string dir = TempDirectory();
+  std::string archive = WriteTemp("link.rar", Archive({StoredMember("victim.txt", {1, 2, 3})}));
+  std::string outside = dir + "/outside.txt";
+  std::ofstream(outside) << "keep";
+  std::string out = dir + "/out";
+  mkdir(out.c_str(), 0755);
+  ASSERT_EQ(symlink(outside.c_str(), (out + "/victim.txt").c_str()), 0);
+  EXPECT_EQ(Rarpack("x -o " + out + " " + archive), 0);
+  EXPECT_TRUE(Read(outside) == Bytes({'k', 'e', 'e', 'p'}));
+  struct stat st;
+  ASSERT_EQ(lstat((out + "/victim.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(Read(out + "/victim.txt") == Bytes({1, 2, 3}));
+  // Nothing but the extracted file is left in the folder.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) entries += !entry.is_directory();
+  EXPECT_EQ(entries, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // rarpack: writes RAR 2.0 archives for the player's "@" search paths, lists them, and
 // extracts members through the player's own archive reader.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -125,6 +126,29 @@ int List(int argc, char** argv) {
   return 0;
 }
 
+// Writes through a temporary file in the target's own folder and renames it over the target:
+// the rename replaces whatever has the name (a symbolic link included) and never writes
+// through it, and a failed write leaves no half-written file.
+bool WriteReplacing(const std::string& dir, const std::string& bare, const uint8_t* data, int32_t size) {
+  std::string temp = dir + "/." + bare + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "wb");
+  bool ok = f && (size == 0 || fwrite(data, 1, size_t(size), f) == size_t(size));
+  if (f) {
+    ok = fclose(f) == 0 && ok;
+  } else {
+    close(fd);
+  }
+  // mkstemp makes the file private; an extracted file gets the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  ok = ok && chmod(temp.c_str(), 0666 & ~mask) == 0;
+  ok = ok && rename(temp.c_str(), (dir + "/" + bare).c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
 int Extract(int argc, char** argv) {
   std::string dir = ".";
   int i = 0;
@@ -166,13 +190,10 @@ int Extract(int argc, char** argv) {
       failures++;
       continue;
     }
-    std::string target = dir + "/" + bare;
-    FILE* f = fopen(target.c_str(), "wb");
-    bool ok = f && (size == 0 || fwrite(data, 1, size, f) == static_cast<size_t>(size));
-    if (f) ok = fclose(f) == 0 && ok;
+    const bool ok = WriteReplacing(dir, bare, data, size);
     delete[] data;
     if (!ok) {
-      printf("Error: cannot write %s.\n", target.c_str());
+      printf("Error: cannot write %s/%s.\n", dir.c_str(), bare.c_str());
       failures++;
     }
   }
