@@ -1,8 +1,9 @@
-// libFuzzer target for the VW2 decoder, at the texture limit the player passes in. A VW2 file
-// of a few bytes may legally describe a flat picture of any size, and decoding one at the
-// player's 16384 a side takes gigabytes, which is what it needs; here the side is held to 1024,
-// whose planes and picture fit the fuzzer's 1 GB and, instrumented and with every target running
-// at once, its 2 s (a flat 2048 x 1539 picture took 2.6 s), so that any other cost stands out.
+// libFuzzer target for the VW2 decoder, through the limit the player passes in. A VW2 file of a
+// few bytes may legally describe a flat picture of any size, and decoding one at the player's
+// 16384 a side takes gigabytes and seconds, which is what it needs. Here the side is held to
+// 512: the comparison tracing of the fuzz build makes the transform's loops about five times
+// slower, and a 552 x 232 picture (1024 x 1024 planes) took 1 to 1.8 s of the fuzzer's 2 with
+// every target running, so that any cost beyond what the picture needs stands out.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "texture/wavelet_image.h"
 
 namespace {
-constexpr int32_t kMaxSide = 1024;
+constexpr int32_t kMaxSide = 512;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
