@@ -122,6 +122,7 @@ class Composition : public EffectContext {
   int32_t cacheCount = 0;
   int32_t visibleCount = 0;
   bool warmingUp = false;
+  int32_t warmUpPass = 0;
 
  private:
   // bytes null: the file name is opened through the file system.

@@ -12,7 +12,10 @@ void Composition::WarmUp() {
   for (const Layer* layer : layers) times.push_back(std::clamp(layer->start, start, end));
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
+  // Each layer is drawn by the first of these frames that shows it and left out of the later
+  // ones (Render), so the warm-up costs one draw per layer, not one per layer and start time.
   warmingUp = true;
+  ++warmUpPass;
   for (float t : times) Render(t);
   warmingUp = false;
   // Playback starts afresh: its first frame is frame 1 and has no previous frame, so no

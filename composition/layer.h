@@ -49,6 +49,9 @@ class Layer {
   float width = 0, height = 0;
   int32_t blendMode = 0;
   bool valid = true;
+  // The warm-up pass that drew this layer (Composition::warmUpPass); later frames of the same
+  // pass leave it out.
+  int32_t warmedInPass = 0;
   int32_t type = 0;
   // Type 1: the colour, red in the lowest byte and alpha in the highest.
   uint32_t color = 0xFFFFFFFF;

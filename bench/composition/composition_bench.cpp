@@ -1,10 +1,12 @@
 // Frame cost of a fixed composition — eight full-screen image layers in mixed blend modes and a
 // nested composition — rendered at fixed time steps as capture does, next to the bare cost of
-// clearing and swapping the same window. Every frame ends with glFinish: the offscreen driver
-// would otherwise drop work that the next clear covers.
+// clearing and swapping the same window, and the load and frame cost of many layers. Every frame
+// ends with glFinish: the offscreen driver would otherwise drop work that the next clear covers.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
+
+#include <chrono>
 
 #include "bench/support/composition_case.h"
 #include "platform/gl/gl.h"
@@ -46,7 +48,58 @@ void BM_ClearAndSwap(benchmark::State& state) {
   }
 }
 
+// Cost in the number of layers: n copies of one small image layer, each starting a little after
+// the one before (so the warm-up has n distinct start times to visit), loaded and prepared as
+// the player does, then drawn frame by frame. The load counter is the time from Load to the end
+// of the warm-up; the iterations time frames. Both should grow linearly with n.
+void BM_ManyLayers(benchmark::State& state) {
+  const int layerCount = int(state.range(0));
+  TestGlContext gl(320, 240);
+  if (!gl.Ok() || !glLayerInit()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  std::string layers;
+  for (int i = 0; i < layerCount; ++i) {
+    if (i) layers += ",";
+    layers += R"({"footage": 1, "start": )" + std::to_string(double(i) / layerCount) +
+              R"(, "end": 100, "blend": "additive", "streams": {"position": [0.5, 0.5], "anchor": [0.5, 0.5],
+                  "scale": [0.1, 0.1], "rotation": [[0, 0], [100, 10]], "opacity": 0.5}})";
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  CompileVaeJson(R"({"preload": [{"id": 1, "file": ")" + bench_case::WriteImage() + R"("}], "composition": {"end": 100, "layers": [)" +
+                     layers + "]}}",
+                 &bytes, &error);
+  std::string path = (std::filesystem::temp_directory_path() / "vae-bench-layers.vae").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  FileSystem files;
+  files.Init(nullptr, 0);
+  TextureManager textures;
+  textures.fileSystem = &files;
+  BenchWindowSize window(320, 240);
+  Composition composition;
+  composition.Attach(&textures, &window, &files);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  if (!composition.Load(path.c_str(), true)) {
+    state.SkipWithError("composition did not load");
+    return;
+  }
+  composition.TrimToLayers();
+  composition.PrebuildTargets(10);
+  composition.WarmUp();
+  glFinish();
+  state.counters["load_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  int frame = 0;
+  for (auto _ : state) {
+    composition.Render(composition.MapTime(1.0f + float(frame++) / 50.0f));
+    glFinish();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ClearAndSwap)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Composition)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyLayers)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);

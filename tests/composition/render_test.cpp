@@ -300,6 +300,30 @@ class CountingMusic : public CountingFootage {
 
 }  // namespace
 
+// The warm-up visits every layer's start, and each of those frames showed every layer already
+// started: n layers starting one after another cost n (n + 1) / 2 draws. Each is drawn once now.
+TEST_F(RenderTest, WarmUpDrawsEachLayerOnce) {
+  FrameCounts counts;
+  std::string layers;
+  constexpr int kLayers = 50;
+  for (int i = 0; i < kLayers; ++i) {
+    layers += std::string(i ? "," : "") + R"({"footage": 60, "start": )" + std::to_string(i * 0.1) +
+              R"(, "end": 10, "streams": {"scale": [1, 1], "opacity": 1}})";
+  }
+  std::string path = CompileComposition(dir_, "many.vae", R"({"composition": {"end": 10, "layers": [)" + layers + "]}}");
+  composition_ = std::make_unique<Composition>();
+  composition_->Attach(&textures_, &window_, &files_);
+  auto* footage = new CountingFootage(&counts);
+  footage->id = 60;
+  composition_->AddFootage(footage);
+  Printed([&] { ASSERT_TRUE(composition_->Load(path.c_str(), true)); });
+  composition_->WarmUp();
+  EXPECT_EQ(counts.begins, kLayers);
+  // Playback shows every started layer again.
+  composition_->Render(9);
+  EXPECT_EQ(counts.begins, 2 * kLayers);
+}
+
 TEST_F(RenderTest, WarmUpCompilesEveryProgramBeforePlaybackAndKeepsTheMusicSilent) {
   FrameCounts music;
   std::string path = CompileComposition(dir_, "w.vae", R"({"composition": {"end": 10, "layers": [
