@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,9 @@ constexpr uint32_t kVersion = 774;
 constexpr uint32_t kSecondMagic = 0x4D4F4F43;
 constexpr uint32_t kRateWord = 30;
 constexpr float kSecondsPerTick = 1.0f / 4800.0f;
+// A track's header: name (64), key count (2), type and flags.
+constexpr int64_t kTrackHeaderSize = 68;
+constexpr int64_t kRecordsWithoutTracks = 64;
 
 template <typename T>
 void ReadField(VirtualFile& file, T& value) {
@@ -148,22 +152,35 @@ bool Scene::Load(VirtualFile* file) {
 
   uint16_t trackCount, count;
   ReadField(*file, trackCount);
+  // Every record is filled from a track of at least a 68-byte header, so a count beyond what the
+  // rest of the file can hold as tracks would only allocate records nothing can fill (a few
+  // records without tracks are allowed, as hand-made files have them).
+  const int64_t holdable = std::max<int64_t>(kRecordsWithoutTracks, (int64_t(file->Size()) - file->Tell()) / kTrackHeaderSize);
+  auto tooMany = [&](uint16_t n, const char* what) {
+    if (n <= holdable) return false;
+    printf("Error: the scene counts %u %s, more than its %i bytes can hold.\n", unsigned(n), what, int(file->Size()));
+    return true;
+  };
   ReadField(*file, count);
+  if (tooMany(count, "objects")) return false;
   objectCount = count;
   if (count) {
     objects = new SceneObject[count];
     for (int32_t i = 0; i < objectCount; ++i) objects[i].renderer = renderer;
   }
   ReadField(*file, count);
+  if (tooMany(count, "cameras")) return false;
   cameraCount = count;
   if (count) {
     cameras = new Camera[count];
     for (int32_t i = 0; i < cameraCount; ++i) cameras[i].renderer = renderer;
   }
   ReadField(*file, count);
+  if (tooMany(count, "lights")) return false;
   lightCount = count;
   if (count) lights = new Light[count];
   ReadField(*file, count);
+  if (tooMany(count, "materials")) return false;
   materialCount = count;
   if (count) {
     materials = new Material[count];

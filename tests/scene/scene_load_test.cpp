@@ -42,6 +42,18 @@ TEST(SceneLoad, RefusesWrongHeaderWords) {
   }
 }
 
+// Every record is filled from a track, so counts far beyond the tracks the file can hold are
+// refused before the records are allocated; a few records without tracks still load.
+TEST(SceneLoad, CountsBeyondWhatTheFileCanHoldAreRefused) {
+  LoadedScene huge = LoadBytes(SceneHeader({.tracks = 65535, .objects = 65535, .cameras = 65535}).data);
+  EXPECT_FALSE(huge.ok);
+  EXPECT_NE(huge.output.find("Error: the scene counts 65535 objects, more than its 318 bytes can hold.\n"),
+            std::string::npos)
+      << huge.output;
+  LoadedScene few = LoadBytes(SceneHeader({.objects = 3, .cameras = 2, .lights = 1, .materials = 4}).data);
+  EXPECT_TRUE(few.ok) << few.output;
+}
+
 TEST(SceneLoad, ReportsItsStepsAndSelectsTheFirstCamera) {
   Bytes b = SceneHeader({.tracks = 1, .cameras = 1}, 0, 480000);
   TrackHeader(b, "cam", 1, 1);
