@@ -26,7 +26,7 @@ const char* const kTextureQualityTexts[3] = {"Perfect textures", "Only bump maps
                                              "All textures compressed"};
 
 static void ShowGamma(SetupDialogModel* dialog, int position) {
-  std::snprintf(dialog->gammaText, sizeof dialog->gammaText, "Gamma: %.2f", position * 0.01f);
+  std::snprintf(dialog->gammaText, sizeof dialog->gammaText, "Gamma: %.2f", float(position) * 0.01f);
 }
 
 // Entries go in at the top, as the list was filled one insert at a time.
@@ -111,7 +111,7 @@ void CopySetupDialogBack(const SetupDialogModel& dialog, Settings* settings) {
   if (dialog.textureSelection >= 0 && dialog.textureSelection <= 2)
     settings->texDetail = dialog.textureSelection;
   settings->loop = dialog.loop;
-  settings->gamma = dialog.gammaPosition * 0.01f;
+  settings->gamma = float(dialog.gammaPosition) * 0.01f;
   if (dialog.resolutionSelection >= 0 && dialog.resolutionSelection < dialog.resolutionCount) {
     const Resolution& r = dialog.resolutions[dialog.resolutionSelection];
     settings->xRes = r.width;

@@ -43,7 +43,7 @@ struct RenderCacheEntry {
   Texture* texture = nullptr;
 };
 
-class Composition : public EffectContext {
+class Composition final : public EffectContext {
  public:
   static constexpr int32_t kGridCapacity = 65535;
   static constexpr int32_t kRenderCacheSize = 256;
@@ -56,9 +56,9 @@ class Composition : public EffectContext {
   Composition(const Composition&) = delete;
   Composition& operator=(const Composition&) = delete;
 
-  void Attach(TextureManager* textures, const FrameSize* window, FileSystem* files) {
+  void Attach(TextureManager* textures, const FrameSize* windowSize, FileSystem* files) {
     textureManager = textures;
-    this->window = window;
+    window = windowSize;
     fileSystem = files;
   }
 

@@ -35,8 +35,8 @@ void heightToNormal(Texture* t, uint8_t* texels, int32_t width, int32_t height, 
       }
       const float length = std::sqrt(float(gx * gx + gy * gy) + scale * scale);
       uint8_t* p = texels + i * 4;
-      p[0] = uint8_t(int32_t(gx / length * 127.0f + 128.0f));
-      p[1] = uint8_t(int32_t(gy / length * 127.0f + 128.0f));
+      p[0] = uint8_t(int32_t(float(gx) / length * 127.0f + 128.0f));
+      p[1] = uint8_t(int32_t(float(gy) / length * 127.0f + 128.0f));
       p[2] = uint8_t(int32_t(scale / length * 127.0f + 128.0f));
     }
   }

@@ -18,10 +18,10 @@ constexpr int kMaxRowSteps = 256;
 
 class ModuleDecoder : public AudioDecoder {
  public:
-  ModuleDecoder(openmpt_module* module, int32_t rate) : module_(module), discard_(kDiscardFrames * 2) {
-    this->rate = rate;
+  ModuleDecoder(openmpt_module* module, int32_t sampleRate) : module_(module), discard_(kDiscardFrames * 2) {
+    rate = sampleRate;
     channels = 2;
-    length = uint64_t(openmpt_module_get_duration_seconds(module) * rate);
+    length = uint64_t(openmpt_module_get_duration_seconds(module) * sampleRate);
   }
   ~ModuleDecoder() override { openmpt_module_destroy(module_); }
 

@@ -227,7 +227,9 @@ TEST_F(OverlayTest, KeysAndBookmarksMovePlayback) {
       EXPECT_FALSE(host.WasPressed(kKeyLeft) || host.WasPressed(kKeyRight)) << c.key;
       to = -1;
       EXPECT_EQ(host.Seek(c.t, c.paused, &to), c.seeks) << c.key;
-      if (c.seeks) EXPECT_NEAR(to, c.to, 1e-4f) << c.key;
+      if (c.seeks) {
+        EXPECT_NEAR(to, c.to, 1e-4f) << c.key;
+      }
     }
     // Plain Right stays the main loop's six seconds.
     Press(window_, SDLK_RIGHT, KMOD_NONE);

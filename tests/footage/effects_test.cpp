@@ -22,14 +22,6 @@ ParamStream* Constant(float v) {
   return s;
 }
 
-ParamStream* Ramp(float from, float to) {
-  auto* s = new ParamStream;
-  s->Allocate(2, 1);
-  float d[] = {0, from, 10, to};
-  std::copy(d, d + 4, s->Data());
-  return s;
-}
-
 }  // namespace
 
 TEST(PostEffects, WhenEachIsOff) {

@@ -145,7 +145,9 @@ TEST(SceneFileName, CameraNamesLoseTheirLastTwoParts) {
   for (const Case& c : cases) {
     char out[64] = "?";
     EXPECT_EQ(SceneFileName(c.name, out, sizeof out), c.ok) << c.name;
-    if (c.ok) EXPECT_STREQ(out, c.scene) << c.name;
+    if (c.ok) {
+      EXPECT_STREQ(out, c.scene) << c.name;
+    }
   }
 }
 

@@ -192,7 +192,9 @@ TEST_F(ImageLoading, CutFilesFailCleanlyOrDecodeWhatTheyHold) {
         EXPECT_EQ(h, 32);
       }
       // libjpeg ends a cut stream with an inserted end marker and keeps what it decoded.
-      if (!png && cut == bytes.size() - 3) EXPECT_TRUE(texels);
+      if (!png && cut == bytes.size() - 3) {
+        EXPECT_TRUE(texels);
+      }
     }
   }
 }

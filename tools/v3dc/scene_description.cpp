@@ -93,7 +93,7 @@ bool ReadTransform(const json& j, V3dTransform& t, Context& c, const std::string
   }
   // Scale acts in the object's own space, before the rotation: it scales the columns.
   for (auto& row : t.rows)
-    for (int c = 0; c < 3; ++c) row[c] *= scale[c];
+    for (int k = 0; k < 3; ++k) row[k] *= scale[k];
   return true;
 }
 
