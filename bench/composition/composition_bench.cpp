@@ -77,7 +77,7 @@ void BM_ManyLayers(benchmark::State& state) {
   files.Init(nullptr, 0);
   TextureManager textures;
   textures.fileSystem = &files;
-  BenchWindowSize window(320, 240);
+  FixedFrameSize window(320, 240);
   Composition composition;
   composition.Attach(&textures, &window, &files);
   std::fflush(stdout);

@@ -16,22 +16,12 @@
 #include "tools/vaec/vae_document.h"
 #include "vfs/file_system.h"
 
-class BenchWindowSize : public FrameSize {
- public:
-  BenchWindowSize(int w, int h) : w_(w), h_(h) {}
-  int32_t Width() const override { return w_; }
-  int32_t Height() const override { return h_; }
-
- private:
-  int w_, h_;
-};
-
 // Owns everything a loaded composition refers to; Load needs a current GL context.
 struct BenchComposition {
   explicit BenchComposition(int w, int h) : window(w, h) {}
   bool Load();
 
-  BenchWindowSize window;
+  FixedFrameSize window;
   FileSystem files;
   TextureManager textures;
   Composition composition;

@@ -29,15 +29,9 @@ namespace {
 
 constexpr int32_t kSize = 64;
 
-class FixedSize : public FrameSize {
- public:
-  int32_t Width() const override { return kSize; }
-  int32_t Height() const override { return kSize; }
-};
-
 struct Player {
   TestGlContext gl{kSize, kSize};
-  FixedSize window;
+  FixedFrameSize window{kSize, kSize};
   FileSystem files;
   TextureManager textures;
 };

@@ -13,16 +13,6 @@
 #include "composition/frame_size.h"
 #include "vfs/file_system.h"
 
-class FixedFrameSize : public FrameSize {
- public:
-  FixedFrameSize(int32_t w, int32_t h) : w_(w), h_(h) {}
-  int32_t Width() const override { return w_; }
-  int32_t Height() const override { return h_; }
-
- private:
-  int32_t w_, h_;
-};
-
 // A scratch folder, removed with everything in it at the end of the test.
 class ScratchDir {
  public:
