@@ -66,28 +66,15 @@ void BM_ManyLayers(benchmark::State& state) {
               R"(, "end": 100, "blend": "additive", "streams": {"position": [0.5, 0.5], "anchor": [0.5, 0.5],
                   "scale": [0.1, 0.1], "rotation": [[0, 0], [100, 10]], "opacity": 0.5}})";
   }
-  std::vector<uint8_t> bytes;
-  std::string error;
-  CompileVaeJson(R"({"preload": [{"id": 1, "file": ")" + bench_case::WriteImage() + R"("}], "composition": {"end": 100, "layers": [)" +
-                     layers + "]}}",
-                 &bytes, &error);
-  std::string path = (std::filesystem::temp_directory_path() / "vae-bench-layers.vae").string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  FileSystem files;
-  files.Init(nullptr, 0);
-  TextureManager textures;
-  textures.fileSystem = &files;
-  FixedFrameSize window(320, 240);
-  Composition composition;
-  composition.Attach(&textures, &window, &files);
-  std::fflush(stdout);
+  const std::string json = R"({"preload": [{"id": 1, "file": ")" + bench_case::WriteImage() +
+                           R"("}], "composition": {"end": 100, "layers": [)" + layers + "]}}";
+  BenchComposition bench(320, 240);
   const auto start = std::chrono::steady_clock::now();
-  if (!composition.Load(path.c_str(), true)) {
+  if (!bench.Load(json)) {
     state.SkipWithError("composition did not load");
     return;
   }
-  composition.TrimToLayers();
-  composition.PrebuildTargets(10);
+  Composition& composition = bench.composition;
   composition.WarmUp();
   glFinish();
   state.counters["load_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

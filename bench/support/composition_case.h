@@ -19,7 +19,10 @@
 // Owns everything a loaded composition refers to; Load needs a current GL context.
 struct BenchComposition {
   explicit BenchComposition(int w, int h) : window(w, h) {}
+  // The composition above.
   bool Load();
+  // Any composition description.
+  bool Load(const std::string& json);
 
   FixedFrameSize window;
   FileSystem files;
@@ -57,10 +60,12 @@ inline std::string CompositionJson(const std::string& image) {
 
 }  // namespace bench_case
 
-inline bool BenchComposition::Load() {
+inline bool BenchComposition::Load() { return Load(bench_case::CompositionJson(bench_case::WriteImage())); }
+
+inline bool BenchComposition::Load(const std::string& json) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!CompileVaeJson(bench_case::CompositionJson(bench_case::WriteImage()), &bytes, &error)) {
+  if (!CompileVaeJson(json, &bytes, &error)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }

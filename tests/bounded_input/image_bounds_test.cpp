@@ -24,23 +24,23 @@ constexpr int64_t kSmallInputBudget = 64 * kMegabyte;
 // Far more than any case needs, far less than the gigabytes the campaign's files took.
 constexpr int64_t kAddressLimit = int64_t(3) << 30;
 
-struct Decode {
-  bool decoded = false;
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
-WorkCost decodeInChild(const std::string& path, int32_t maxSide) {
-  return measureInChild(
+// Writes the file, decodes it at the player's texture limit in a child and says what it cost.
+WorkCost decodeInChild(const TempDir& dir, const char* name, const std::vector<uint8_t>& bytes, const char* what) {
+  const std::string path = dir.file(name);
+  writeBytes(path, bytes);
+  const WorkCost cost = measureInChild(
       [&] {
         FileSystem files;
         files.Init(nullptr, 0);
         int32_t w = 0, h = 0;
         bool alpha = false;
-        std::unique_ptr<uint8_t[]> texels(decodeImageFile(&files, path.c_str(), &w, &h, &alpha, maxSide));
+        std::unique_ptr<uint8_t[]> texels(decodeImageFile(&files, path.c_str(), &w, &h, &alpha, 16384));
         return texels != nullptr;
       },
       kAddressLimit);
+  std::printf("%s: %zu bytes, %s in %.3f s, peak +%.1f MB\n", what, bytes.size(),
+              cost.result ? "decoded" : "refused", cost.seconds, double(cost.peakGrowth) / kMegabyte);
+  return cost;
 }
 
 TEST(ImageBounds, CampaignInputsAreRefusedInBoundedMemoryAndTime) {
@@ -69,17 +69,13 @@ TEST(ImageBounds, CampaignInputsAreRefusedInBoundedMemoryAndTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.bytes.size() < 13000);
-    const std::string path = dir.file(c.name);
-    writeBytes(path, c.bytes);
-    const WorkCost cost = decodeInChild(path, 16384);
+    const WorkCost cost = decodeInChild(dir, c.name, c.bytes, c.what);
     ASSERT_TRUE(cost.ran) << cost.errors;
     EXPECT_FALSE(cost.result);
     EXPECT_NE(cost.errors.find(c.error), std::string::npos) << "[" << cost.errors << "]";
     EXPECT_LT(cost.peakGrowth, kSmallInputBudget);
     // Refusals take milliseconds; the bound only has to survive a loaded machine.
     EXPECT_LT(cost.seconds, 5.0);
-    std::printf("%s: %zu bytes, refused in %.3f s, peak +%.1f MB\n", c.what, c.bytes.size(), cost.seconds,
-                double(cost.peakGrowth) / kMegabyte);
   }
 }
 
@@ -100,17 +96,13 @@ TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = dir.file(c.name);
-    writeBytes(path, c.bytes);
-    const WorkCost cost = decodeInChild(path, 16384);
+    const WorkCost cost = decodeInChild(dir, c.name, c.bytes, c.what);
     ASSERT_TRUE(cost.ran) << cost.errors;
     EXPECT_TRUE(cost.result) << cost.errors;
     // The picture itself, plus the working planes of VW2 (three float planes of the square and
     // one of coefficients).
     const int64_t need = c.texels * 4 * (std::string(c.name).ends_with(".vw2") ? 5 : 1);
     EXPECT_LT(cost.peakGrowth, std::max(kSmallInputBudget, need + need / 4));
-    std::printf("%s: %zu bytes, decoded in %.3f s, peak +%.1f MB\n", c.what, c.bytes.size(), cost.seconds,
-                double(cost.peakGrowth) / kMegabyte);
   }
 }
 
