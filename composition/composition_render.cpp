@@ -100,15 +100,15 @@ void Composition::Render(float t) {
   takenFromCache = false;
 
   visibleCount = 0;
-  const int32_t warmUpPass = top->warmingUp ? top->warmUpPass : 0;
+  const int32_t drawingPass = top->warmingUp ? top->warmUpPass : 0;
   for (int32_t i = layers.Count() - 1; i >= 0; --i) {
     Layer* layer = layers[i];
     if (!layer->valid || !(layer->start <= t && t < layer->end)) continue;
-    if (warmUpPass && layer->warmedInPass == warmUpPass) continue;
+    if (drawingPass && layer->warmedInPass == drawingPass) continue;
     layer->Update(t);
     if (layer->opacity < kMinimumOpacity || layer->scaleX == 0 || layer->scaleY == 0) continue;
     visible[visibleCount++] = layer;
-    layer->warmedInPass = warmUpPass;
+    layer->warmedInPass = drawingPass;
   }
 
   for (int32_t i = 0; i < visibleCount; ++i) {
