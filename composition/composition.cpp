@@ -48,9 +48,11 @@ ParamStream* ReadStream(ChunkReader& reader, int32_t* keys, int32_t* valuesPerKe
   if (!stream) return nullptr;
   if (k < 0 || v < 0) return stream;
   int64_t floats = int64_t(k) * (int64_t(v) + 1);
-  if (floats > int64_t(reader.FileSize()) / 4) {
+  // Bounded by the stream's own chunk, not the file: a file of many streams could otherwise have
+  // each of them claim the whole file.
+  if (floats > int64_t(reader.Remaining()) / 4) {
     // Every key reads as zeros, and two zero keys evaluate exactly as any number of them do.
-    std::printf("Warning: stream of %i keys with %i values is larger than its file; read as zeros.\n", k, v);
+    std::printf("Warning: stream of %i keys with %i values is larger than its chunk; read as zeros.\n", k, v);
     if (k > 2) k = 2;
     if (v > 4) v = 4;
   }
