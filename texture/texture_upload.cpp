@@ -42,7 +42,7 @@ bool compressedFormat(GLint internal) {
   return internal == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }
 
-// Each level GL is given, in the order the specification below goes through them: a cube
+// Each level GL is given, in the order the uploads below go through them: a cube
 // map's six faces, else level 0 and the mipmap levels.
 std::vector<S3tcImage> levelImages(const Texture* t) {
   const int32_t bytesPerTexel = t->bitsPerPixel / 8;
