@@ -22,7 +22,7 @@ std::vector<uint8_t> normalMap() {
   rgb.reserve(size_t(kSide) * kSide * 3);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
-      const float u = 6.2831853f * x / kSide, v = 6.2831853f * y / kSide;
+      const float u = 6.2831853f * float(x) / kSide, v = 6.2831853f * float(y) / kSide;
       float n[3] = {-1.5f * std::cos(5 * u) * std::sin(3 * v) - 0.3f * std::cos(23 * u),
                     -1.5f * std::sin(5 * u) * std::cos(3 * v) - 0.3f * std::sin(17 * v), 1};
       const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);

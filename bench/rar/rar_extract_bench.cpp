@@ -109,7 +109,7 @@ const Fixture& GetFixture() {
     for (int i = 0; i < 4; i++) add("sound" + std::to_string(i) + ".wav", Sound(300000, i + 30));
     size_t total = 0;
     for (const PackMember& m : members) total += m.data.size();
-    fprintf(stderr, "benchmark data: %zu members, %.1f MB in %s\n", members.size(), total / 1e6, x.dir.c_str());
+    fprintf(stderr, "benchmark data: %zu members, %.1f MB in %s\n", members.size(), double(total) / 1e6, x.dir.c_str());
     x.archive = x.dir + "/mixed.rar";
     x.solidArchive = x.dir + "/mixed_solid.rar";
     WriteArchive(x.archive.c_str(), members, {3, false, true});
@@ -139,7 +139,7 @@ double Run(const std::vector<std::string>& args, double* peakMB) {
   int status = 0;
   struct rusage usage = {};
   wait4(pid, &status, 0, &usage);
-  *peakMB = usage.ru_maxrss / 1024.0;
+  *peakMB = double(usage.ru_maxrss) / 1024.0;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return seconds;

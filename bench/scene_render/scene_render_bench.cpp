@@ -30,10 +30,10 @@ V3dMesh Sheet(float phase) {
   mesh.channelCount = 1;
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x) {
-      float z = 0.3f * std::sin(0.2f * x + phase) * std::cos(0.3f * y);
-      mesh.positions.insert(mesh.positions.end(), {x * 0.08f - 4, y * 0.08f - 2, z});
-      mesh.normals.insert(mesh.normals.end(), {-0.06f * std::cos(0.2f * x + phase), 0.09f * std::sin(0.3f * y), 1});
-      mesh.texCoords.insert(mesh.texCoords.end(), {x / 100.0f, y / 50.0f});
+      float z = 0.3f * std::sin(0.2f * float(x) + phase) * std::cos(0.3f * float(y));
+      mesh.positions.insert(mesh.positions.end(), {float(x) * 0.08f - 4, float(y) * 0.08f - 2, z});
+      mesh.normals.insert(mesh.normals.end(), {-0.06f * std::cos(0.2f * float(x) + phase), 0.09f * std::sin(0.3f * float(y)), 1});
+      mesh.texCoords.insert(mesh.texCoords.end(), {float(x) / 100.0f, float(y) / 50.0f});
     }
   for (int y = 0; y + 1 < kRows; ++y)
     for (int x = 0; x + 1 < kColumns; ++x) {
@@ -88,7 +88,7 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
     first.kind = 4;
     first.mesh = 0;
     first.materialIndex = 0;
-    first.transform.translation = {0, 0, -0.3f * i};
+    first.transform.translation = {0, 0, -0.3f * float(i)};
     sheet.keys.push_back(first);
     if (animated) {
       V3dObjectKey second = first;

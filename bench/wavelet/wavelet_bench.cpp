@@ -27,9 +27,9 @@ std::vector<uint8_t> makePhotoLike(int32_t size) {
     std::vector<float> out(size_t(size) * size_t(size));
     for (int32_t y = 0; y < size; ++y) {
       for (int32_t x = 0; x < size; ++x) {
-        const float fx = float(x) * cells / size, fy = float(y) * cells / size;
+        const float fx = float(x) * float(cells) / float(size), fy = float(y) * float(cells) / float(size);
         const int32_t ix = int32_t(fx), iy = int32_t(fy);
-        const float tx = fx - ix, ty = fy - iy;
+        const float tx = fx - float(ix), ty = fy - float(iy);
         auto at = [&](int32_t i, int32_t j) { return lattice[size_t(j) * size_t(cells + 1) + size_t(i)]; };
         const float top = at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx;
         const float bottom = at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx;
@@ -43,8 +43,8 @@ std::vector<uint8_t> makePhotoLike(int32_t size) {
   for (int32_t y = 0; y < size; ++y) {
     for (int32_t x = 0; x < size; ++x) {
       const size_t k = size_t(y) * size_t(size) + size_t(x);
-      const float dx = x - size * 0.45f, dy = y - size * 0.55f;
-      const float shape = 1.0f / (1.0f + std::exp((std::sqrt(dx * dx + dy * dy) - size * 0.25f) / 3.0f));
+      const float dx = float(x) - float(size) * 0.45f, dy = float(y) - float(size) * 0.55f;
+      const float shape = 1.0f / (1.0f + std::exp((std::sqrt(dx * dx + dy * dy) - float(size) * 0.25f) / 3.0f));
       const float grain = float(random() % 13) - 6.0f;
       const float light = 60.0f + 120.0f * coarse[k] + 50.0f * middle[k] + 25.0f * fine[k];
       uint8_t* t = &rgba[k * 4];

@@ -187,9 +187,9 @@ TEST_F(RenderTest, ImageLayerShowsItsTexels) {
   // The texture is magnified 8 times with linear filtering and repeats at its edges: the model
   // samples it the same way at each pixel's centre.
   auto model = [&](int px, int py, int channel) {
-    float u = (px + 0.5f) / 8.0f - 0.5f, v = (py + 0.5f) / 8.0f - 0.5f;
+    float u = (float(px) + 0.5f) / 8.0f - 0.5f, v = (float(py) + 0.5f) / 8.0f - 0.5f;
     int u0 = int(std::floor(u)), v0 = int(std::floor(v));
-    float fu = u - u0, fv = v - v0;
+    float fu = u - float(u0), fv = v - float(v0);
     auto at = [&](int x, int y) { return float(texel((x + 8) % 8, (y + 8) % 8)[channel]); };
     return (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) + (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
   };

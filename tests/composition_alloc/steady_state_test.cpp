@@ -45,7 +45,7 @@ TEST(SteadyState, FramesAllocateNothing) {
   Printed([&] {
     ASSERT_TRUE(composition.Load(path.c_str(), true));
     composition.PrebuildTargets(10);
-    for (int frame = 0; frame < 5; ++frame) composition.Render(frame * 0.1f);
+    for (int frame = 0; frame < 5; ++frame) composition.Render(float(frame) * 0.1f);
   });
   // The counter itself must see an allocation, or a zero below would prove nothing.
   int64_t probe = AllocationCount();
@@ -53,7 +53,7 @@ TEST(SteadyState, FramesAllocateNothing) {
   ::operator delete(probed);
   ASSERT_GT(AllocationCount(), probe);
   int64_t before = AllocationCount();
-  for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
+  for (int frame = 5; frame < 60; ++frame) composition.Render(float(frame) * 0.1f);
   glFinish();
   EXPECT_EQ(AllocationCount() - before, 0);
 }

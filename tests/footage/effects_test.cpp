@@ -162,7 +162,7 @@ TEST_F(EffectPictureTest, ContrastDoublesAboutOneHalf) {
   auto model = [](float t) { return std::clamp(2 * t - 0.5f * 255, 0.0f, 255.0f); };
   for (int x : {1, 4, 6}) {
     auto got = Texel(x, 3);
-    EXPECT_NEAR(got[0], model(32 * x), 3.0f) << x;
+    EXPECT_NEAR(got[0], model(float(32 * x)), 3.0f) << x;
     EXPECT_NEAR(got[1], model(96), 3.0f) << x;
     EXPECT_NEAR(got[2], model(100), 3.0f) << x;
   }

@@ -308,26 +308,26 @@ bool ModelGalleryFrame(const GalleryCase& gallery, float t, GalleryImage* pictur
     if (!f.ok) continue;
     // Drawn smaller than its texture, a layer is minified: mipmaps or the minification filter
     // decide there, and the model vouches for none of its pixels.
-    float sx0 = f.inv[0] * texels->width, sy0 = f.inv[1] * texels->width;
-    float tx0 = f.inv[2] * texels->height, ty0 = f.inv[3] * texels->height;
+    float sx0 = f.inv[0] * float(texels->width), sy0 = f.inv[1] * float(texels->width);
+    float tx0 = f.inv[2] * float(texels->height), ty0 = f.inv[3] * float(texels->height);
     bool minified = texels->width * texels->height > 1 &&
                     std::max(std::hypot(sx0, tx0), std::hypot(sy0, ty0)) > 1.0f;
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
-        float cx = x + 0.5f, cy = y + 0.5f;
+        float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
         bool inside = f.Inside(cx, cy);
         // A pixel the edge crosses may go either way.
         bool edge = false;
         for (float dy : {0.01f, 0.99f})
-          for (float dx : {0.01f, 0.99f}) edge = edge || f.Inside(x + dx, y + dy) != inside;
+          for (float dx : {0.01f, 0.99f}) edge = edge || f.Inside(float(x) + dx, float(y) + dy) != inside;
         size_t at = size_t(h - 1 - y) * w + x;
         if (edge || (inside && minified)) (*checked)[at] = 0;
         if (!inside) continue;
         float u, v;
         f.Map(cx, cy, &u, &v);
-        float sx = u * texels->width - 0.5f, sy = v * texels->height - 0.5f;
-        if (texels->width > 1 && (sx < 0 || sx > texels->width - 1)) (*checked)[at] = 0;
-        if (texels->height > 1 && (sy < 0 || sy > texels->height - 1)) (*checked)[at] = 0;
+        float sx = u * float(texels->width) - 0.5f, sy = v * float(texels->height) - 0.5f;
+        if (texels->width > 1 && (sx < 0 || sx > float(texels->width - 1))) (*checked)[at] = 0;
+        if (texels->height > 1 && (sy < 0 || sy > float(texels->height - 1))) (*checked)[at] = 0;
         Rgba tex = Bilinear(*texels, sx, sy);
         Rgba out;
         if (Fragment(tex, prim, mode, effect, &out)) Blend(out, mode, &frame[at * 3]);

@@ -77,6 +77,6 @@ TEST_P(Gallery, ReferencesAgreeWithTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Gallery, testing::ValuesIn(CompiledCaseNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& paramInfo) { return paramInfo.param; });
 
 }  // namespace

@@ -347,8 +347,8 @@ TEST_P(CombinerDraw, MatchesCpuReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, CombinerDraw, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<CombinerCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<CombinerCase>& paramInfo) {
+                           return paramInfo.param.name;
                          });
 
 }  // namespace

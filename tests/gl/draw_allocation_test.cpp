@@ -36,7 +36,7 @@ TEST_F(DrawAllocation, CachedDrawsDoNotAllocate) {
   glFinish();
   auto round = [] {
     for (int i = 0; i < 50; ++i) {
-      const float c[4] = {i / 50.0f, 0, 0, 1};
+      const float c[4] = {float(i) / 50.0f, 0, 0, 1};
       glCombinerStageParameterfvNV(GL_COMBINER0_NV, GL_CONSTANT_COLOR0_NV, c);
       i % 2 ? glEnable(GL_TEXTURE_SHADER_NV) : glDisable(GL_TEXTURE_SHADER_NV);
       glBegin(GL_TRIANGLES);

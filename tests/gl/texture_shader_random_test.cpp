@@ -138,8 +138,8 @@ struct Model {
     const Unit& u = s.units[i];
     std::copy(u.coord, u.coord + 4, c);
     if (u.span) {
-      c[0] = 0.25f + 0.5f * px;
-      c[1] = 0.25f + 0.5f * py;
+      c[0] = 0.25f + 0.5f * float(px);
+      c[1] = 0.25f + 0.5f * float(py);
       c[3] = 1.0f;
     }
   }

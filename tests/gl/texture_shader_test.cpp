@@ -115,8 +115,8 @@ TEST_P(ReflectCubeMap, MatchesCpuModel) {
 INSTANTIATE_TEST_SUITE_P(Eyes, ReflectCubeMap,
                          testing::Values(GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV,
                                          GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV),
-                         [](const testing::TestParamInfo<GLenum>& info) {
-                           return info.param == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ? "FromQ"
+                         [](const testing::TestParamInfo<GLenum>& paramInfo) {
+                           return paramInfo.param == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ? "FromQ"
                                                                                    : "Constant";
                          });
 

@@ -56,7 +56,7 @@ float generated(int vertex, int n, int c) {
   return (h & 0x80) ? -v : v;
 }
 
-float pixelCentre(int vertex) { return (2.0f * (vertex + 0.5f)) / kWidth - 1.0f; }
+float pixelCentre(int vertex) { return (2.0f * (float(vertex) + 0.5f)) / kWidth - 1.0f; }
 
 void attributeValue(const DrawCase& c, int vertex, int n, float v[4]) {
   for (int k = 0; k < 4; ++k) v[k] = generated(vertex, n, k);
@@ -87,8 +87,8 @@ bool sameResult(float got, float want, float tolerance) {
 
 void setParameters() {
   for (int i = 0; i < kVpParameters; ++i) {
-    layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), float(i + 1), -0.5f * (i + 1),
-                                 0.25f * i - 3.0f, 100.0f + i);
+    layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), float(i + 1), -0.5f * float(i + 1),
+                                 0.25f * float(i) - 3.0f, 100.0f + float(i));
   }
 }
 
@@ -212,7 +212,7 @@ void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
       std::memcpy(nvData[a][v], value, sizeof value);
       for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = value[k];
       if (c.feed[a] == kNvOverConventional) {
-        for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = -7.0f - k;
+        for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = -7.0f - float(k);
       }
       aliased(a, c.feed[a], value);
       std::memcpy(reference[v].attribute[a], value, sizeof value);
@@ -586,9 +586,9 @@ std::vector<DrawCase> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VertexProgramDraw, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<DrawCase>& info) {
+                         [](const ::testing::TestParamInfo<DrawCase>& paramInfo) {
                            std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
+                           for (const char* p = paramInfo.param.name; *p; ++p) {
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            }
                            return name;
@@ -721,7 +721,7 @@ TEST_F(VertexProgramTarget, LongestProgramTranslates) {
   ASSERT_TRUE(parseVertexProgram(VpTarget::VertexProgram, text.data(), text.size(), &code).ok);
   ASSERT_EQ(code.code.size(), 128u);
   for (int i = 0; i < kVpParameters; ++i) {
-    layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), 0.01f * i, 0.5f, -0.25f, 0.125f);
+    layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), 0.01f * float(i), 0.5f, -0.25f, 0.125f);
   }
   layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 20.7f, 0.5f, -0.25f, 0.125f);
   GLuint id = load(GL_VERTEX_PROGRAM_NV, 0, text.c_str());
@@ -1035,8 +1035,8 @@ void resetAttributesAndTracking() {
 // attribute fed by NV arrays, conventional arrays, both, or glVertexAttrib4fNV, and values at
 // the text's special cases, compared per component with the interpreter.
 TEST_F(VertexProgramTarget, RandomProgramsMatchTheInterpreter) {
-  constexpr int kCases = 300;
-  for (int seed = 0; seed < kCases; ++seed) {
+  constexpr int kRandomCases = 300;
+  for (int seed = 0; seed < kRandomCases; ++seed) {
     RandomProgram p = makeRandomProgram(uint32_t(seed));
     SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << p.text);
     DrawCase c;

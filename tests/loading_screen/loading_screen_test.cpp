@@ -141,7 +141,7 @@ TEST_F(LoadingScreenTest, BarGrowsOneStepPerClosedFileAndWraps) {
     EXPECT_EQ(LoadingStep(), total % kSteps);
     const float right = BarEndColumn(total);
     for (int x = 0; x < kWidth; ++x) {
-      const float centre = x + 0.5f;
+      const float centre = float(x) + 0.5f;
       if (std::fabs(centre - left) < 1 || std::fabs(centre - right) < 1) continue;
       const bool inBar = centre > left && centre < right;
       EXPECT_EQ(Pixel(x, barRow), inBar ? Rgb({0, 0, 0}) : Rgb({255, 255, 255}))

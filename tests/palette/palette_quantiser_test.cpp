@@ -34,7 +34,7 @@ Vec3 normalised(Vec3 v) {
   return {v.x / l, v.y / l, v.z / l};
 }
 
-Vec3 fromBytes(int a, int b, int c) { return {(a - 128) / 127.0f, (b - 128) / 127.0f, (c - 128) / 127.0f}; }
+Vec3 fromBytes(int a, int b, int c) { return {float(a - 128) / 127.0f, float(b - 128) / 127.0f, float(c - 128) / 127.0f}; }
 
 float angleDegrees(Vec3 a, Vec3 b) {
   a = normalised(a);
@@ -48,7 +48,7 @@ std::vector<uint8_t> bumpNormals(int w, int h) {
   std::vector<uint8_t> rgb;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const float u = 2 * kPi * 3 * x / w, v = 2 * kPi * 2 * y / h;
+      const float u = 2 * kPi * 3 * float(x) / float(w), v = 2 * kPi * 2 * float(y) / float(h);
       const Vec3 n = normalised({-1.7f * std::cos(u) * std::sin(v), -1.7f * std::sin(u) * std::cos(v), 1});
       rgb.insert(rgb.end(), {uint8_t(int(n.x * 127 + 128)), uint8_t(int(n.y * 127 + 128)), uint8_t(int(n.z * 127 + 128))});
     }
@@ -86,7 +86,7 @@ Errors mappingErrors(const Texture& t, const uint8_t* rgb, const uint8_t* indice
   Errors e;
   for (int i = 0; i < count; ++i) {
     const float a = angleDegrees(fromBytes(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]), paletteNormal(t, indices[i]));
-    e.mean += a / count;
+    e.mean += a / float(count);
     e.max = std::max(e.max, a);
   }
   return e;
@@ -271,7 +271,7 @@ class PaletteUpload : public testing::Test {
     std::vector<uint8_t> grey;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        grey.push_back(uint8_t(128 + 100 * std::sin(2 * kPi * 2 * x / w) * std::sin(2 * kPi * 2 * y / h)));
+        grey.push_back(uint8_t(128 + 100 * std::sin(2 * kPi * 2 * float(x) / float(w)) * std::sin(2 * kPi * 2 * float(y) / float(h))));
     const std::string path = dir.file(name);
     writePng(path, w, h, 1, grey);
     return path;
@@ -334,7 +334,7 @@ TEST_F(PaletteUpload, OptionPalettisesBumpMapsOnlyAndGlShowsTheNormals) {
     for (int i = 0; i < count; ++i) {
       const float a = angleDegrees(fromBytes(want[3 * i], want[3 * i + 1], want[3 * i + 2]),
                                    fromBytes(got[3 * i], got[3 * i + 1], got[3 * i + 2]));
-      mean += a / count;
+      mean += a / float(count);
       worst = std::max(worst, a);
     }
     EXPECT_LT(mean, 5.0f) << "level " << level;

@@ -69,8 +69,8 @@ TEST_P(DemoArchive, FindsMembersByBareNameInAnyCase) {
 INSTANTIATE_TEST_SUITE_P(Archives, DemoArchive,
                          testing::Values(PackOptions{0, false, false}, PackOptions{3, false, false},
                                          PackOptions{5, true, false}, PackOptions{3, true, true}),
-                         [](const testing::TestParamInfo<PackOptions>& info) {
-                           const PackOptions& o = info.param;
+                         [](const testing::TestParamInfo<PackOptions>& paramInfo) {
+                           const PackOptions& o = paramInfo.param;
                            return std::string(o.level == 0 ? "Stored" : "Level" + std::to_string(o.level)) +
                                   (o.solid ? "Solid" : "") + (o.multimedia ? "Multimedia" : "");
                          });

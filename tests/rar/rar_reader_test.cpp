@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"SeparatorsAlike", "gfx\\a.png", "GFX/A.PNG", true},
                     LookupCase{"UnderscoreIsNotSeparator", "gfx\\a.png", "gfx_a.png", false},
                     LookupCase{"PrefixOnly", "a.png", "a.pn", false}, LookupCase{"Longer", "a.png", "a.png2", false}),
-    [](const testing::TestParamInfo<LookupCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<LookupCase>& paramInfo) { return paramInfo.param.label; });
 
 TEST(RarReader, StoredMemberComesOutByteForByte) {
   Bytes binary = RandomBytes(70000, 3);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.unpackedSize = 100000;
                    })})},
         BrokenCase{"PackedSizePastFileEnd", Poke(Good(), kFile + 10, 0x10)}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<BrokenCase>& paramInfo) { return paramInfo.param.label; });
 
 // A miss is normal (the file system tries several places) and stays quiet; a member that is
 // there but broken says so.

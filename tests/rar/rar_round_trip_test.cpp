@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"SolidFastest", {1, true, false}, MixedSet},
                     RoundTripCase{"Multimedia", {3, false, true}, AudioSet},
                     RoundTripCase{"SolidMultimedia", {5, true, true}, AudioSet}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<RoundTripCase>& paramInfo) { return paramInfo.param.label; });
 
 // After a member of a solid archive the reader goes on from where it stopped when a later one
 // is asked for; members asked for out of order, again, after a miss, or from the same path

@@ -16,21 +16,21 @@ namespace {
 class StreamBuilder {
  public:
   // With keep, each length is sent as its difference to the one sent before at its place.
-  void Tables(const uint8_t* lengths, int size, bool audio = false, int channels = 1, bool keep = false) {
+  void Tables(const uint8_t* table, int size, bool audio = false, int channels = 1, bool keep = false) {
     bits.Put(audio, 1);
     bits.Put(keep, 1);
     if (audio) bits.Put(channels - 1, 2);
     for (int i = 0; i < 19; i++) bits.Put(i < 16 ? 4 : 0, 4);
-    for (int i = 0; i < size; i++) bits.Put(keep ? (lengths[i] - this->lengths[i]) & 15 : lengths[i], 4);
+    for (int i = 0; i < size; i++) bits.Put(keep ? (table[i] - lengths[i]) & 15 : table[i], 4);
     if (audio) {
-      for (int c = 0; c < channels; c++) BuildCanonicalCodes(lengths + c * 257, 257, codes + c * 257);
+      for (int c = 0; c < channels; c++) BuildCanonicalCodes(table + c * 257, 257, codes + c * 257);
     } else {
-      BuildCanonicalCodes(lengths, kRarMainSymbols, codes);
-      BuildCanonicalCodes(lengths + kRarMainSymbols, kRarDistSymbols, codes + kRarMainSymbols);
-      BuildCanonicalCodes(lengths + kRarMainSymbols + kRarDistSymbols, kRarRepSymbols,
+      BuildCanonicalCodes(table, kRarMainSymbols, codes);
+      BuildCanonicalCodes(table + kRarMainSymbols, kRarDistSymbols, codes + kRarMainSymbols);
+      BuildCanonicalCodes(table + kRarMainSymbols + kRarDistSymbols, kRarRepSymbols,
                           codes + kRarMainSymbols + kRarDistSymbols);
     }
-    memcpy(this->lengths, lengths, size);
+    memcpy(lengths, table, size);
   }
   void Main(int s) { bits.Put(codes[s], lengths[s]); }
   void Dist(int s) { bits.Put(codes[kRarMainSymbols + s], lengths[kRarMainSymbols + s]); }
@@ -164,7 +164,7 @@ TEST_P(NewTables, MidStreamSentWholeOrAsDifferences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keep, NewTables, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "KeptLengths" : "Whole"; });
+                         [](const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "KeptLengths" : "Whole"; });
 
 TEST(RarStream, MatchPastTheMemberEndIsCutAtItsSize) {
   uint8_t t[kRarLzTableSize];
@@ -264,6 +264,6 @@ INSTANTIATE_TEST_SUITE_P(Refused, RefusedStream,
                                          BadStream{"StreamRunsOut", StreamRunsOut},
                                          BadStream{"TablesCutShort", TablesCutShort},
                                          BadStream{"NoTablesAtAll", NoTablesAtAll}),
-                         [](const testing::TestParamInfo<BadStream>& info) { return info.param.label; });
+                         [](const testing::TestParamInfo<BadStream>& paramInfo) { return paramInfo.param.label; });
 
 }  // namespace

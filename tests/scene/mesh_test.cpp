@@ -223,7 +223,7 @@ TEST(MeshUpdate, BlendingFramesAllocatesNothing) {
   SceneObject& object = s.scene->objects[0];
   object.needsTangents = true;
   int64_t before = AllocationCount();
-  for (int frame = 0; frame < 50; ++frame) UpdateObject(object, frame / 50.0f);
+  for (int frame = 0; frame < 50; ++frame) UpdateObject(object, float(frame) / 50.0f);
   EXPECT_EQ(AllocationCount() - before, 0);
   EXPECT_TRUE(object.geometryDirty);
   // Blended vertices get their tangent spaces when a shader asks for them.
@@ -285,7 +285,7 @@ TEST(MeshUpdate, ReportsOfCorruptObjectsComeInObjectOrder) {
   for (int i = 1; i < 4; ++i) {
     doc.objects.push_back(doc.objects[0]);
     doc.objects[size_t(i)].name = names[i];
-    doc.objects[size_t(i)].keys[0].materialIndex = 3 + i;  // no instances of each other
+    doc.objects[size_t(i)].keys[0].materialIndex = uint16_t(3 + i);  // no instances of each other
   }
   std::vector<uint8_t> bytes = Write(doc);
   for (const char* bad : {"bad_aa", "bad_bb", "bad_cc"}) {

@@ -81,6 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"maps", {{"env", Cube("sky")}}}}},
         ShaderCase{"Crystal", {{"name", "gem@crystal"}, {"maps", {{"env", Cube("sky")}}}}},
         ShaderCase{"Fur", {{"name", "coat@fur"}, {"maps", {{"base", "base.png"}}}}}),
-    [](const testing::TestParamInfo<ShaderCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ShaderCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

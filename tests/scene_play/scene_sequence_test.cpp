@@ -84,6 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         Before{"Water", {{"name", "w@water"}, {"maps", {{"env", Map("sky", true)}}}}},
         Before{"Tonal", {{"name", "t@tonal"}, {"diffuse", {0.9, 0.8, 0.6}}}},
         Before{"Fur", {{"name", "f@fur"}, {"maps", {{"base", "base.png"}, {"bump", "height.png"}}}}}),
-    [](const testing::TestParamInfo<Before>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Before>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -121,7 +121,7 @@ Vec3 Normalised(Vec3 a) {
 
 }  // namespace
 
-LitColour Light(Vec3 p, Vec3 n, Vec3 eye, Vec3 ambient, const std::vector<LightModel>& lights,
+LitColour LightVertex(Vec3 p, Vec3 n, Vec3 eye, Vec3 ambient, const std::vector<LightModel>& lights,
                 const MaterialModel& material) {
   LitColour c{ambient, {0, 0, 0}};
   n = Normalised(n);
@@ -147,5 +147,5 @@ LitColour Light(Vec3 p, Vec3 n, Vec3 eye, Vec3 ambient, const std::vector<LightM
 
 std::array<float, 2> Project(const Mat4& pv, Vec3 p, int width, int height) {
   std::array<float, 4> clip = pv.Apply({p[0], p[1], p[2], 1});
-  return {(clip[0] / clip[3] + 1) * 0.5f * width, (clip[1] / clip[3] + 1) * 0.5f * height};
+  return {(clip[0] / clip[3] + 1) * 0.5f * float(width), (clip[1] / clip[3] + 1) * 0.5f * float(height)};
 }

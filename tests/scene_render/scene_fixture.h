@@ -67,8 +67,8 @@ struct MaterialModel {
 struct LitColour {
   Vec3 primary, secondary;
 };
-LitColour Light(Vec3 p, Vec3 n, Vec3 eye, Vec3 ambient, const std::vector<LightModel>& lights,
-                const MaterialModel& material);
+LitColour LightVertex(Vec3 p, Vec3 n, Vec3 eye, Vec3 ambient, const std::vector<LightModel>& lights,
+                      const MaterialModel& material);
 
 // Window pixel (x, y from the bottom) of world point p.
 std::array<float, 2> Project(const Mat4& projectionView, Vec3 p, int width, int height);

@@ -186,7 +186,7 @@ std::array<float, 4> CheckCube(ScenePictureTest* test, const std::function<Vec3(
     LitColour lit[4];
     for (int k = 0; k < 4; ++k) {
       corner[k] = toWorld(&cube.positions[3 * (base + k)], 1);
-      lit[k] = Light(corner[k], normal, eye, kAmbient, {kLight}, object.material);
+      lit[k] = LightVertex(corner[k], normal, eye, kAmbient, {kLight}, object.material);
     }
     Vec3 centre{}, toEye;
     for (int k = 0; k < 3; ++k) centre[k] = (corner[0][k] + corner[2][k]) / 2;
@@ -212,8 +212,8 @@ std::array<float, 4> CheckCube(ScenePictureTest* test, const std::function<Vec3(
       auto at = Project(pv, p, kWidth, kHeight);
       Vec3 got = pixel(int(at[0]), int(at[1]));
       for (int c = 0; c < 3; ++c) {
-        float base = object.textured ? texel[c] / 255.0f : kPlainDiffuse[c];
-        float expected = std::min(1.0f, base * primary[c] + secondary[c]);
+        float diffuse = object.textured ? texel[c] / 255.0f : kPlainDiffuse[c];
+        float expected = std::min(1.0f, diffuse * primary[c] + secondary[c]);
         EXPECT_NEAR(got[c], expected, 5 / 255.0f)
             << "face " << face << " at (" << u << ", " << v << ") pixel " << at[0] << ", " << at[1] << " channel " << c;
       }

@@ -75,7 +75,7 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
     ASSERT_TRUE(composition.Load(path.c_str(), true));
     composition.PrebuildTargets(10);
     composition.WarmUp();
-    for (int frame = 0; frame < 5; ++frame) composition.Render(frame * 0.1f);
+    for (int frame = 0; frame < 5; ++frame) composition.Render(float(frame) * 0.1f);
   });
   // The counter itself must see an allocation, or a zero below would prove nothing.
   int64_t probe = AllocationCount();
@@ -83,7 +83,7 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
   ::operator delete(probed);
   ASSERT_GT(AllocationCount(), probe);
   int64_t before = AllocationCount();
-  for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
+  for (int frame = 5; frame < 60; ++frame) composition.Render(float(frame) * 0.1f);
   glFinish();
   EXPECT_EQ(AllocationCount() - before, 0);
 }

@@ -80,7 +80,7 @@ struct FarLight {
 // The plane point a pixel centre sees, for the camera of the scenes below (aspect 1).
 Vec3 PlanePoint(int x, int y) {
   float reach = std::tan(kFieldOfView / 2) * kEye[2];
-  return {((x + 0.5f) / (kSize / 2.0f) - 1) * reach, ((y + 0.5f) / (kSize / 2.0f) - 1) * reach, 0};
+  return {((float(x) + 0.5f) / (kSize / 2.0f) - 1) * reach, ((float(y) + 0.5f) / (kSize / 2.0f) - 1) * reach, 0};
 }
 
 // A plane of half side `half` moved by x along the x axis.
@@ -299,7 +299,7 @@ TEST_F(BumpPicture, BumpPassesMatchTheCombinerModel) {
       C3 got = PixelAt(s[0], s[1]);
       // 8-bit cube map and normal map texels, one rounding per pass in the frame buffer.
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(got[k], expected[k], (3 + passes) / 255.0f)
+        EXPECT_NEAR(got[k], expected[k], float(3 + passes) / 255.0f)
             << c.what << " at " << s[0] << "," << s[1] << " channel " << k;
     }
     // A pending error would be taken by the next vertex program load for its own.

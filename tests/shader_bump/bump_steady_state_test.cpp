@@ -51,11 +51,11 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
     a.kind = 4;
     a.mesh = 0;
     a.materialIndex = uint16_t(i);
-    a.transform = RotationY(0, {float(3 * i - 1.5f), 0, 0});
+    a.transform = RotationY(0, {float(3 * i) - 1.5f, 0, 0});
     V3dObjectKey b = a;
     b.kind = 1;
     b.ticks = 10 * 4800;
-    b.transform = RotationY(2, {float(3 * i - 1.5f), 0, 0});
+    b.transform = RotationY(2, {float(3 * i) - 1.5f, 0, 0});
     object.keys = {a, b};
     doc.objects.push_back(object);
   }
@@ -71,7 +71,7 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
     ASSERT_TRUE(composition.Load(path.c_str(), true));
     composition.PrebuildTargets(10);
     composition.WarmUp();
-    for (int frame = 0; frame < 5; ++frame) composition.Render(frame * 0.1f);
+    for (int frame = 0; frame < 5; ++frame) composition.Render(float(frame) * 0.1f);
   });
   ASSERT_NE(log.find("gf3 bump mapped.\n"), std::string::npos) << log;
   ASSERT_NE(log.find("gf3 dbm (no specular).\n"), std::string::npos) << log;
@@ -81,7 +81,7 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
   ::operator delete(probed);
   ASSERT_GT(AllocationCount(), probe);
   int64_t before = AllocationCount();
-  for (int frame = 5; frame < 60; ++frame) composition.Render(frame * 0.1f);
+  for (int frame = 5; frame < 60; ++frame) composition.Render(float(frame) * 0.1f);
   glFinish();
   EXPECT_EQ(AllocationCount() - before, 0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -160,7 +160,7 @@ TEST_F(WaterPicture, TintFresnelAndReflectionAsThePassesCompute) {
   for (int k = 0; k < 3; ++k) n[k] = 2 * normal[k] / 255.0f - 1;
   const float halfExtent = 2 * std::tan(0.6f);  // of the plane z = 0 seen from z = 2
   for (auto [px, py] : {std::pair{16, 16}, {8, 22}, {24, 9}}) {
-    const float x = ((px + 0.5f) / 16 - 1) * halfExtent, y = ((py + 0.5f) / 16 - 1) * halfExtent;
+    const float x = ((float(px) + 0.5f) / 16 - 1) * halfExtent, y = ((float(py) + 0.5f) / 16 - 1) * halfExtent;
     const C3 e = {-x, -y, 2};  // camera - world position
     const float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     float nv = 0, ne = 0, nn = 0;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpihtCase{"NoCodedBytesReadNothing", 4, "1 1 1 1", 1000, 0, {}},
         // (1, 5) of an 8 x 8 plane: found through (0, 1) type A, its type B and (0, 2) type A.
         SpihtCase{"DescendantThroughBothSetTypes", 8, "0000 1 0000 00 1 1 000 11 000", 21, -1, {{13, 16384}}}),
-    [](const testing::TestParamInfo<SpihtCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SpihtCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(WaveletSpiht, KeepsListsInInsertionOrderAfterCleanUp) {
   CodedBits bits;

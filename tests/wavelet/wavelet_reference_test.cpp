@@ -106,7 +106,7 @@ TEST(WaveletReference, DecodedPicturesMatchThePlainDecoding) {
     for (int32_t y = 0; y < c.h; ++y)
       for (int32_t x = 0; x < c.w; ++x) {
         uint8_t* t = &rgba[(size_t(y) * size_t(c.w) + size_t(x)) * 4];
-        t[0] = uint8_t(128 + 100 * std::sin(x / 9.0) + random() % 7);
+        t[0] = uint8_t(128 + 100 * std::sin(x / 9.0) + double(random() % 7));
         t[1] = uint8_t((x * 3 + y) & 255);
         t[2] = uint8_t((x - c.w / 2) * (x - c.w / 2) + (y - c.h / 3) * (y - c.h / 3) < c.w * c.h / 8 ? 230 : 20);
         t[3] = uint8_t(y * 255 / std::max(1, c.h - 1));

@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
     Wavelet, WaveletRoundTrip,
     testing::Combine(testing::Values(0, 1, 2, 3), testing::Values(3, 4),
                      testing::Values(Shape{1, 1}, Shape{7, 3}, Shape{64, 64}, Shape{300, 200}, Shape{33, 129})),
-    [](const auto& info) {
-      const Shape s = std::get<2>(info.param);
-      return "Filter" + std::to_string(std::get<0>(info.param)) + "Channels" +
-             std::to_string(std::get<1>(info.param)) + "Size" + std::to_string(s.width) + "x" +
+    [](const auto& paramInfo) {
+      const Shape s = std::get<2>(paramInfo.param);
+      return "Filter" + std::to_string(std::get<0>(paramInfo.param)) + "Channels" +
+             std::to_string(std::get<1>(paramInfo.param)) + "Size" + std::to_string(s.width) + "x" +
              std::to_string(s.height);
     });
 
