@@ -1,6 +1,12 @@
 // A composition frame against a raw-GL replay of the fewest passes that make the same picture,
 // both in one window of one process, frame for frame in turn: the ratio (project / raw, one
 // line `ratio <case> <x>` per case at the end) is the extra cost of the project's way of drawing.
+// The cases: the composition bench's own, and the showcase's two heaviest sections made of
+// pictures, with its own pictures (built by the showcase_demo target) and layers as they stand in
+// showcase.json: the blend modes (4 - 12 s: the title, six labels and six discs over six
+// backdrops) and the video and images (24 - 30 s: title, labels, six pictures on a solid), both
+// less the white flash and the music layer, which draw nothing mid-section, and the second less
+// the video's layer, which the replay does not draw.
 // Before timing, both pictures are read back and compared; a case whose pictures differ reports an
 // error instead of a ratio. Every frame ends with glFinish: the offscreen driver would otherwise
 // drop work that the next clear covers. The rasteriser's thread count is llvmpipe's own
@@ -11,9 +17,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/frame_vs_raw/raw_replay.h"
@@ -31,7 +40,100 @@ constexpr float kMinimumOpacity = 2.0f / 255.0f;
 // Channel difference allowed between the two pictures: the project rounds the nested picture
 // through its own intermediate steps.
 constexpr int kTolerance = 2;
-constexpr float kCheckTime = 1.3f;
+
+// A composition, the time its pictures are compared at and the name its ratio is printed under.
+struct CaseSource {
+  const char* name;
+  float checkTime;
+  std::string (*json)(std::string* error);
+};
+
+std::string CompositionCase(std::string*) { return bench_case::CompositionJson(bench_case::WriteImage()); }
+
+// The folder of the showcase's generated pictures, with its trailing slash; empty, with an error,
+// when the showcase is not built.
+std::string ShowcaseGfx(std::string* error) {
+  const std::string gfx = std::string(VAE_SHOWCASE_MEDIA) + "/gfx/";
+  if (!std::filesystem::exists(gfx + "orb.png")) *error = "the showcase's pictures are not built (target showcase_demo)";
+  return error->empty() ? gfx : std::string();
+}
+
+std::string Preload(const std::string& gfx, std::initializer_list<std::pair<int, const char*>> files) {
+  std::string preload;
+  for (const auto& [id, file] : files) {
+    preload += (preload.empty() ? "" : ",") + std::string(R"({"id": )") + std::to_string(id) + R"(, "file": ")" + gfx + file + "\"}";
+  }
+  return preload;
+}
+
+std::string BlendModesCase(std::string* error) {
+  const std::string gfx = ShowcaseGfx(error);
+  if (gfx.empty()) return {};
+  std::string preload = Preload(gfx, {{9, "backdrop.png"}, {10, "orb.png"}, {20, "t_blend.png"}, {30, "l_normal.png"},
+                                      {31, "l_additive.png"}, {32, "l_multiply.png"}, {33, "l_subtractive.png"},
+                                      {34, "l_screen.png"}, {35, "l_previous.png"}});
+  std::string layers =
+      R"({"footage": 20, "start": 4, "end": 12, "width": 0.8, "height": 0.1333,
+          "streams": {"position": [0.5, 0.085], "anchor": [0.4, 0.0667], "scale": [1, 1], "opacity": 1}})";
+  const char* labelPositions[] = {"0.18, 0.55", "0.5, 0.55", "0.82, 0.55", "0.18, 0.95", "0.5, 0.95", "0.82, 0.95"};
+  for (int i = 0; i < 6; ++i) {
+    layers += R"(, {"footage": )" + std::to_string(30 + i) + R"(, "start": 4, "end": 12, "width": 0.4, "height": 0.0667,
+          "streams": {"position": [)" + labelPositions[i] + R"(], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}})";
+  }
+  const char* discModes[] = {"normal", "additive", "multiply", "subtractive", "screen", "previous"};
+  const char* discPositions[] = {"0.18, 0.36", "0.5, 0.36", "0.82, 0.36", "0.18, 0.76", "0.5, 0.76", "0.82, 0.76"};
+  for (int i = 0; i < 6; ++i) {
+    layers += R"(, {"footage": 10, "start": 4, "end": 12, "blend": ")" + std::string(discModes[i]) +
+              R"(", "width": 0.22, "height": 0.2933,
+          "streams": {"position": [)" + discPositions[i] + R"(], "anchor": [0.11, 0.1467], "rotation": [[4, 0], [12, 3.1416]],
+                      "scale": [[4, 0.5, 0.5], [6, 1.2, 1.2], [8, 0.8, 0.8], [10, 1.2, 1.2], [12, 0.5, 0.5]], "opacity": 1}})";
+  }
+  // Drawn bottom up, so the additive backdrop is drawn just before the "previous" disc.
+  for (int i = 5; i >= 0; --i) {
+    layers += R"(, {"footage": 9, "start": 4, "end": 12, )" + std::string(i == 5 ? R"("blend": "additive", )" : "") +
+              R"("width": 0.28, "height": 0.3,
+          "streams": {"position": [)" + discPositions[i] + R"(], "anchor": [0.14, 0.15], "scale": [1, 1], "opacity": 1}})";
+  }
+  return R"({"preload": [)" + preload + R"(], "composition": {"start": 4, "end": 12, "fps": 25, "layers": [)" + layers + "]}}";
+}
+
+// The video-and-images section's layers without the video's (the replay draws images only).
+std::string ImagesCase(std::string* error) {
+  const std::string gfx = ShowcaseGfx(error);
+  if (gfx.empty()) return {};
+  std::string preload = Preload(gfx, {{7, "landscape.jpg"}, {8, "landscape_grey.jpg"}, {9, "backdrop.png"},
+                                      {11, "star.png"}, {12, "tiles.tga"}, {15, "plasma.vw2"}, {22, "t_images.png"},
+                                      {50, "l_video.png"}, {51, "l_tga.png"}, {52, "l_png.png"}, {53, "l_jpeg.png"},
+                                      {54, "l_greyjpeg.png"}, {55, "l_vw2.png"}});
+  const char* layers = R"(
+   {"footage": 22, "start": 24, "end": 30, "width": 0.8, "height": 0.1333,
+    "streams": {"position": [0.5, 0.085], "anchor": [0.4, 0.0667], "scale": [1, 1], "opacity": 1}},
+   {"footage": 50, "start": 24, "end": 30, "width": 0.4, "height": 0.0667, "streams": {"position": [0.18, 0.56], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}},
+   {"footage": 51, "start": 24.5, "end": 30, "width": 0.4, "height": 0.0667, "streams": {"position": [0.5, 0.56], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}},
+   {"footage": 52, "start": 25, "end": 30, "width": 0.4, "height": 0.0667, "streams": {"position": [0.82, 0.56], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}},
+   {"footage": 53, "start": 25.5, "end": 30, "width": 0.4, "height": 0.0667, "streams": {"position": [0.18, 0.96], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}},
+   {"footage": 54, "start": 26, "end": 30, "width": 0.4, "height": 0.0667, "streams": {"position": [0.5, 0.96], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}},
+   {"footage": 55, "start": 26.5, "end": 30, "width": 0.4, "height": 0.0667, "streams": {"position": [0.82, 0.96], "anchor": [0.2, 0.0333], "scale": [1, 1], "opacity": 1}},
+   {"footage": 12, "start": 24.5, "end": 30, "width": 0.24, "height": 0.32,
+    "streams": {"position": [0.5, 0.36], "anchor": [0.12, 0.16], "scale": [[24.5, 0.2, 0.2], [24.75, 1, 1]], "opacity": 1}},
+   {"footage": 11, "start": 25, "end": 30, "width": 0.24, "height": 0.32,
+    "streams": {"position": [0.82, 0.36], "anchor": [0.12, 0.16], "scale": [[25, 0.2, 0.2], [25.25, 1, 1]], "rotation": [[25, 0], [30, -1.2566]], "opacity": 1}},
+   {"footage": 9, "start": 25, "end": 30, "width": 0.24, "height": 0.32,
+    "streams": {"position": [0.82, 0.36], "anchor": [0.12, 0.16], "scale": [[25, 0.2, 0.2], [25.25, 1, 1]], "opacity": 1}},
+   {"footage": 7, "start": 25.5, "end": 30, "width": 0.24, "height": 0.32,
+    "streams": {"position": [0.18, 0.76], "anchor": [0.12, 0.16], "scale": [[25.5, 0.2, 0.2], [25.75, 1, 1]], "opacity": 1}},
+   {"footage": 8, "start": 26, "end": 30, "width": 0.24, "height": 0.32,
+    "streams": {"position": [0.5, 0.76], "anchor": [0.12, 0.16], "scale": [[26, 0.2, 0.2], [26.25, 1, 1]], "opacity": 1}},
+   {"footage": 15, "start": 26.5, "end": 30, "width": 0.24, "height": 0.32,
+    "streams": {"position": [0.82, 0.76], "anchor": [0.12, 0.16], "scale": [[26.5, 0.2, 0.2], [26.75, 1, 1]], "opacity": 1}},
+   {"type": "solid", "color": "#101828", "start": 24, "end": 30,
+    "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}})";
+  return R"({"preload": [)" + preload + R"(], "composition": {"start": 24, "end": 30, "fps": 25, "layers": [)" + layers + "]}}";
+}
+
+const CaseSource kCases[] = {{"composition", 1.3f, CompositionCase},
+                             {"showcase_blend_modes", 8.0f, BlendModesCase},
+                             {"showcase_images", 28.0f, ImagesCase}};
 
 // The quads a composition draws at time t, taken from its layers as the renderer places them.
 // False for what the replay does not cover (effects, footage other than images, non-2D textures,
@@ -52,9 +154,15 @@ bool CollectQuads(Composition& composition, float t, RawQuad* quads, int* count,
       q.corners[c][1] = p.y;
     }
     q.s = q.t = 1;
+    q.color[0] = q.color[1] = q.color[2] = 1;
     q.opacity = layer->opacity;
     q.blend = layer->blendMode;
-    if (layer->type == kLayerFootage && layer->footage->Kind() == kFootageImage) {
+    if (layer->type == kLayerSolid && !layer->colorTexture) {
+      const uint32_t c = layer->color;  // red in the lowest byte
+      for (int k = 0; k < 3; ++k) q.color[k] = float((c >> (8 * k)) & 0xFF) / 255.0f;
+      q.opacity *= float(c >> 24) / 255.0f;
+      q.texture = kRawSolid;
+    } else if (layer->type == kLayerFootage && layer->footage->Kind() == kFootageImage) {
       Texture* texture = layer->footage->GetTexture(t, layer->localTime);
       if (!texture || texture->kind != TEXTYPE_2D || texture->glName == kNoGlName) return false;
       q.texture = texture->glName;
@@ -90,13 +198,15 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
   return worst;
 }
 
-std::unique_ptr<Case> BuildCase(int w, int h) {
+std::unique_ptr<Case> BuildCase(const CaseSource& source, int w, int h) {
   auto c = std::make_unique<Case>(w, h);
   if (!c->gl.Ok() || !glLayerInit()) {
     c->error = "no GL context";
     return c;
   }
-  if (!c->project.Load()) {
+  std::string json = source.json(&c->error);
+  if (!c->error.empty()) return c;
+  if (!c->project.Load(json)) {
     c->error = "composition did not load";
     return c;
   }
@@ -105,7 +215,7 @@ std::unique_ptr<Case> BuildCase(int w, int h) {
     return c;
   }
   Composition& composition = c->project.composition;
-  float t = composition.MapTime(kCheckTime);
+  float t = composition.MapTime(source.checkTime);
   composition.Render(t);
   std::vector<uint8_t> project = c->gl.ReadPixels();
   if (!CollectFrame(composition, t, &c->frame)) {
@@ -115,17 +225,20 @@ std::unique_ptr<Case> BuildCase(int w, int h) {
   c->raw.Draw(c->frame);
   std::vector<uint8_t> raw = c->gl.ReadPixels();
   int difference = MaxDifference(project, raw);
-  std::printf("picture %dx%d: largest channel difference project/raw %d\n", w, h, difference);
+  { FILE* f = std::fopen((std::string("/tmp/w20b_") + source.name + ".ppm").c_str(), "wb"); std::fprintf(f, "P6 %d %d 255\n", w, h); for (size_t i = 0; i < raw.size(); i += raw.size() / (size_t(w) * h)) std::fwrite(&raw[i], 1, 3, f); std::fclose(f); }
+  std::printf("%s %dx%d: largest channel difference project/raw %d\n", source.name, w, h, difference);
   if (difference > kTolerance) c->error = "the raw replay's picture differs from the project's";
   return c;
 }
 
 // One case at a time: a case asked for replaces the previous one, whose context is released.
-Case& CaseFor(int w, int h) {
+Case& CaseFor(int index, int w, int h) {
   static std::unique_ptr<Case> current;
-  if (!current || current->gl.Width() != w || current->gl.Height() != h) {
+  static int currentIndex = -1;
+  if (!current || currentIndex != index || current->gl.Width() != w || current->gl.Height() != h) {
     current.reset();
-    current = BuildCase(w, h);
+    current = BuildCase(kCases[index], w, h);
+    currentIndex = index;
   }
   current->gl.MakeCurrent();
   return *current;
@@ -145,8 +258,8 @@ std::map<std::string, double>& Ratios() {
 // and timed on its own: the two meet the same load on a shared machine, and the medians of
 // their times set the case's ratio.
 void BM_ProjectAndRaw(benchmark::State& state) {
-  int w = int(state.range(0)), h = int(state.range(1));
-  Case& c = CaseFor(w, h);
+  int index = int(state.range(0)), w = int(state.range(1)), h = int(state.range(2));
+  Case& c = CaseFor(index, w, h);
   if (!c.error.empty()) {
     state.SkipWithError(c.error.c_str());
     return;
@@ -155,7 +268,7 @@ void BM_ProjectAndRaw(benchmark::State& state) {
   std::vector<double> project, raw;
   int frame = 0;
   for (auto _ : state) {
-    float t = composition.MapTime(float(frame++) / 50.0f);
+    float t = composition.MapTime(composition.start + float(frame++) / 50.0f);
     auto start = std::chrono::steady_clock::now();
     composition.Render(t);
     glFinish();
@@ -170,12 +283,21 @@ void BM_ProjectAndRaw(benchmark::State& state) {
   double p = Median(project), r = Median(raw);
   state.counters["project_ms"] = p;
   state.counters["raw_ms"] = r;
-  if (r > 0) Ratios()["composition_" + std::to_string(w) + "x" + std::to_string(h)] = p / r;
+  if (r > 0) Ratios()[std::string(kCases[index].name) + "_" + std::to_string(w) + "x" + std::to_string(h)] = p / r;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ProjectAndRaw)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectAndRaw)
+    ->ArgNames({"case", "w", "h"})
+    ->Args({0, 640, 480})
+    ->Args({0, 1280, 1024})
+    ->Args({1, 640, 480})
+    ->Args({1, 1280, 1024})
+    ->Args({2, 640, 480})
+    ->Args({2, 1280, 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -47,6 +47,7 @@ void SetBlend(int32_t blend) {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       break;
     case 5: glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
+    case 6: break;  // "previous": the function the quad before set
     default: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
   }
 }
@@ -92,8 +93,12 @@ void RawReplay::DrawQuads(const RawQuad* quads, int count) {
   for (int i = 0; i < count; ++i) {
     const RawQuad& q = quads[i];
     const float texCoords[4][2] = {{0, 0}, {q.s, 0}, {q.s, q.t}, {0, q.t}};
-    glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture : nestedTexture_);
-    glColor4f(1, 1, 1, q.opacity);
+    if (q.texture == kRawSolid) {
+      glDisable(GL_TEXTURE_2D);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture : nestedTexture_);
+    }
+    glColor4f(q.color[0], q.color[1], q.color[2], q.opacity);
     SetBlend(q.blend);
     if (NeedsPremultiply(q.blend)) glUseProgram(premultiply_);
     glVertexPointer(2, GL_FLOAT, 0, q.corners);
@@ -101,6 +106,7 @@ void RawReplay::DrawQuads(const RawQuad* quads, int count) {
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     if (NeedsPremultiply(q.blend)) glUseProgram(0);
     if (q.blend == 4) glBlendEquation(GL_FUNC_ADD);
+    if (q.texture == kRawSolid) glEnable(GL_TEXTURE_2D);
   }
 }
 

@@ -8,16 +8,19 @@
 #include <cstdint>
 
 // One textured quad: corners in normalised device coordinates, counter-clockwise from the
-// image's (0, 0) corner, drawn with colour (1, 1, 1, opacity) in one of the layer blend modes.
+// image's (0, 0) corner, drawn with colour (color, opacity) in one of the layer blend modes.
 struct RawQuad {
   float corners[4][2];
   float s, t;                // texture coordinates of the far corner
-  uint32_t texture;          // GL name on GL_TEXTURE_2D; 0: the nested composition's picture
+  uint32_t texture;          // GL name on GL_TEXTURE_2D; 0: the nested composition's picture;
+                             // kRawSolid: untextured
+  float color[3];
   float opacity;
-  int32_t blend;             // 0 normal, 2 additive, 3 multiply, 4 subtractive, 5 screen
+  int32_t blend;             // 0 normal, 2 additive, 3 multiply, 4 subtractive, 5 screen, 6 previous
 };
 
-constexpr int kMaxRawQuads = 16;
+constexpr uint32_t kRawSolid = 0xFFFFFFFFu;
+constexpr int kMaxRawQuads = 24;
 
 struct RawFrame {
   RawQuad nested[kMaxRawQuads];
