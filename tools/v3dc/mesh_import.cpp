@@ -53,7 +53,7 @@ Value Sample(const Key* keys, unsigned count, double ticks, Value fallback, Mix 
 
 class SceneSampler {
  public:
-  explicit SceneSampler(const aiScene& scene) : scene_(scene) {
+  explicit SceneSampler(const aiScene& scene) {
     if (scene.mNumAnimations > 0) {
       animation_ = scene.mAnimations[0];
       for (unsigned c = 0; c < animation_->mNumChannels; ++c)
@@ -94,7 +94,6 @@ class SceneSampler {
     return aiMatrix4x4(scaling, rotation, position);
   }
 
-  const aiScene& scene_;
   const aiAnimation* animation_ = nullptr;
   std::map<std::string, const aiNodeAnim*> channels_;
 };
