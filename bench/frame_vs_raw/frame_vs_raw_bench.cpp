@@ -27,6 +27,7 @@
 
 #include "bench/frame_vs_raw/raw_replay.h"
 #include "bench/support/composition_case.h"
+#include "bench/support/ratio_report.h"
 #include "composition/layer.h"
 #include "composition/layer_geometry.h"
 #include "footage/footage.h"
@@ -249,11 +250,6 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-std::map<std::string, double>& Ratios() {
-  static std::map<std::string, double> ratios;
-  return ratios;
-}
-
 // Each iteration draws one project frame and one raw frame of the same time, each finished
 // and timed on its own: the two meet the same load on a shared machine, and the medians of
 // their times set the case's ratio.
@@ -283,7 +279,7 @@ void BM_ProjectAndRaw(benchmark::State& state) {
   double p = Median(project), r = Median(raw);
   state.counters["project_ms"] = p;
   state.counters["raw_ms"] = r;
-  if (r > 0) Ratios()[std::string(kCases[index].name) + "_" + std::to_string(w) + "x" + std::to_string(h)] = p / r;
+  if (r > 0) MeasuredRatios()[std::string(kCases[index].name) + "_" + std::to_string(w) + "x" + std::to_string(h)] = p / r;
 }
 
 }  // namespace
@@ -299,11 +295,4 @@ BENCHMARK(BM_ProjectAndRaw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const auto& [name, ratio] : Ratios()) std::printf("ratio %s %.3f\n", name.c_str(), ratio);
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithMeasuredRatios(argc, argv); }

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/ratio_report.h"
 #include "tools/rarpack/archive_writer.h"
 #include "vfs/rar_archive.h"
 
@@ -155,12 +156,6 @@ std::vector<std::string> UnarCommand(const std::string& archive, const std::stri
   return {"unar", "-q", "-f", "-D", "-o", out, archive};
 }
 
-// The ratios of the whole-process comparisons, printed after the report.
-std::vector<std::pair<std::string, double>>& Ratios() {
-  static std::vector<std::pair<std::string, double>> ratios;
-  return ratios;
-}
-
 void Compare(benchmark::State& state, bool solid) {
   const Fixture& f = GetFixture();
   const std::string& archive = solid ? f.solidArchive : f.archive;
@@ -182,7 +177,7 @@ void Compare(benchmark::State& state, bool solid) {
   state.counters["ours_s"] = ours / n;
   state.counters["unar_s"] = unar / n;
   state.counters["ratio"] = ours / unar;
-  Ratios().push_back({solid ? "extract_all_solid" : "extract_all", ours / unar});
+  MeasuredRatios()[solid ? "extract_all_solid" : "extract_all"] = ours / unar;
   state.counters["ours_rss_MB"] = oursMB;
   state.counters["unar_rss_MB"] = unarMB;
 }
@@ -215,11 +210,4 @@ BENCHMARK(BM_ExtractAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_ExtractAllSolid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtractMember)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const auto& [name, ratio] : Ratios()) std::printf("ratio %s %.3f\n", name.c_str(), ratio);
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithMeasuredRatios(argc, argv); }

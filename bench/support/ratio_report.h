@@ -61,3 +61,19 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, std::vector<RatioCase>
   benchmark::Shutdown();
   return 0;
 }
+
+// Ratios a benchmark measures itself, both sides timed inside one run, by case name.
+inline std::map<std::string, double>& MeasuredRatios() {
+  static std::map<std::string, double> ratios;
+  return ratios;
+}
+
+// The body of main for such benchmarks: the usual report, then one `ratio` line per case.
+inline int RunBenchmarksWithMeasuredRatios(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [name, ratio] : MeasuredRatios()) std::printf("ratio %s %.3f\n", name.c_str(), ratio);
+  return 0;
+}
