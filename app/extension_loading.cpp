@@ -1,10 +1,8 @@
-// Fetching the extension entry points by name, with the console listing, and the capability
-// values that follow from the extension string.
+// Fetching the extension entry points by name, with the console listing.
 #include <cstdio>
 
 #include "app/gl_window.h"
 #include "platform/gl/gl.h"
-#include "platform/gl/gl_capabilities.h"
 #include "platform/gl/proc_address.h"
 
 // Set at the start of each fetch, cleared by any name nobody provides.
@@ -29,18 +27,6 @@ bool GlWindow::LoadGlEntryPoints(bool quiet) {
   gAllLoaded = true;
   VAE_GL_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
 
-  gMaxGeneralCombiners = 0;
-  if (HasExtension("GL_NV_register_combiners")) {
-    GLint combiners = 0;
-    glGetIntegerv(GL_MAX_GENERAL_COMBINERS_NV, &combiners);
-    gMaxGeneralCombiners = combiners;
-  }
-  gTextureUnits = 1;
-  if (HasExtension("GL_ARB_multitexture") || HasExtension("ARB_multitexture")) {
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-    gTextureUnits = units;
-  }
   if (HasExtension("GL_NV_vertex_program") && !quiet) {
     std::printf("  VP 1.0 found...\n");
     std::printf(HasExtension("GL_NV_vertex_program1_1") ? "VP 1.1 found. hooray!\n"

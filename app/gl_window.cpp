@@ -8,6 +8,7 @@
 
 #include "app/interrupt.h"
 #include "app/pixel_format.h"
+#include "platform/gl/extension_list.h"
 #include "platform/gl/gl.h"
 #include "platform/os/display.h"
 #include "platform/os/system_info.h"
@@ -350,17 +351,6 @@ bool GlWindow::CheckMemory(int32_t megabytes) {
   int64_t available = int64_t(status.availablePhysical >> 20);
   std::printf("Memory: %i mb total, %i mb free.\n", int(total), int(available));
   return available >= megabytes;
-}
-
-bool ExtensionListHas(const char* list, const char* name) {
-  if (!list || !name || !*name || std::strchr(name, ' ')) return false;
-  size_t length = std::strlen(name);
-  for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name)) {
-    bool starts = p == list || p[-1] == ' ';
-    bool ends = p[length] == ' ' || p[length] == '\0';
-    if (starts && ends) return true;
-  }
-  return false;
 }
 
 bool GlWindow::HasExtension(const char* name) {

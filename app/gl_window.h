@@ -100,5 +100,3 @@ uint16_t GammaRampEntry(float gamma, int i);
 // else once more 32 (or 16 when bits was 32), else 0 (go windowed). `depths[i]` are the depths
 // of the modes with the wanted size.
 int32_t ChooseFullscreenDepth(int32_t bits, const int32_t* depths, int count);
-// Whether `name` is one of the space-separated words of `list`.
-bool ExtensionListHas(const char* list, const char* name);

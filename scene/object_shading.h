@@ -4,11 +4,13 @@
 // object simply has no shader, which is all the data side and its tests need.
 #pragma once
 
+struct GlCapabilities;
 struct SceneObject;
 
 struct ObjectShading {
-  // chooseShader: deletes the object's shader and picks a new one from its material.
-  void (*choose)(SceneObject& object) = nullptr;
+  // ChooseShader: deletes the object's shader and picks a new one from its material and what
+  // the context offers.
+  void (*choose)(SceneObject& object, const GlCapabilities& capabilities) = nullptr;
 };
 
 extern ObjectShading gObjectShading;

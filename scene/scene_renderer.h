@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/gl/gl_capabilities.h"
 #include "scene/packed_decoder.h"
 #include "scene/vertex_memory.h"
 
@@ -26,8 +27,9 @@ class SceneRenderer {
     return *decoder;
   }
 
-  // Preferred memory type (VertexMemoryType) and size in bytes; falls back to AGP, then
-  // system memory, which always works.
+  // Reads the context's capabilities for the shader choice. Preferred memory type
+  // (VertexMemoryType) and size in bytes; falls back to AGP, then system memory, which always
+  // works.
   bool Create(int32_t type, int32_t size);
   void BeginFrame();
   // Flushes the range and waits for the frame's drawing (glFinish).
@@ -44,6 +46,7 @@ class SceneRenderer {
   void Destroy();
 
   TextureManager* textureManager = nullptr;
+  GlCapabilities capabilities;
   PackedDecoder* decoder = nullptr;
   uint8_t* memoryBase = nullptr;
   float aspect = 1.0f;

@@ -11,6 +11,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::Create(int32_t type, int32_t size) {
+  capabilities = ReadGlCapabilities();
   int32_t megabytes = size / (1 << 20);
   if ((type == kVideoMemory || type == kAgpMemory) && (!wglAllocateMemoryNV || !wglFreeMemoryNV)) {
     printf("NV Vertex Array Range not available. Forcing sys mem vertex buffer.\n");

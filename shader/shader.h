@@ -7,10 +7,12 @@
 #include "scene/shader.h"
 
 class Material;
+struct GlCapabilities;
 struct Texture;
 
-// Deletes the object's shader and picks a new one from its material, printing the choice.
-void chooseShader(SceneObject& object);
+// Deletes the object's shader and picks a new one from its material and the context's
+// capabilities, printing the choice.
+void ChooseShader(SceneObject& object, const GlCapabilities& capabilities);
 // ((x | pass << 16) << 4) | group | kind, x the exclusive-or of the four textures' ids (0 for a
 // missing texture). The group is the top four bits; the queue sorts ascending.
 uint32_t makeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool geforce3Class() { return gMaxGeneralCombiners >= 4 && gTextureUnits >= 4; }
+bool GeForce3Class(const GlCapabilities& c) { return c.maxGeneralCombiners >= 4 && c.textureUnits >= 4; }
 
 // The text after the last '@' or '|', when that marker is not the name's first character.
 const char* shaderWord(const char* name) {
@@ -56,7 +56,7 @@ Shader* byWord(const char* word, SceneObject& object) {
   return nullptr;
 }
 
-Shader* byMaps(SceneObject& object) {
+Shader* byMaps(SceneObject& object, const GlCapabilities& capabilities) {
   const Material& m = *object.material;
   SceneRenderer* r = object.renderer;
   switch (m.mapMask) {
@@ -72,7 +72,7 @@ Shader* byMaps(SceneObject& object) {
     default:
       break;
   }
-  if (!geforce3Class()) {
+  if (!GeForce3Class(capabilities)) {
     printf("no matching shader. wire.\n");
     return new WireShader(r);
   }
@@ -90,7 +90,7 @@ Shader* byMaps(SceneObject& object) {
 
 }  // namespace
 
-void chooseShader(SceneObject& object) {
+void ChooseShader(SceneObject& object, const GlCapabilities& capabilities) {
   printf("Shader to object: %s/%s: ", object.name ? object.name : (object.track ? object.track->name : ""),
          object.material ? object.material->name : "");
   delete object.shader;
@@ -100,11 +100,11 @@ void chooseShader(SceneObject& object) {
     object.shader = new WireShader(object.renderer);
     return;
   }
-  const char* word = geforce3Class() ? shaderWord(object.material->name) : nullptr;
+  const char* word = GeForce3Class(capabilities) ? shaderWord(object.material->name) : nullptr;
   Shader* shader = word ? byWord(word, object) : nullptr;
-  object.shader = shader ? shader : byMaps(object);
+  object.shader = shader ? shader : byMaps(object, capabilities);
 }
 
 void installShaders() {
-  gObjectShading.choose = chooseShader;
+  gObjectShading.choose = ChooseShader;
 }

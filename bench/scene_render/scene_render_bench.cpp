@@ -49,7 +49,6 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
     state.SkipWithError("no GL context");
     return;
   }
-  ReadGlCapabilities();
   installShaders();
   char folder[] = "/tmp/scene_bench_XXXXXX";
   if (!mkdtemp(folder)) return;

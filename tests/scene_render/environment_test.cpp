@@ -29,7 +29,6 @@ TEST(EnvironmentBackground, CubeAroundTheOriginFollowsTheCamerasDirection) {
   TestGlContext gl(32, 32);
   ASSERT_TRUE(gl.Ok());
   ASSERT_TRUE(glLayerInit());
-  ReadGlCapabilities();
   installShaders();
   ScratchDir dir;
   // Faces in GL order +X, -X, +Y, -Y, +Z, -Z by their suffixes.

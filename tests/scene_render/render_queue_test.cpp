@@ -56,7 +56,7 @@ class RenderQueueTest : public testing::Test {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
     saved_ = gObjectShading;
-    gObjectShading.choose = [](SceneObject& object) {
+    gObjectShading.choose = [](SceneObject& object, const GlCapabilities&) {
       delete object.shader;
       object.shader = new RecordingShader(object.renderer, gRecipes.at(object.track->name));
     };

@@ -2,17 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/gl/gl.h"
-#include "platform/gl/gl_capabilities.h"
-
-void ReadGlCapabilities() {
-  GLint combiners = 0, units = 1;
-  glGetIntegerv(GL_MAX_GENERAL_COMBINERS_NV, &combiners);
-  glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-  gMaxGeneralCombiners = combiners;
-  gTextureUnits = units;
-}
-
 V3dMesh Cube(float side) {
   V3dMesh mesh;
   mesh.channelCount = 1;

@@ -1,6 +1,5 @@
-// Scenes for the renderer tests: written with the v3dc writer into a scratch folder, with the
-// GL capability values the window would read, and a CPU model of what the fixed-function
-// pipeline makes of them (projection, per-vertex lighting).
+// Scenes for the renderer tests: written with the v3dc writer into a scratch folder, and a CPU
+// model of what the fixed-function pipeline makes of them (projection, per-vertex lighting).
 #pragma once
 
 #include <array>
@@ -11,9 +10,6 @@
 #include "tools/v3dc/v3d_document.h"
 
 using Vec3 = std::array<float, 3>;
-
-// The capability values GlWindow reads at start-up, from the current context.
-void ReadGlCapabilities();
 
 // A cube of side 2 around its origin: 6 faces of 4 vertices with face normals; each face's
 // (u, v) runs 0 ... 1 over it, triangles (0, 1, 2), (0, 2, 3) per face.

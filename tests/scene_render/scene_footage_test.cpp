@@ -24,7 +24,6 @@ class SceneFootageTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
-    ReadGlCapabilities();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     V3dDocument doc;

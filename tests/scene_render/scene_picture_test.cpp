@@ -38,7 +38,6 @@ class ScenePictureTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
-    ReadGlCapabilities();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;

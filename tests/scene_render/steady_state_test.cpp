@@ -17,7 +17,6 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
   TestGlContext gl(96, 64);
   ASSERT_TRUE(gl.Ok());
   ASSERT_TRUE(glLayerInit());
-  ReadGlCapabilities();
   ScratchDir dir;
   dir.Write("t.tga", Tga(8, 8, [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x * 30), uint8_t(y * 30), 90, uint8_t(x < 4 ? 255 : 100)}; }));
 

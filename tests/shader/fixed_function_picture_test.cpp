@@ -35,7 +35,6 @@ class FixedFunctionPicture : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
-    ReadGlCapabilities();
     installShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;

@@ -43,8 +43,7 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
       {"old card single", 1, 0, 1, "gl1 single texture.\n", kShaderGL1Texture},
   };
   for (const Choice& c : cases) {
-    gMaxGeneralCombiners = c.combiners;
-    gTextureUnits = c.units;
+    const GlCapabilities capabilities{c.combiners, c.units};
     Material material;
     std::snprintf(material.name, sizeof material.name, "%s", c.name);
     material.mapMask = c.mapMask;
@@ -52,7 +51,7 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
     SceneObject object;
     object.name = "obj";
     object.material = &material;
-    std::string log = Printed([&] { chooseShader(object); });
+    std::string log = Printed([&] { ChooseShader(object, capabilities); });
     std::string head = std::string("Shader to object: obj/") + c.name + ": ";
     EXPECT_EQ(log.substr(0, head.size() + std::strlen(c.line)), head + c.line) << c.name;
     ASSERT_NE(object.shader, nullptr);
@@ -65,7 +64,7 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
 TEST(ChooseShader, WithoutMaterialWire) {
   SceneObject object;
   object.name = "bare";
-  EXPECT_EQ(Printed([&] { chooseShader(object); }), "Shader to object: bare/: no material. wire.\n");
+  EXPECT_EQ(Printed([&] { ChooseShader(object, GlCapabilities{}); }), "Shader to object: bare/: no material. wire.\n");
   EXPECT_EQ(object.shader->kind, kShaderWire);
   delete object.shader;
   object.shader = nullptr;

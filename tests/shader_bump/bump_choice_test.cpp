@@ -32,10 +32,8 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
       {"rock@glass", 1 | 8, 4, "gef3 glass.\n", kShaderGlass},
       {"two units", 1 | 8, 2, "no matching shader. wire.\n", kShaderWire},
   };
-  const int32_t savedCombiners = gMaxGeneralCombiners, savedUnits = gTextureUnits;
   for (const Case& c : cases) {
-    gMaxGeneralCombiners = 8;
-    gTextureUnits = c.units;
+    const GlCapabilities capabilities{8, c.units};
     Material material;
     std::snprintf(material.name, sizeof material.name, "%s", c.name);
     material.mapMask = c.mapMask;
@@ -43,7 +41,7 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
     SceneObject object;
     object.name = "rock";
     object.material = &material;
-    std::string log = Printed([&] { chooseShader(object); });
+    std::string log = Printed([&] { ChooseShader(object, capabilities); });
     EXPECT_EQ(log, std::string("Shader to object: rock/") + c.name + ": " + c.line) << c.name;
     ASSERT_NE(object.shader, nullptr) << c.name;
     EXPECT_EQ(object.shader->kind, c.kind) << c.name;
@@ -53,8 +51,6 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
     delete object.shader;
     object.shader = nullptr;
   }
-  gMaxGeneralCombiners = savedCombiners;
-  gTextureUnits = savedUnits;
 }
 
 }  // namespace

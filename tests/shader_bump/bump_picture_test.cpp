@@ -167,7 +167,6 @@ class BumpPicture : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(gl_->Ok());
-    ReadGlCapabilities();
     installShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;

@@ -17,7 +17,6 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
   TestGlContext gl(96, 64);
   ASSERT_TRUE(gl.Ok());
   ASSERT_TRUE(glLayerInit());
-  ReadGlCapabilities();
   ScratchDir dir;
   dir.Write("base.tga", Tga(8, 8, [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x * 30), uint8_t(y * 30), 90, 255}; }));
   dir.Write("height.tga", Tga(8, 8, [](int x, int y) { uint8_t h = uint8_t((x ^ y) * 30); return std::array<uint8_t, 4>{h, h, h, 255}; }));

@@ -58,7 +58,6 @@ class SurfaceScene : public testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(layerReady_);
-    ReadGlCapabilities();
     installShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;

@@ -97,7 +97,8 @@ TEST_F(WaterPicture, GlassWaterAndCrystalChosenByTheWordAfterTheLastMarker) {
       {"gem@crystal", 0, 2, "no matching shader. wire.\n", kShaderWire},
   };
   for (const Case& c : cases) {
-    gTextureUnits = c.units;
+    GlCapabilities capabilities = renderer_.capabilities;
+    capabilities.textureUnits = c.units;
     Material material;
     std::snprintf(material.name, sizeof material.name, "%s", c.name);
     material.mapMask = c.mapMask;
@@ -105,7 +106,7 @@ TEST_F(WaterPicture, GlassWaterAndCrystalChosenByTheWordAfterTheLastMarker) {
     SceneObject object(&renderer_);
     object.name = "obj";
     object.material = &material;
-    std::string log = Printed([&] { chooseShader(object); });
+    std::string log = Printed([&] { ChooseShader(object, capabilities); });
     std::string head = std::string("Shader to object: obj/") + c.name + ": " + c.line;
     EXPECT_EQ(log.substr(0, head.size()), head) << log;
     EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
@@ -114,7 +115,6 @@ TEST_F(WaterPicture, GlassWaterAndCrystalChosenByTheWordAfterTheLastMarker) {
     delete object.shader;
     object.shader = nullptr;
   }
-  ReadGlCapabilities();
 }
 
 TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {

@@ -20,7 +20,6 @@ V3dMesh Plane(float h) {
 void StylisedScene::SetUp() {
   ASSERT_TRUE(gl_.Ok());
   ASSERT_TRUE(glLayerInit());
-  ReadGlCapabilities();
   installShaders();
   // Each test has a context of its own.
   forgetTonalProgram();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl/extension_list.h"
 #include "platform/gl/gl.h"
 #include "tests/app/stdout_capture.h"
 
