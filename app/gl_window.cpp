@@ -127,12 +127,14 @@ bool GlWindow::MakeContext() {
     std::printf("Could not make open GL context current.\n");
     return false;
   }
+  layer_ = CreateLayerContext();
   return true;
 }
 
 void GlWindow::ReleaseContext() {
   if (!context_) return;
   pacer_.Reset();
+  layer_.reset();
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(context_);
   context_ = nullptr;

@@ -15,6 +15,7 @@
 
 #include "app/frame_pacer.h"
 #include "composition/frame_size.h"
+#include "platform/gl/layer_context.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -82,6 +83,7 @@ class GlWindow : public FrameSize {
   uint32_t flags_ = 0;
   uint8_t keys_[256] = {};
   void* context_ = nullptr;
+  LayerContextPtr layer_;
   FramePacer pacer_;
   SDL_Window* window_ = nullptr;
   char title_[256] = {};

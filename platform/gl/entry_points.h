@@ -212,7 +212,8 @@ VAE_GL_EXTRA_ENTRY_POINTS(VAE_DECLARE_ENTRY_POINT)
 #define glGetColorTableParameterivEXT vae_glGetColorTableParameterivEXT
 #define glGetColorTableParameterfvEXT vae_glGetColorTableParameterfvEXT
 
-// Sets up the layer's state for the current context and fills every pointer above through
-// glLayerGetProcAddress, without printing. Call once a context is current. False when the
-// driver lacks a feature the emulation is built on (ARB fragment programs, multitexture).
+// Sets up the current layer context afresh (platform/gl/layer_context.h) and fills every
+// pointer above through glLayerGetProcAddress, without printing. Call once a context is
+// current. False when the driver lacks a feature the emulation is built on (ARB fragment
+// programs, multitexture).
 bool glLayerInit();

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "platform/gl/extension_string.h"
+#include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_calls.h"
 #include "platform/gl/proc_address.h"
 
 namespace {
-
-std::string g_extensions;
 
 struct EmulatedExtension {
   const char* name;
@@ -53,16 +52,18 @@ void append(std::string& list, const char* name) {
 
 }  // namespace
 
-void buildExtensionString() {
+std::string BuildExtensionString() {
   const char* driver = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  g_extensions = driver ? driver : "";
-  for (const char* name : kCoreProvided) append(g_extensions, name);
+  std::string list = driver ? driver : "";
+  for (const char* name : kCoreProvided) append(list, name);
   for (const EmulatedExtension& e : kEmulated)
-    if (!e.entryPoint || glLayerGetProcAddress(e.entryPoint)) append(g_extensions, e.name);
+    if (!e.entryPoint || glLayerGetProcAddress(e.entryPoint)) append(list, e.name);
+  return list;
 }
 
 const GLubyte* APIENTRY layer_glGetString(GLenum name) {
-  if (name == GL_EXTENSIONS && !g_extensions.empty())
-    return reinterpret_cast<const GLubyte*>(g_extensions.c_str());
+  const std::string& extensions = CurrentLayerContext().extensions;
+  if (name == GL_EXTENSIONS && !extensions.empty())
+    return reinterpret_cast<const GLubyte*>(extensions.c_str());
   return glGetString(name);
 }

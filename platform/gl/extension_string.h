@@ -1,5 +1,8 @@
 // The GL extension string of the layer (see extension_string.cpp).
 #pragma once
 
-// Reads the driver's list under the current context and adds the layer's names.
-void buildExtensionString();
+#include <string>
+
+// The driver's list under the current context with the layer's names added, as the current
+// layer context keeps it for glGetString.
+std::string BuildExtensionString();

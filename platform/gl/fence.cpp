@@ -5,29 +5,23 @@
 
 #include "platform/gl/emulated_calls.h"
 #include "platform/gl/fence.h"
+#include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_state.h"
 
 namespace {
 
-struct Fence {
-  GLuint name;
-  bool used;      // handed out by glGenFencesNV
-  bool exists;    // set at least once
-  bool status;    // TRUE once completion has been seen
-  GLsync sync;
-};
+using Fence = FenceTable::Fence;
 
-std::vector<Fence> g_fences;
-GLuint g_nextName = 1;
+FenceTable& Table() { return CurrentLayerContext().fences; }
 
-Fence* find(GLuint name) {
-  for (Fence& f : g_fences)
+Fence* find(FenceTable& table, GLuint name) {
+  for (Fence& f : table.fences)
     if (f.name == name) return &f;
   return nullptr;
 }
 
 Fence* existing(GLuint name) {
-  Fence* f = find(name);
+  Fence* f = find(Table(), name);
   return f && f->exists ? f : nullptr;
 }
 
@@ -51,20 +45,22 @@ bool complete(Fence& f, GLuint64 timeout) {
 
 void APIENTRY layer_glGenFencesNV(GLsizei n, GLuint* fences) {
   if (n < 0) return layerError(GL_INVALID_VALUE);
+  FenceTable& table = Table();
   for (GLsizei i = 0; i < n; ++i) {
-    while (find(g_nextName) || g_nextName == 0) ++g_nextName;
-    g_fences.push_back({g_nextName, true, false, false, nullptr});
-    fences[i] = g_nextName++;
+    while (find(table, table.nextName) || table.nextName == 0) ++table.nextName;
+    table.fences.push_back({table.nextName, true, false, false, nullptr});
+    fences[i] = table.nextName++;
   }
 }
 
 void APIENTRY layer_glDeleteFencesNV(GLsizei n, const GLuint* fences) {
   if (n < 0) return layerError(GL_INVALID_VALUE);
+  std::vector<Fence>& table = Table().fences;
   for (GLsizei i = 0; i < n; ++i) {
-    for (size_t j = 0; j < g_fences.size(); ++j) {
-      if (g_fences[j].name != fences[i]) continue;
-      dropSync(g_fences[j]);
-      g_fences.erase(g_fences.begin() + long(j));
+    for (size_t j = 0; j < table.size(); ++j) {
+      if (table[j].name != fences[i]) continue;
+      dropSync(table[j]);
+      table.erase(table.begin() + long(j));
       break;
     }
   }
@@ -74,10 +70,11 @@ GLboolean APIENTRY layer_glIsFenceNV(GLuint fence) { return existing(fence) ? GL
 
 void APIENTRY layer_glSetFenceNV(GLuint fence, GLenum condition) {
   if (condition != GL_ALL_COMPLETED_NV) return layerError(GL_INVALID_ENUM);
-  Fence* f = find(fence);
+  FenceTable& table = Table();
+  Fence* f = find(table, fence);
   if (!f) {
-    g_fences.push_back({fence, true, false, false, nullptr});
-    f = &g_fences.back();
+    table.fences.push_back({fence, true, false, false, nullptr});
+    f = &table.fences.back();
   }
   dropSync(*f);
   f->exists = true;
@@ -109,10 +106,4 @@ void APIENTRY layer_glGetFenceivNV(GLuint fence, GLenum pname, GLint* params) {
     case GL_FENCE_CONDITION_NV: *params = GL_ALL_COMPLETED_NV; return;
     default: layerError(GL_INVALID_ENUM);
   }
-}
-
-void fenceReset() {
-  for (Fence& f : g_fences) dropSync(f);
-  g_fences.clear();
-  g_nextName = 1;
 }

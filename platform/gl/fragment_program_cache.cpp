@@ -1,80 +1,24 @@
 #include "platform/gl/fragment_program_cache.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
-#include <cstring>
-#include <string_view>
-#include <unordered_map>
+
+#include "platform/gl/layer_context_data.h"
 
 namespace {
 
-constexpr int kLocals = 2 + 2 * kMaxGeneralCombiners;
+using Program = FragmentProgramCache::Program;
+constexpr int kLocals = FragmentProgramCache::kLocals;
 
-struct Program {
-  GLuint id;  // 0 when the program failed to compile: the draw falls back to the driver
-  float locals[kLocals][4];
-  bool localsLoaded;
-  float eyes[kLayerTextureUnits][3];
-  bool eyesLoaded;
-};
+FragmentProgramCache& Cache() { return CurrentLayerContext().fragmentPrograms; }
 
-struct KeyHash {
-  size_t operator()(const ProgramKey& k) const {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(&k), sizeof k));
-  }
-};
-
-struct KeyEqual {
-  bool operator()(const ProgramKey& a, const ProgramKey& b) const {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-  }
-};
-
-std::unordered_map<ProgramKey, Program, KeyHash, KeyEqual> g_programs;
-ProgramKey g_lastKey;
-Program* g_last = nullptr;
-int g_compiles = 0;
-// The driver's GL_FRAGMENT_PROGRAM_ARB enable as the layer last set it; -1 unknown.
-int g_enabled = -1;
-// The bound program's key was built from the layer's own state alone (combiners without
-// texture shaders or fog, which read texture formats and the fog mode from the driver), at
-// change count g_settledAt: until the state changes, a draw needs no key and no constants.
-bool g_settled = false;
-uint32_t g_settledAt = 0;
-
-void setEnabled(bool on) {
-  if (g_enabled == int(on)) return;
+void setEnabled(FragmentProgramCache& cache, bool on) {
+  if (cache.enabled == int(on)) return;
   if (on)
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
   else
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
-  g_enabled = on;
+  cache.enabled = on;
 }
-
-// The current context of whichever window system made it (EGL under SDL's offscreen driver,
-// GLX under X11), or null when neither library is loaded.
-void* currentContext() {
-  using Query = void* (*)();
-  static Query egl = [] {
-    void* lib = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    return lib ? reinterpret_cast<Query>(dlsym(lib, "eglGetCurrentContext")) : nullptr;
-  }();
-  static Query glx = [] {
-    void* lib = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!lib) lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    return lib ? reinterpret_cast<Query>(dlsym(lib, "glXGetCurrentContext")) : nullptr;
-  }();
-  if (egl)
-    if (void* c = egl()) return c;
-  return glx ? glx() : nullptr;
-}
-
-// Programs belong to the context that compiled them. The window may replace its context after
-// fetching the entry points (the multisampled window is made anew), so a draw in another
-// context starts a new cache instead of binding names that context never made.
-void* g_context = nullptr;
 
 GLenum textureLevelTarget(uint8_t kind) {
   switch (kind) {
@@ -112,7 +56,7 @@ void unitFormat(int unit, uint8_t kind, uint8_t* format) {
   }
 }
 
-Program compile(const ProgramKey& key) {
+Program compile(FragmentProgramCache& cache, const ProgramKey& key) {
   std::string text = fragmentProgramText(key);
   Program p{};
   glGenProgramsARB(1, &p.id);
@@ -131,7 +75,7 @@ Program compile(const ProgramKey& key) {
     glDeleteProgramsARB(1, &p.id);
     p.id = 0;
   }
-  ++g_compiles;
+  ++cache.compiles;
   return p;
 }
 
@@ -171,14 +115,10 @@ void loadEyes(Program& p, const LayerState& s, const ProgramKey& key) {
 
 void fragmentProgramBeforeDraw() {
   const LayerState& s = layerStateView();
-  if (!s.combiners.enabled && !s.textureShader && g_enabled == 0) return;
-  void* context = currentContext();
-  if (context != g_context) {
-    fragmentProgramReset();
-    g_context = context;
-  }
-  if (g_settled && layerStateChanges() == g_settledAt) return;
-  g_settled = false;
+  FragmentProgramCache& cache = Cache();
+  if (!s.combiners.enabled && !s.textureShader && cache.enabled == 0) return;
+  if (cache.settled && layerStateChanges() == cache.settledAt) return;
+  cache.settled = false;
   GLenum fogMode = 0;
   if (s.fogEnabled && (s.combiners.enabled || s.textureShader)) {
     GLint mode = GL_EXP;
@@ -187,7 +127,7 @@ void fragmentProgramBeforeDraw() {
   }
   ProgramKey key;
   if (!makeProgramKey(s, fogMode, key, unitFormat)) {
-    setEnabled(false);
+    setEnabled(cache, false);
     return;
   }
   if (!key.combiners && !key.colorSum && s.lightingEnabled) {
@@ -195,38 +135,30 @@ void fragmentProgramBeforeDraw() {
     glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &control);
     key.colorSum = control == GL_SEPARATE_SPECULAR_COLOR;
   }
-  Program* p = g_last;
-  if (!p || std::memcmp(&key, &g_lastKey, sizeof key) != 0) {
-    auto it = g_programs.find(key);
-    if (it == g_programs.end()) it = g_programs.emplace(key, compile(key)).first;
+  Program* p = cache.last;
+  if (!p || std::memcmp(&key, &cache.lastKey, sizeof key) != 0) {
+    auto it = cache.programs.find(key);
+    if (it == cache.programs.end()) it = cache.programs.emplace(key, compile(cache, key)).first;
     p = &it->second;
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p->id);
-    g_last = p;
-    g_lastKey = key;
+    cache.last = p;
+    cache.lastKey = key;
   }
   if (p->id == 0) {
-    setEnabled(false);
+    setEnabled(cache, false);
     return;
   }
-  setEnabled(true);
+  setEnabled(cache, true);
   if (key.combiners) loadLocals(*p, s.combiners, key);
   if (key.textureShader) loadEyes(*p, s, key);
-  g_settled = key.combiners && !key.textureShader && key.fogMode == 0;
-  g_settledAt = layerStateChanges();
+  cache.settled = key.combiners && !key.textureShader && key.fogMode == 0;
+  cache.settledAt = layerStateChanges();
 }
 
 void fragmentProgramInvalidate() {
-  g_enabled = -1;
-  g_settled = false;
+  FragmentProgramCache& cache = Cache();
+  cache.enabled = -1;
+  cache.settled = false;
 }
 
-void fragmentProgramReset() {
-  g_context = currentContext();
-  g_programs.clear();
-  g_last = nullptr;
-  g_compiles = 0;
-  g_enabled = -1;
-  g_settled = false;
-}
-
-int fragmentProgramCompileCount() { return g_compiles; }
+int fragmentProgramCompileCount() { return Cache().compiles; }

@@ -24,5 +24,5 @@ bool layerHookGet(GLenum pname, double* values, int* count);
 void layerHookBeforeDraw();
 // glLayerGetProcAddress: an emulation's own entry point for name, or null.
 void* layerHookProcAddress(const char* name);
-// glLayerInit, once per context, after the layer's own state is set up.
+// When a layer context is set up, after the layer's own state is.
 bool layerHookInit();

@@ -1,48 +1,33 @@
-// The layer's state, its GL errors, and the attribute stack it keeps beside the driver's so
-// that glPushAttrib / glPopAttrib restore the emulated state as they restore the core state.
+// The layer's state, its GL errors, and the attribute stack it keeps beside the driver's, each
+// the current layer context's.
 #include "platform/gl/layer_state.h"
 
 #include "platform/gl/fragment_program_cache.h"
+#include "platform/gl/layer_context_data.h"
 #include "platform/gl/register_combiners.h"
 #include "platform/gl/texture_shader.h"
 
 namespace {
 
-LayerState g_state;
-uint32_t g_changes = 0;
-
-// Distinct pending errors, oldest first, as GL keeps one flag per error code.
-GLenum g_errors[8];
-int g_errorCount = 0;
-
-struct SavedAttributes {
-  GLbitfield mask;
-  LayerState state;
-};
-
-// GL guarantees an attribute stack of 16; the driver reports overflow itself.
-constexpr int kAttribStackDepth = 16;
-SavedAttributes g_attribStack[kAttribStackDepth];
-int g_attribDepth = 0;
-int g_attribOverflow = 0;
+LayerStateStore& Store() { return CurrentLayerContext().core; }
 
 }  // namespace
 
 LayerState& layerState() {
-  ++g_changes;
-  return g_state;
+  LayerStateStore& store = Store();
+  ++store.changes;
+  return store.state;
 }
 
-const LayerState& layerStateView() { return g_state; }
+const LayerState& layerStateView() { return Store().state; }
 
-uint32_t layerStateChanges() { return g_changes; }
+uint32_t layerStateChanges() { return Store().changes; }
 
-void layerSetActiveUnit(int unit) { g_state.activeUnit = unit; }
+void layerSetActiveUnit(int unit) { Store().state.activeUnit = unit; }
 
-void layerSetClientActiveUnit(int unit) { g_state.clientActiveUnit = unit; }
+void layerSetClientActiveUnit(int unit) { Store().state.clientActiveUnit = unit; }
 
-void resetLayerState(LayerState& s) {
-  int driverUnits = s.driverUnits;
+void resetLayerState(LayerState& s, int driverUnits) {
   s = LayerState{};
   s.driverUnits = driverUnits;
   resetCombinerState(s.combiners);
@@ -50,71 +35,73 @@ void resetLayerState(LayerState& s) {
     u.envMode = GL_MODULATE;
     resetTextureShaderUnit(u);
   }
-  g_errorCount = 0;
-  g_attribDepth = 0;
-  g_attribOverflow = 0;
 }
 
 void layerError(GLenum error) {
-  for (int i = 0; i < g_errorCount; ++i)
-    if (g_errors[i] == error) return;
-  if (g_errorCount < 8) g_errors[g_errorCount++] = error;
+  LayerStateStore& store = Store();
+  for (int i = 0; i < store.errorCount; ++i)
+    if (store.errors[i] == error) return;
+  if (store.errorCount < kMaxPendingErrors) store.errors[store.errorCount++] = error;
 }
 
 GLenum APIENTRY layer_glGetError() {
-  if (g_errorCount == 0) return glGetError();
-  GLenum e = g_errors[0];
-  for (int i = 1; i < g_errorCount; ++i) g_errors[i - 1] = g_errors[i];
-  --g_errorCount;
+  LayerStateStore& store = Store();
+  if (store.errorCount == 0) return glGetError();
+  GLenum e = store.errors[0];
+  for (int i = 1; i < store.errorCount; ++i) store.errors[i - 1] = store.errors[i];
+  --store.errorCount;
   return e;
 }
 
 void APIENTRY layer_glPushAttrib(GLbitfield mask) {
-  if (g_attribDepth == kAttribStackDepth) {
-    ++g_attribOverflow;
+  LayerStateStore& store = Store();
+  if (store.attribDepth == kAttribStackDepth) {
+    ++store.attribOverflow;
   } else {
-    g_attribStack[g_attribDepth++] = {mask, g_state};
+    store.attribStack[store.attribDepth++] = {mask, store.state};
   }
   glPushAttrib(mask);
 }
 
 void APIENTRY layer_glPopAttrib() {
   glPopAttrib();
-  if (g_attribOverflow > 0) {
-    --g_attribOverflow;
+  LayerStateStore& store = Store();
+  if (store.attribOverflow > 0) {
+    --store.attribOverflow;
     return;
   }
-  if (g_attribDepth == 0) return;
-  ++g_changes;
-  const SavedAttributes& saved = g_attribStack[--g_attribDepth];
+  if (store.attribDepth == 0) return;
+  ++store.changes;
+  LayerState& state = store.state;
+  const SavedAttributes& saved = store.attribStack[--store.attribDepth];
   const LayerState& old = saved.state;
   if (saved.mask & GL_TEXTURE_BIT) {
-    bool enabled = g_state.combiners.enabled;
-    bool perStage = g_state.combiners.perStageConstants;
-    g_state.combiners = old.combiners;
-    g_state.combiners.enabled = enabled;
-    g_state.combiners.perStageConstants = perStage;
+    bool enabled = state.combiners.enabled;
+    bool perStage = state.combiners.perStageConstants;
+    state.combiners = old.combiners;
+    state.combiners.enabled = enabled;
+    state.combiners.perStageConstants = perStage;
     for (int i = 0; i < kLayerTextureUnits; ++i) {
-      uint8_t targets = g_state.units[i].enabledTargets;
-      g_state.units[i] = old.units[i];
-      g_state.units[i].enabledTargets = targets;
+      uint8_t targets = state.units[i].enabledTargets;
+      state.units[i] = old.units[i];
+      state.units[i].enabledTargets = targets;
     }
-    g_state.activeUnit = old.activeUnit;
+    state.activeUnit = old.activeUnit;
   }
   // Enables belong to both groups: texture targets and combiners to texture and enable, the
   // texture shader enable to texture, fog to fog and enable.
   if (saved.mask & (GL_TEXTURE_BIT | GL_ENABLE_BIT)) {
-    g_state.combiners.enabled = old.combiners.enabled;
-    g_state.combiners.perStageConstants = old.combiners.perStageConstants;
-    g_state.textureShader = old.textureShader;
+    state.combiners.enabled = old.combiners.enabled;
+    state.combiners.perStageConstants = old.combiners.perStageConstants;
+    state.textureShader = old.textureShader;
     for (int i = 0; i < kLayerTextureUnits; ++i)
-      g_state.units[i].enabledTargets = old.units[i].enabledTargets;
+      state.units[i].enabledTargets = old.units[i].enabledTargets;
   }
   if (saved.mask & (GL_FOG_BIT | GL_ENABLE_BIT)) {
-    g_state.fogEnabled = old.fogEnabled;
-    g_state.colorSumEnabled = old.colorSumEnabled;
+    state.fogEnabled = old.fogEnabled;
+    state.colorSumEnabled = old.colorSumEnabled;
   }
-  if (saved.mask & (GL_LIGHTING_BIT | GL_ENABLE_BIT)) g_state.lightingEnabled = old.lightingEnabled;
+  if (saved.mask & (GL_LIGHTING_BIT | GL_ENABLE_BIT)) state.lightingEnabled = old.lightingEnabled;
   // The driver's fragment-program enable came back with the enable group.
   if (saved.mask & GL_ENABLE_BIT) fragmentProgramInvalidate();
 }

@@ -81,7 +81,29 @@ struct LayerState {
   int activeUnit;
   int clientActiveUnit;
   int driverUnits;  // texture units of the driver, at most kLayerTextureUnits
-  bool initialised;
+};
+
+// GL guarantees an attribute stack of 16; the driver reports overflow itself.
+constexpr int kAttribStackDepth = 16;
+constexpr int kMaxPendingErrors = 8;
+
+struct SavedAttributes {
+  GLbitfield mask;
+  LayerState state;
+};
+
+// What layer_state.cpp keeps for one context: the state, its GL errors, and the attribute stack
+// kept beside the driver's so that glPushAttrib / glPopAttrib restore the emulated state as they
+// restore the core state.
+struct LayerStateStore {
+  LayerState state{};
+  uint32_t changes = 0;
+  // Distinct pending errors, oldest first, as GL keeps one flag per error code.
+  GLenum errors[kMaxPendingErrors] = {};
+  int errorCount = 0;
+  SavedAttributes attribStack[kAttribStackDepth] = {};
+  int attribDepth = 0;
+  int attribOverflow = 0;
 };
 
 // Read and write access. Whatever is written through it may change the generated fragment
@@ -94,7 +116,8 @@ uint32_t layerStateChanges();
 // The active units steer where later calls land but change no program: set past the count.
 void layerSetActiveUnit(int unit);
 void layerSetClientActiveUnit(int unit);
-void resetLayerState(LayerState& state);
+// A new context's state, for a driver with driverUnits texture units.
+void resetLayerState(LayerState& state, int driverUnits);
 
 // Records a GL error raised by an emulated call; glGetError reports it before the driver's.
 void layerError(GLenum error);

@@ -5,22 +5,15 @@
 #include <vector>
 
 #include "platform/gl/emulated_calls.h"
+#include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_state.h"
 
 namespace {
 
-constexpr int kMaxTableWidth = 256;
+constexpr int kMaxTableWidth = ColorTables::kMaxWidth;
+using ColorTable = ColorTables::Table;
 
-struct ColorTable {
-  GLuint texture;
-  GLenum target;  // GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
-  GLenum internalFormat;
-  int width;
-  bool hasAlpha;
-  uint8_t rgba[kMaxTableWidth * 4];
-};
-
-std::vector<ColorTable> g_tables;
+std::vector<ColorTable>& Tables() { return CurrentLayerContext().colorTables.tables; }
 
 GLenum bindingQuery(GLenum target) {
   switch (target) {
@@ -43,7 +36,8 @@ ColorTable* findTable(GLenum target, bool create) {
   if (query == GL_NONE) return nullptr;
   GLint bound = 0;
   glGetIntegerv(query, &bound);
-  for (ColorTable& t : g_tables)
+  std::vector<ColorTable>& tables = Tables();
+  for (ColorTable& t : tables)
     if (t.texture == GLuint(bound) && t.target == target) return &t;
   if (!create) return nullptr;
   ColorTable t{};
@@ -54,8 +48,8 @@ ColorTable* findTable(GLenum target, bool create) {
   t.width = 1;
   t.hasAlpha = true;
   std::memset(t.rgba, 255, 4);
-  g_tables.push_back(t);
-  return &g_tables.back();
+  tables.push_back(t);
+  return &tables.back();
 }
 
 bool hasAlphaFormat(GLenum f) {
@@ -231,9 +225,8 @@ void palettedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoff
 }
 
 void palettedForgetTextures(GLsizei n, const GLuint* textures) {
-  if (n <= 0 || !textures || g_tables.empty()) return;
+  std::vector<ColorTable>& tables = Tables();
+  if (n <= 0 || !textures || tables.empty()) return;
   for (GLsizei i = 0; i < n; ++i)
-    std::erase_if(g_tables, [&](const ColorTable& t) { return t.texture == textures[i]; });
+    std::erase_if(tables, [&](const ColorTable& t) { return t.texture == textures[i]; });
 }
-
-void palettedReset() { g_tables.clear(); }

@@ -5,7 +5,26 @@
 // does not touch images already uploaded.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gl/layer_calls.h"
+
+// The colour tables of one context's textures (a member of its layer context).
+struct ColorTables {
+  static constexpr int kMaxWidth = 256;
+
+  struct Table {
+    GLuint texture;
+    GLenum target;  // GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
+    GLenum internalFormat;
+    int width;
+    bool hasAlpha;
+    uint8_t rgba[kMaxWidth * 4];
+  };
+
+  std::vector<Table> tables;
+};
 
 void palettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
                         GLsizei height, GLint border, GLenum format, GLenum type,
@@ -13,5 +32,3 @@ void palettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsize
 void palettedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                            GLsizei width, GLsizei height, GLenum type, const void* pixels);
 void palettedForgetTextures(GLsizei n, const GLuint* textures);
-// Forgets every table (a new context).
-void palettedReset();

@@ -120,13 +120,8 @@ void* driverProcAddress(const char* name) {
 
 }  // namespace
 
-bool layerSetUpContext();
-
 void* glLayerGetProcAddress(const char* name) {
   if (!name) return nullptr;
-  // The window fetches its names right after making its context current, and may never call
-  // glLayerInit itself.
-  if (!layerState().initialised) layerSetUpContext();
   for (const NamedEntry& e : kLayerEntries)
     if (std::strcmp(e.name, name) == 0) return e.entry;
   if (void* p = layerHookProcAddress(name)) return p;

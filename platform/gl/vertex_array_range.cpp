@@ -4,23 +4,19 @@
 #include <vector>
 
 #include "platform/gl/emulated_calls.h"
+#include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_state.h"
 
 namespace {
 
-struct Range {
-  const void* pointer;
-  GLsizei length;
-  bool enabled;
-};
-
-Range g_range;
+VertexArrayRange& CurrentRange() { return CurrentLayerContext().range; }
 
 struct Block {
   void* pointer;
   size_t size;
 };
 
+// Every block handed out and not yet freed, of any context or none.
 std::vector<Block> g_blocks;
 
 // As large as a GeForce3 driver reports, so index ranges are never refused for size.
@@ -30,8 +26,9 @@ constexpr int kMaxRangeElement = 1048575;
 
 void APIENTRY layer_glVertexArrayRangeNV(GLsizei length, const void* pointer) {
   if (length < 0) return layerError(GL_INVALID_VALUE);
-  g_range.pointer = length > 0 ? pointer : nullptr;
-  g_range.length = pointer ? length : 0;
+  VertexArrayRange& range = CurrentRange();
+  range.pointer = length > 0 ? pointer : nullptr;
+  range.length = pointer ? length : 0;
 }
 
 // Arrays in the range are read by the driver at each draw, so there is nothing to flush.
@@ -49,11 +46,12 @@ void APIENTRY layer_wglFreeMemoryNV(void* pointer) {
   for (size_t i = 0; i < g_blocks.size(); ++i) {
     if (g_blocks[i].pointer != pointer) continue;
     // A range left inside freed memory would make every later draw read freed memory.
+    VertexArrayRange& range = CurrentRange();
     const char* block = static_cast<const char*>(pointer);
-    const char* range = static_cast<const char*>(g_range.pointer);
-    if (range >= block && range < block + g_blocks[i].size) {
-      g_range.pointer = nullptr;
-      g_range.length = 0;
+    const char* start = static_cast<const char*>(range.pointer);
+    if (start >= block && start < block + g_blocks[i].size) {
+      range.pointer = nullptr;
+      range.length = 0;
     }
     std::free(pointer);
     g_blocks.erase(g_blocks.begin() + long(i));
@@ -64,28 +62,27 @@ void APIENTRY layer_wglFreeMemoryNV(void* pointer) {
 
 bool vertexArrayRangeClientState(GLenum array, bool enable) {
   if (array != GL_VERTEX_ARRAY_RANGE_NV) return false;
-  g_range.enabled = enable;
+  CurrentRange().enabled = enable;
   return true;
 }
 
 bool vertexArrayRangeIsEnabled(GLenum cap, GLboolean* enabled) {
   if (cap != GL_VERTEX_ARRAY_RANGE_NV) return false;
-  *enabled = g_range.enabled ? GL_TRUE : GL_FALSE;
+  *enabled = CurrentRange().enabled ? GL_TRUE : GL_FALSE;
   return true;
 }
 
 bool vertexArrayRangeGet(GLenum pname, double* values, int* count) {
   *count = 1;
+  const VertexArrayRange& range = CurrentRange();
   switch (pname) {
-    case GL_VERTEX_ARRAY_RANGE_NV: values[0] = g_range.enabled; return true;
-    case GL_VERTEX_ARRAY_RANGE_LENGTH_NV: values[0] = g_range.length; return true;
+    case GL_VERTEX_ARRAY_RANGE_NV: values[0] = range.enabled; return true;
+    case GL_VERTEX_ARRAY_RANGE_LENGTH_NV: values[0] = range.length; return true;
     case GL_VERTEX_ARRAY_RANGE_VALID_NV:
-      values[0] = g_range.enabled && g_range.pointer && g_range.length > 0 &&
+      values[0] = range.enabled && range.pointer && range.length > 0 &&
                   glIsEnabled(GL_VERTEX_ARRAY);
       return true;
     case GL_MAX_VERTEX_ARRAY_RANGE_ELEMENT_NV: values[0] = kMaxRangeElement; return true;
     default: return false;
   }
 }
-
-void vertexArrayRangeReset() { g_range = Range{}; }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_state.h"
 #include "platform/gl/vertex_program_interpreter.h"
 #include "platform/gl/vertex_program_parser.h"
@@ -18,95 +19,57 @@
 
 namespace {
 
-struct Variant {
-  VpTranslation key;
-  GLuint arbProgram = 0;  // 0 when the driver refused the translation
-  uint32_t copies = 0;    // tracked groups read from program.env (vpTrackedCopies)
-};
+using Variant = VertexProgramState::Variant;
+using ProgramObject = VertexProgramState::ProgramObject;
 
-struct ProgramObject {
-  VpTarget target = VpTarget::VertexProgram;
-  std::string text;
-  VertexProgramCode code;
-  uint32_t generation = 0;
-  std::vector<Variant> variants;
-};
-
-struct State {
-  std::unordered_map<GLuint, ProgramObject> programs;
-  std::unordered_set<GLuint> reserved;  // names handed out by glGenProgramsNV, not loaded yet
-  GLuint nextName = 1;
-  uint32_t nextGeneration = 1;
-  GLuint bound = 0;
-  ProgramObject* boundObject = nullptr;  // element pointers of the map stay valid
-  int errorPosition = -1;
-
-  float params[kVpParameters][4] = {};
-  VpTrack track[kVpTrackGroups];
-  uint32_t trackVersion = 1;
-
-  uint16_t arrays = 0;          // NV attribute arrays enabled by the program
-  // v[2], v[4], v[5] last set by glVertexAttrib4fNV: the conventional current values hold
-  // only their first components, so the program reads the generic current value instead
-  // while the conventional one still equals what was set (nothing changed it since).
-  uint16_t currentGeneric = 0;
-  float current[kVpAttributes][4] = {};
-  uint16_t appliedArrays = 0;   // generic arrays enabled in the driver
-  bool colorSumForced = false;  // color sum switched on for vertex program mode
-  int textureCoordinates = 8;
-  int textureUnits = 4;
-
-  // What the last draw bound, to make a draw on a cache hit a comparison.
-  const ProgramObject* lastProgram = nullptr;
-  uint32_t lastGeneration = 0;
-  uint16_t lastGeneric = 0;
-  uint32_t lastTrackVersion = 0;
-  uint32_t lastCopies = 0;
-};
-
-State g;
+VertexProgramState& Current() { return CurrentLayerContext().vertexPrograms; }
 
 bool isVertexTarget(GLenum target) {
   return target == GL_VERTEX_PROGRAM_NV || target == GL_VERTEX_STATE_PROGRAM_NV;
 }
 
 void deleteVariants(ProgramObject& p) {
+  VertexProgramState& vp = Current();
   for (Variant& v : p.variants) {
     if (v.arbProgram) glDeleteProgramsARB(1, &v.arbProgram);
   }
   p.variants.clear();
-  if (g.lastProgram == &p) g.lastProgram = nullptr;
+  if (vp.lastProgram == &p) vp.lastProgram = nullptr;
 }
 
 void setParameter(int index, const float v[4]) {
-  std::memcpy(g.params[index], v, sizeof g.params[index]);
+  VertexProgramState& vp = Current();
+  std::memcpy(vp.params[index], v, sizeof vp.params[index]);
   glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, GLuint(index), v);
 }
 
 // c[] as a vertex state program sees it: the stored rows with the tracked ones current.
 void currentParameters(float out[kVpParameters][4]) {
-  std::memcpy(out, g.params, sizeof g.params);
+  VertexProgramState& vp = Current();
+  std::memcpy(out, vp.params, sizeof vp.params);
   for (int group = 0; group < kVpTrackGroups; ++group) {
-    if (g.track[group].matrix != VP_TRACK_NONE) {
-      vertexProgramTrackedRows(g.track[group], &out[group * 4]);
+    if (vp.track[group].matrix != VP_TRACK_NONE) {
+      vertexProgramTrackedRows(vp.track[group], &out[group * 4]);
     }
   }
 }
 
 ProgramObject* findProgram(GLuint id) {
-  auto it = g.programs.find(id);
-  return it == g.programs.end() ? nullptr : &it->second;
+  VertexProgramState& vp = Current();
+  auto it = vp.programs.find(id);
+  return it == vp.programs.end() ? nullptr : &it->second;
 }
 
 // The translation of p for the current state, made and compiled on first use.
 const Variant& variantFor(ProgramObject& p, uint16_t generic) {
+  VertexProgramState& vp = Current();
   VpTranslation key;
   key.genericAttributes = generic;
-  key.textureCoordinates = g.textureCoordinates;
+  key.textureCoordinates = vp.textureCoordinates;
   for (int group = 0; group < kVpTrackGroups; ++group) {
     bool read = p.code.relativeAddressing;
     for (int i = 0; i < 4; ++i) read |= p.code.parametersRead[group * 4 + i] != 0;
-    if (read) key.track[group] = g.track[group];
+    if (read) key.track[group] = vp.track[group];
   }
   for (const Variant& v : p.variants) {
     if (v.key == key) return v;
@@ -135,10 +98,11 @@ const Variant& variantFor(ProgramObject& p, uint16_t generic) {
 
 // The program.env rows of tracked groups a translation reads as copies, made current.
 void uploadTrackedCopies(uint32_t copies) {
+  VertexProgramState& vp = Current();
   for (int group = 0; copies; ++group, copies >>= 1) {
     if (!(copies & 1)) continue;
     float rows[4][4];
-    vertexProgramTrackedRows(g.track[group], rows);
+    vertexProgramTrackedRows(vp.track[group], rows);
     glProgramEnvParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, GLuint(group * 4), 4, &rows[0][0]);
   }
 }
@@ -147,6 +111,7 @@ void uploadTrackedCopies(uint32_t copies) {
 // with no conventional array in the way. A conventional current value that no longer equals
 // what glVertexAttrib4fNV set was changed by a conventional call, which sets v[n] itself.
 uint16_t currentGenericAttributes(uint16_t wanted) {
+  VertexProgramState& vp = Current();
   struct Alias {
     int index;
     GLenum array, current;
@@ -157,21 +122,22 @@ uint16_t currentGenericAttributes(uint16_t wanted) {
   uint16_t result = 0;
   for (const Alias& a : kAliases) {
     uint16_t bit = uint16_t(1u << a.index);
-    if (!(wanted & g.currentGeneric & bit) || glIsEnabled(a.array)) continue;
+    if (!(wanted & vp.currentGeneric & bit) || glIsEnabled(a.array)) continue;
     float now[4] = {};
     glGetFloatv(a.current, now);
     int components = a.index == 5 ? 1 : 3;
-    if (std::memcmp(now, g.current[a.index], sizeof(float) * size_t(components)) == 0) {
+    if (std::memcmp(now, vp.current[a.index], sizeof(float) * size_t(components)) == 0) {
       result = uint16_t(result | bit);
     } else {
-      g.currentGeneric = uint16_t(g.currentGeneric & ~bit);
+      vp.currentGeneric = uint16_t(vp.currentGeneric & ~bit);
     }
   }
   return result;
 }
 
 void applyArrays(uint16_t wanted) {
-  uint16_t change = wanted ^ g.appliedArrays;
+  VertexProgramState& vp = Current();
+  uint16_t change = wanted ^ vp.appliedArrays;
   for (int i = 0; change; ++i, change >>= 1) {
     if (!(change & 1)) continue;
     if (wanted & (1u << i)) {
@@ -180,7 +146,7 @@ void applyArrays(uint16_t wanted) {
       glDisableVertexAttribArrayARB(GLuint(i));
     }
   }
-  g.appliedArrays = wanted;
+  vp.appliedArrays = wanted;
 }
 
 struct EntryPoint {
@@ -212,32 +178,35 @@ const EntryPoint kEntryPoints[] = {
 // ---- Program objects
 
 void APIENTRY layer_glGenProgramsNV(GLsizei n, GLuint* ids) {
+  VertexProgramState& vp = Current();
   if (n < 0) return layerError(GL_INVALID_VALUE);
   for (GLsizei i = 0; i < n; ++i) {
-    while (g.programs.count(g.nextName) || g.reserved.count(g.nextName) || g.nextName == 0) {
-      ++g.nextName;
+    while (vp.programs.count(vp.nextName) || vp.reserved.count(vp.nextName) || vp.nextName == 0) {
+      ++vp.nextName;
     }
-    g.reserved.insert(g.nextName);
-    ids[i] = g.nextName++;
+    vp.reserved.insert(vp.nextName);
+    ids[i] = vp.nextName++;
   }
 }
 
 void APIENTRY layer_glDeleteProgramsNV(GLsizei n, const GLuint* ids) {
+  VertexProgramState& vp = Current();
   if (n < 0) return layerError(GL_INVALID_VALUE);
   for (GLsizei i = 0; i < n; ++i) {
     GLuint id = ids[i];
     if (id == 0) continue;
-    g.reserved.erase(id);
-    auto it = g.programs.find(id);
-    if (it == g.programs.end()) continue;
+    vp.reserved.erase(id);
+    auto it = vp.programs.find(id);
+    if (it == vp.programs.end()) continue;
     deleteVariants(it->second);
-    if (g.boundObject == &it->second) g.boundObject = nullptr;
-    if (g.bound == id) g.bound = 0;
-    g.programs.erase(it);
+    if (vp.boundObject == &it->second) vp.boundObject = nullptr;
+    if (vp.bound == id) vp.bound = 0;
+    vp.programs.erase(it);
   }
 }
 
 void APIENTRY layer_glLoadProgramNV(GLenum target, GLuint id, GLsizei len, const GLubyte* text) {
+  VertexProgramState& vp = Current();
   if (!isVertexTarget(target)) return layerError(GL_INVALID_ENUM);
   if (id == 0 || len < 0) return layerError(GL_INVALID_VALUE);
   VpTarget kind = target == GL_VERTEX_PROGRAM_NV ? VpTarget::VertexProgram
@@ -247,24 +216,25 @@ void APIENTRY layer_glLoadProgramNV(GLenum target, GLuint id, GLsizei len, const
   VertexProgramCode code;
   VpParseResult result =
       parseVertexProgram(kind, reinterpret_cast<const char*>(text), size_t(len), &code);
-  g.errorPosition = result.errorPosition;
+  vp.errorPosition = result.errorPosition;
   if (!result.ok) return layerError(GL_INVALID_OPERATION);
-  ProgramObject& p = g.programs[id];
+  ProgramObject& p = vp.programs[id];
   deleteVariants(p);
   p.target = kind;
   p.text.assign(reinterpret_cast<const char*>(text), size_t(len));
   p.code = code;
-  p.generation = g.nextGeneration++;
-  g.reserved.erase(id);
-  if (g.bound == id) g.boundObject = &p;
+  p.generation = vp.nextGeneration++;
+  vp.reserved.erase(id);
+  if (vp.bound == id) vp.boundObject = &p;
 }
 
 void APIENTRY layer_glBindProgramNV(GLenum target, GLuint id) {
+  VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
   ProgramObject* p = findProgram(id);
   if (p && p->target != VpTarget::VertexProgram) return layerError(GL_INVALID_OPERATION);
-  g.bound = id;
-  g.boundObject = p;
+  vp.bound = id;
+  vp.boundObject = p;
 }
 
 GLboolean APIENTRY layer_glIsProgramNV(GLuint id) {
@@ -286,13 +256,14 @@ void APIENTRY layer_glGetProgramivNV(GLuint id, GLenum pname, GLint* params) {
 }
 
 void APIENTRY layer_glExecuteProgramNV(GLenum target, GLuint id, const GLfloat* params) {
+  VertexProgramState& vp = Current();
   if (!isVertexTarget(target)) return layerError(GL_INVALID_ENUM);
   ProgramObject* p = findProgram(id);
   if (!p || target != GL_VERTEX_STATE_PROGRAM_NV || p->target != VpTarget::VertexStateProgram) {
     return layerError(GL_INVALID_OPERATION);
   }
   for (int i = 0; i < kVpParameters; ++i) {
-    if (p->code.parametersWritten[i] && g.track[i / 4].matrix != VP_TRACK_NONE) {
+    if (p->code.parametersWritten[i] && vp.track[i / 4].matrix != VP_TRACK_NONE) {
       return layerError(GL_INVALID_OPERATION);
     }
   }
@@ -314,33 +285,36 @@ void APIENTRY layer_glProgramParameter4fNV(GLenum target, GLuint index, GLfloat 
 }
 
 void APIENTRY layer_glProgramParameter4fvNV(GLenum target, GLuint index, const GLfloat* v) {
+  VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
   if (index >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
-  if (g.track[index / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
+  if (vp.track[index / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
   setParameter(int(index), v);
 }
 
 void APIENTRY layer_glProgramParameters4fvNV(GLenum target, GLuint index, GLsizei count,
                                              const GLfloat* v) {
+  VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
   if (count < 0 || index >= GLuint(kVpParameters) || GLuint(count) > kVpParameters - index) {
     return layerError(GL_INVALID_VALUE);
   }
   for (GLsizei i = 0; i < count; ++i) {
-    if (g.track[(index + i) / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
+    if (vp.track[(index + i) / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
   }
   for (GLsizei i = 0; i < count; ++i) setParameter(int(index + i), v + 4 * i);
 }
 
 void APIENTRY layer_glGetProgramParameterfvNV(GLenum target, GLuint index, GLenum pname,
                                               GLfloat* params) {
+  VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV || pname != GL_PROGRAM_PARAMETER_NV) {
     return layerError(GL_INVALID_ENUM);
   }
   if (index >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
-  const VpTrack& t = g.track[index / 4];
+  const VpTrack& t = vp.track[index / 4];
   if (t.matrix == VP_TRACK_NONE) {
-    std::memcpy(params, g.params[index], 4 * sizeof(float));
+    std::memcpy(params, vp.params[index], 4 * sizeof(float));
     return;
   }
   float rows[4][4];
@@ -350,6 +324,7 @@ void APIENTRY layer_glGetProgramParameterfvNV(GLenum target, GLuint index, GLenu
 
 void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix,
                                     GLenum transform) {
+  VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
   VpTrack t;
   if (matrix == GL_NONE) {
@@ -364,7 +339,7 @@ void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix
     GLint unit = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     t.matrix = uint8_t(VP_TRACK_TEXTURE0 + (unit - GL_TEXTURE0));
-  } else if (matrix >= GL_TEXTURE0 && matrix < GL_TEXTURE0 + GLenum(g.textureUnits)) {
+  } else if (matrix >= GL_TEXTURE0 && matrix < GL_TEXTURE0 + GLenum(vp.textureUnits)) {
     t.matrix = uint8_t(VP_TRACK_TEXTURE0 + (matrix - GL_TEXTURE0));
   } else if (matrix >= GL_MATRIX0_NV && matrix <= GL_MATRIX7_NV) {
     t.matrix = uint8_t(VP_TRACK_PROGRAM0 + (matrix - GL_MATRIX0_NV));
@@ -380,7 +355,7 @@ void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix
   }
   if (address % 4 != 0 || address >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
   int group = int(address / 4);
-  VpTrack& current = g.track[group];
+  VpTrack& current = vp.track[group];
   if (current == t) return;
   if (t.matrix == VP_TRACK_NONE) {
     // The rows keep the last tracked values.
@@ -390,14 +365,15 @@ void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix
     t.transform = VP_TRACK_IDENTITY;
   }
   current = t;
-  ++g.trackVersion;
+  ++vp.trackVersion;
 }
 
 void APIENTRY layer_glGetTrackMatrixivNV(GLenum target, GLuint address, GLenum pname,
                                          GLint* params) {
+  VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
   if (address % 4 != 0 || address >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
-  const VpTrack& t = g.track[address / 4];
+  const VpTrack& t = vp.track[address / 4];
   if (pname == GL_TRACK_MATRIX_NV) {
     if (t.matrix == VP_TRACK_NONE) *params = GL_NONE;
     else if (t.matrix == VP_TRACK_MODELVIEW) *params = GL_MODELVIEW;
@@ -431,6 +407,7 @@ void APIENTRY layer_glVertexAttribPointerNV(GLuint index, GLint size, GLenum typ
 }
 
 void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+  VertexProgramState& vp = Current();
   if (index >= GLuint(kVpAttributes)) return layerError(GL_INVALID_VALUE);
   // The aliased attributes are the conventional current values themselves; those with fewer
   // than four components keep all four in the generic current value as well.
@@ -440,7 +417,7 @@ void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLflo
     case 4: glSecondaryColor3f(x, y, z); break;
     case 5: glFogCoordf(x); break;
     default:
-      if (index >= 8 && int(index) - 8 < g.textureCoordinates) {
+      if (index >= 8 && int(index) - 8 < vp.textureCoordinates) {
         glMultiTexCoord4f(GL_TEXTURE0 + (index - 8), x, y, z, w);
       } else {
         glVertexAttrib4fARB(index, x, y, z, w);
@@ -449,8 +426,8 @@ void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLflo
   }
   glVertexAttrib4fARB(index, x, y, z, w);
   const float v[4] = {x, y, z, w};
-  std::memcpy(g.current[index], v, sizeof v);
-  g.currentGeneric = uint16_t(g.currentGeneric | (1u << index));
+  std::memcpy(vp.current[index], v, sizeof v);
+  vp.currentGeneric = uint16_t(vp.currentGeneric | (1u << index));
 }
 
 void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v) {
@@ -460,13 +437,13 @@ void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v) {
 // ---- Hooks
 
 bool vertexProgramInit() {
-  g = State{};
+  VertexProgramState& vp = Current();
   GLint coords = 0;
   glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
-  g.textureCoordinates = coords < 8 ? int(coords) : 8;
+  vp.textureCoordinates = coords < 8 ? int(coords) : 8;
   GLint units = 0;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-  g.textureUnits = units < 8 ? int(units) : 8;
+  vp.textureUnits = units < 8 ? int(units) : 8;
   GLint env = 0;
   glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_ENV_PARAMETERS_ARB, &env);
   if (env < kVpParameters) {
@@ -478,20 +455,22 @@ bool vertexProgramInit() {
 }
 
 bool vertexProgramEnable(GLenum cap, bool enable) {
+  VertexProgramState& vp = Current();
   // GL_VERTEX_PROGRAM_NV, its point-size and two-side enables are the ARB ones of the same
   // values, so the driver keeps them (and pushes and pops them). Color sum is followed only
   // so that the forcing of vertexProgramBeforeDraw gives way to the program's own choice.
   (void)enable;
-  if (cap == GL_COLOR_SUM) g.colorSumForced = false;
+  if (cap == GL_COLOR_SUM) vp.colorSumForced = false;
   return false;
 }
 
 bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled) {
+  VertexProgramState& vp = Current();
   if (cap >= GL_VERTEX_ATTRIB_ARRAY0_NV && cap <= GL_VERTEX_ATTRIB_ARRAY15_NV) {
-    *enabled = (g.arrays >> (cap - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1 ? GL_TRUE : GL_FALSE;
+    *enabled = (vp.arrays >> (cap - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1 ? GL_TRUE : GL_FALSE;
     return true;
   }
-  if (cap == GL_COLOR_SUM && g.colorSumForced) {
+  if (cap == GL_COLOR_SUM && vp.colorSumForced) {
     *enabled = GL_FALSE;
     return true;
   }
@@ -499,9 +478,10 @@ bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled) {
 }
 
 bool vertexProgramClientState(GLenum array, bool enable) {
+  VertexProgramState& vp = Current();
   if (array < GL_VERTEX_ATTRIB_ARRAY0_NV || array > GL_VERTEX_ATTRIB_ARRAY15_NV) return false;
   uint16_t bit = uint16_t(1u << (array - GL_VERTEX_ATTRIB_ARRAY0_NV));
-  g.arrays = enable ? uint16_t(g.arrays | bit) : uint16_t(g.arrays & ~bit);
+  vp.arrays = enable ? uint16_t(vp.arrays | bit) : uint16_t(vp.arrays & ~bit);
   return true;
 }
 
@@ -513,10 +493,11 @@ bool vertexProgramMatrixMode(GLenum mode) {
 }
 
 bool vertexProgramGet(GLenum pname, double* values, int* count) {
+  VertexProgramState& vp = Current();
   *count = 1;
   switch (pname) {
-    case GL_PROGRAM_ERROR_POSITION_NV: values[0] = g.errorPosition; return true;
-    case GL_VERTEX_PROGRAM_BINDING_NV: values[0] = g.bound; return true;
+    case GL_PROGRAM_ERROR_POSITION_NV: values[0] = vp.errorPosition; return true;
+    case GL_VERTEX_PROGRAM_BINDING_NV: values[0] = vp.bound; return true;
     case GL_MAX_TRACK_MATRICES_NV: values[0] = 8; return true;
     case GL_MATRIX_MODE: {
       GLint mode = 0;
@@ -527,7 +508,7 @@ bool vertexProgramGet(GLenum pname, double* values, int* count) {
     }
     default:
       if (pname >= GL_VERTEX_ATTRIB_ARRAY0_NV && pname <= GL_VERTEX_ATTRIB_ARRAY15_NV) {
-        values[0] = (g.arrays >> (pname - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1;
+        values[0] = (vp.arrays >> (pname - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1;
         return true;
       }
       return false;
@@ -535,46 +516,47 @@ bool vertexProgramGet(GLenum pname, double* values, int* count) {
 }
 
 void vertexProgramBeforeDraw() {
+  VertexProgramState& vp = Current();
   // The driver holds the enable, so glPushAttrib / glPopAttrib restore it too.
   if (!glIsEnabled(GL_VERTEX_PROGRAM_ARB)) {
-    if (g.appliedArrays) applyArrays(0);
-    if (g.colorSumForced) {
+    if (vp.appliedArrays) applyArrays(0);
+    if (vp.colorSumForced) {
       glDisable(GL_COLOR_SUM);
-      g.colorSumForced = false;
+      vp.colorSumForced = false;
     }
     return;
   }
   // NV adds the secondary colour whenever vertex program mode is on; ARB only with color sum.
-  if (!g.colorSumForced && !glIsEnabled(GL_COLOR_SUM)) {
+  if (!vp.colorSumForced && !glIsEnabled(GL_COLOR_SUM)) {
     glEnable(GL_COLOR_SUM);
-    g.colorSumForced = true;
+    vp.colorSumForced = true;
   }
   // NV attribute arrays count only in vertex program mode.
-  if (g.appliedArrays != g.arrays) applyArrays(g.arrays);
-  ProgramObject* p = g.boundObject;
+  if (vp.appliedArrays != vp.arrays) applyArrays(vp.arrays);
+  ProgramObject* p = vp.boundObject;
   if (!p) {
     // A nonexistent program: the driver fails the draw with GL_INVALID_OPERATION, like NV.
-    if (g.lastProgram) glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
-    g.lastProgram = nullptr;
+    if (vp.lastProgram) glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    vp.lastProgram = nullptr;
     return;
   }
-  uint16_t generic = uint16_t(g.arrays & p->code.attributesRead & kVpAliasedAttributes);
-  if (g.currentGeneric) {
-    generic = uint16_t(generic | currentGenericAttributes(p->code.attributesRead & ~g.arrays));
+  uint16_t generic = uint16_t(vp.arrays & p->code.attributesRead & kVpAliasedAttributes);
+  if (vp.currentGeneric) {
+    generic = uint16_t(generic | currentGenericAttributes(p->code.attributesRead & ~vp.arrays));
   }
-  if (p == g.lastProgram && p->generation == g.lastGeneration && generic == g.lastGeneric &&
-      g.trackVersion == g.lastTrackVersion) {
+  if (p == vp.lastProgram && p->generation == vp.lastGeneration && generic == vp.lastGeneric &&
+      vp.trackVersion == vp.lastTrackVersion) {
     // The driver does not keep copies of tracked rows current; the matrices may have moved.
-    if (g.lastCopies) uploadTrackedCopies(g.lastCopies);
+    if (vp.lastCopies) uploadTrackedCopies(vp.lastCopies);
     return;
   }
   const Variant& v = variantFor(*p, generic);
   glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
-  g.lastProgram = p;
-  g.lastGeneration = p->generation;
-  g.lastGeneric = generic;
-  g.lastTrackVersion = g.trackVersion;
-  g.lastCopies = v.copies;
+  vp.lastProgram = p;
+  vp.lastGeneration = p->generation;
+  vp.lastGeneric = generic;
+  vp.lastTrackVersion = vp.trackVersion;
+  vp.lastCopies = v.copies;
   if (v.copies) uploadTrackedCopies(v.copies);
 }
 

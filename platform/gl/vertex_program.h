@@ -51,7 +51,7 @@ void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v);
 
 // Hooks of the layer's dispatch (platform/gl/layer_hooks.h); each returns true when it
 // consumed the call.
-bool vertexProgramInit();  // once per context
+bool vertexProgramInit();  // when a layer context is set up
 bool vertexProgramEnable(GLenum cap, bool enable);
 bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled);
 bool vertexProgramClientState(GLenum array, bool enable);

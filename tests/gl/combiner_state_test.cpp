@@ -214,19 +214,25 @@ TEST_F(CombinerState, ProgramCacheCompilesEachStateOnce) {
 }
 
 // The window replaces its first context when it makes the multisampled one; programs of the
-// old context must not be bound in the new one.
+// old context must not be bound in the new one, which compiles its own.
 TEST_F(CombinerState, ProgramsFollowAReplacedContext) {
   const Rgba quarter = {0.25f, 0.25f, 0.25f, 1}, black = {0, 0, 0, 0};
-  glEnable(GL_REGISTER_COMBINERS_NV);
-  glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_PRIMARY_COLOR_NV,
-                    GL_UNSIGNED_INVERT_NV, GL_RGB);
+  auto invertPrimary = [] {
+    glEnable(GL_REGISTER_COMBINERS_NV);
+    glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_PRIMARY_COLOR_NV,
+                      GL_UNSIGNED_INVERT_NV, GL_RGB);
+  };
+  invertPrimary();
   DrawQuad(quarter, black);
   EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
   context_.reset();
   context_ = std::make_unique<TestGlContext>(2, 2);
   ASSERT_TRUE(context_->Ok());
+  EXPECT_FALSE(glIsEnabled(GL_REGISTER_COMBINERS_NV)) << "a new context starts with its own state";
+  invertPrimary();
   DrawQuad(quarter, black);
   EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
+  EXPECT_EQ(fragmentProgramCompileCount(), 1);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   glDisable(GL_REGISTER_COMBINERS_NV);
 }

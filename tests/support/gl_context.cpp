@@ -31,17 +31,22 @@ TestGlContext::TestGlContext(int width, int height) : width_(width), height_(hei
     return;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  layer_ = CreateLayerContext();
   glViewport(0, 0, width, height);
 }
 
 TestGlContext::~TestGlContext() {
+  // The layer context names objects of the GL context, so it goes first.
+  layer_.reset();
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void TestGlContext::MakeCurrent() const {
-  if (context_) SDL_GL_MakeCurrent(window_, context_);
+  if (!context_) return;
+  SDL_GL_MakeCurrent(window_, context_);
+  MakeLayerContextCurrent(layer_.get());
 }
 
 std::vector<uint8_t> TestGlContext::ReadPixels() const {

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gl/layer_context.h"
+
 struct SDL_Window;
 
 class TestGlContext {
  public:
-  // Opens a width x height window with a compatibility context and makes it current.
+  // Opens a width x height window with a compatibility context and makes it current, with
+  // the GL layer's context beside it.
   TestGlContext(int width, int height);
   ~TestGlContext();
   TestGlContext(const TestGlContext&) = delete;
@@ -26,6 +29,7 @@ class TestGlContext {
  private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  LayerContextPtr layer_;
   int width_;
   int height_;
 };
