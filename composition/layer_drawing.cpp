@@ -75,11 +75,19 @@ void DrawLayer(Layer& layer, const RenderRecord& record) {
     s = scale.s;
     t = scale.t;
   }
-  Texture* bound = source ? source : owner->fallbackTexture;
+  // Without a texture the layer is its colour times the white fallback. Where the fixed-function
+  // environment draws it, texturing off gives that colour without a texture read per pixel; the
+  // register combiners of multiply and screen read texture 0, so there the fallback is bound.
+  Texture* bound = source ? source : ReadsTextureUnit(layer.blendMode) ? owner->fallbackTexture : nullptr;
   if (record.drawEffect) {
     record.drawEffect->BeginDraw(source, layer.blendMode);
   } else {
-    if (bound) bound->bind(0);
+    if (bound) {
+      bound->bind(0);
+    } else {
+      glActiveTextureARB(GL_TEXTURE0_ARB);
+      glDisable(GL_TEXTURE_2D);
+    }
     SetBlend(layer.blendMode);
   }
 

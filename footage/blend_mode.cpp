@@ -52,6 +52,8 @@ void SetBlend(int32_t mode) {
   glAlphaFunc(GL_GREATER, 4.0f / 255.0f);
 }
 
+bool ReadsTextureUnit(int32_t mode) { return mode == kBlendMultiply || mode == kBlendScreen; }
+
 void ResetBlend(int32_t mode) {
   if (mode == kBlendSubtractive) glBlendEquationEXT(GL_FUNC_ADD_EXT);
   glDisable(GL_REGISTER_COMBINERS_NV);

@@ -21,5 +21,8 @@ enum BlendMode : int32_t {
 
 // Blending, the combiner premultiply where the mode needs it, and the alpha test.
 void SetBlend(int32_t mode);
+// Whether the mode's set-up reads the colour bound on texture unit 0 through the register
+// combiners (multiply and screen), rather than through the texture environment.
+bool ReadsTextureUnit(int32_t mode);
 // Undoes SetBlend: the blend equation back to add, combiners, blending and alpha test off.
 void ResetBlend(int32_t mode);
