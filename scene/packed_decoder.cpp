@@ -154,7 +154,7 @@ uint32_t PackedDecoder::ReadValue(int bits) {
   return corrupt_ ? 0 : value;
 }
 
-void PackedDecoder::ReadFloatStream(float* out, int32_t count, int32_t stride) {
+void PackedDecoder::ReadFloatStream(int32_t count, std::vector<float>& out) {
   uint32_t loBits = ReadRaw(32), hiBits = ReadRaw(32);
   int k = int(ReadRaw(8));
   float lo, hi;
@@ -167,28 +167,28 @@ void PackedDecoder::ReadFloatStream(float* out, int32_t count, int32_t stride) {
   // A width of 0 means every value is lo; the step (hi - lo) / 0 would turn them into NaN.
   float step = k == 0 ? 0.0f : (hi - lo) * (1.0f / float(double((uint64_t(1) << k) - 1)));
   BeginBlock();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && !corrupt_; ++i) {
     uint32_t v = ReadValue(k);
-    out[size_t(i) * size_t(stride)] = lo + float(v) * step;
+    if (!corrupt_) out.push_back(lo + float(v) * step);
   }
   EndBlock();
 }
 
-void PackedDecoder::ReadNormalStream(float* out, int32_t count, int32_t stride) {
+void PackedDecoder::ReadNormalStream(int32_t count, std::vector<float>& out) {
   BeginBlock();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && !corrupt_; ++i) {
     uint32_t e = ReadValue(6), a = ReadValue(6);
+    if (corrupt_) break;
     float elevation = (float(e) * 0.015873017f * 2.0f - 1.0f) * 1.5708f;
     float azimuth = (float(a) * 0.015873017f * 2.0f - 1.0f) * 3.1416f;
-    float* n = out + size_t(i) * size_t(stride);
-    n[0] = std::cos(elevation) * std::cos(azimuth);
-    n[1] = std::cos(elevation) * std::sin(azimuth);
-    n[2] = std::sin(elevation);
+    out.push_back(std::cos(elevation) * std::cos(azimuth));
+    out.push_back(std::cos(elevation) * std::sin(azimuth));
+    out.push_back(std::sin(elevation));
   }
   EndBlock();
 }
 
-bool PackedDecoder::ReadFaceStream(int32_t vertexCount, int32_t faceCount, int32_t* indices) {
+bool PackedDecoder::ReadFaceStream(int32_t vertexCount, int32_t faceCount, std::vector<int32_t>& indices) {
   int width = BitWidth(uint32_t(vertexCount));
   BeginBlock();
   int32_t recent[16] = {};
@@ -224,7 +224,7 @@ bool PackedDecoder::ReadFaceStream(int32_t vertexCount, int32_t faceCount, int32
         break;
     }
     if (index >= vertexCount) Fail("face stream names a vertex beyond the vertex count");
-    indices[i] = index;
+    if (!corrupt_) indices.push_back(index);
   }
   EndBlock();
   return !corrupt_;

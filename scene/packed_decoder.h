@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "scene/frequency_table.h"
 
@@ -39,12 +40,15 @@ class PackedDecoder {
   // A value of bits (0 ... 32) from the current block.
   uint32_t ReadValue(int bits);
 
-  // Sections. Each writes count values with a stride (in floats) and ends in raw mode.
-  void ReadFloatStream(float* out, int32_t count, int32_t stride);
-  void ReadNormalStream(float* out, int32_t count, int32_t stride);
+  // Sections. Each appends the count values it decodes to out and ends in raw mode. A count
+  // comes from a header the data need not bear out, so out grows only as far as decoding
+  // gets: a stream that turns out corrupt stops where it did, having cost what it decoded.
+  void ReadFloatStream(int32_t count, std::vector<float>& out);
+  // Three floats per normal.
+  void ReadNormalStream(int32_t count, std::vector<float>& out);
   // 3 * faceCount indices; false when the stream is corrupt or names an index at or beyond
   // vertexCount.
-  bool ReadFaceStream(int32_t vertexCount, int32_t faceCount, int32_t* indices);
+  bool ReadFaceStream(int32_t vertexCount, int32_t faceCount, std::vector<int32_t>& indices);
 
  private:
   void Fail(const char* problem);

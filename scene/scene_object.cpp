@@ -76,18 +76,23 @@ bool ChangeTopology(SceneObject& object, int32_t k) {
   object.unnamedWord = header.unnamedWord;
   printf("Topology change: %i faces, %i vertices, %i uvchans, material %i \n", header.faceCount,
          header.vertexCount, header.channelCount, header.materialIndex);
-  object.vertexStore.Allocate(size_t(header.vertexCount) + 4, kWorkingVertexFloats);
-  object.faceStore.Allocate(size_t(header.faceCount) + 4, 3);
-  object.vertices = object.vertexStore.Data();
-  object.faces = reinterpret_cast<int32_t*>(object.faceStore.Data());
+  // The face count is only the header's word: the faces are decoded first, into a list that
+  // grows as the stream delivers, and the stores are made once the key has borne the counts
+  // out (its vertex block decoded to vertexCount vertices when the frames were made).
   size_t offset = FaceBlockOffset(key.payload, header);
   PackedDecoder& decoder = object.renderer->Decoder();
   decoder.Start(key.payload + offset, key.PayloadSize() - offset);
-  if (!decoder.ReadFaceStream(header.vertexCount, header.faceCount, object.faces)) {
+  std::vector<int32_t> indices;
+  if (!decoder.ReadFaceStream(header.vertexCount, header.faceCount, indices)) {
     printf("Error: object '%s' key %i: faces: %s. The object is not drawn.\n", object.track->name,
            k, decoder.Problem());
     return false;
   }
+  object.vertexStore.Allocate(size_t(header.vertexCount) + 4, kWorkingVertexFloats);
+  object.faceStore.Allocate(size_t(header.faceCount) + 4, 3);
+  object.vertices = object.vertexStore.Data();
+  object.faces = reinterpret_cast<int32_t*>(object.faceStore.Data());
+  std::memcpy(object.faces, indices.data(), indices.size() * sizeof(int32_t));
   object.vertexCount = header.vertexCount;
   object.faceCount = header.faceCount;
   const Scene* scene = object.scene;
@@ -172,14 +177,28 @@ int64_t PlainVertexDataSize(uint8_t encoding, int32_t vertexCount, int32_t chann
   return -1;
 }
 
-bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size,
-                       int32_t n, int32_t c, bool flip, VertexFrame& frame, const char** problem) {
+namespace {
+
+// Frame arrays for n vertices of c channels, zero-filled.
+void AllocateFrame(VertexFrame& frame, int32_t n, int32_t c) {
   frame.vertexCount = n;
   frame.channelCount = c;
-  delete[] frame.vertices;
-  delete[] frame.texCoords;
   frame.vertices = new float[size_t(n) * 8 + 1]();
   frame.texCoords = new float[size_t(n) * size_t(2 * c) + 1]();
+}
+
+}  // namespace
+
+bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size,
+                       int32_t n, int32_t c, bool flip, VertexFrame& frame, const char** problem) {
+  // The counts come from a topology header; the frame is allocated only once the block has
+  // shown it holds that many vertices, so a bad block costs what it holds, not what it claims.
+  delete[] frame.vertices;
+  delete[] frame.texCoords;
+  frame.vertices = nullptr;
+  frame.texCoords = nullptr;
+  frame.vertexCount = 0;
+  frame.channelCount = 0;
   *problem = "";
   if (size < 1) {
     *problem = "vertex block is empty";
@@ -197,6 +216,7 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
     }
   }
   if (encoding == 0) {
+    AllocateFrame(frame, n, c);
     for (int32_t i = 0; i < n; ++i) {
       const uint8_t* s = data + size_t(i) * size_t(4 * (6 + uv));
       float* v = frame.vertices + size_t(i) * 8;
@@ -207,6 +227,7 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
     return true;
   }
   if (encoding == 1) {
+    AllocateFrame(frame, n, c);
     int32_t components = 6 + uv;
     const uint8_t* bytes = data + 8 * components;
     for (int32_t k = 0; k < components; ++k) {
@@ -223,16 +244,27 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
     return true;
   }
   if (encoding == 3) {
+    // Packed streams can hold many values in few bits (a stream of width 0 any number in none),
+    // so no size check comes first: the streams append what they decode, one after another.
+    std::vector<float> values;
     decoder.Start(data, available);
-    for (int k = 0; k < 3; ++k) decoder.ReadFloatStream(frame.vertices + k, n, 8);
-    decoder.ReadNormalStream(frame.vertices + 4, n, 8);
-    if (flip)
-      for (int32_t i = 0; i < n; ++i)
-        for (int k = 4; k < 7; ++k) frame.vertices[size_t(i) * 8 + k] = -frame.vertices[size_t(i) * 8 + k];
-    for (int32_t k = 0; k < uv; ++k) decoder.ReadFloatStream(frame.texCoords + k, n, uv);
+    for (int k = 0; k < 3; ++k) decoder.ReadFloatStream(n, values);
+    decoder.ReadNormalStream(n, values);
+    for (int32_t k = 0; k < uv; ++k) decoder.ReadFloatStream(n, values);
     if (decoder.Corrupt()) {
       *problem = decoder.Problem();
       return false;
+    }
+    AllocateFrame(frame, n, c);
+    const float* positions = values.data();               // x, y, z: n values each
+    const float* normals = positions + 3 * size_t(n);      // n triples
+    const float* texCoords = normals + 3 * size_t(n);      // one run of n per component
+    for (int32_t i = 0; i < n; ++i) {
+      float* v = frame.vertices + size_t(i) * 8;
+      for (int k = 0; k < 3; ++k) v[k] = positions[size_t(k) * size_t(n) + size_t(i)];
+      for (int k = 0; k < 3; ++k) v[4 + k] = sign * normals[3 * size_t(i) + size_t(k)];
+      for (int32_t k = 0; k < uv; ++k)
+        frame.texCoords[size_t(i) * size_t(uv) + size_t(k)] = texCoords[size_t(k) * size_t(n) + size_t(i)];
     }
     return true;
   }

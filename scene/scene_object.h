@@ -124,7 +124,7 @@ struct SceneObject {
 
 // Decodes the vertex block at block (its encoding byte first, size bytes up to the payload's
 // end) into frame. False, with the decoder's problem or "unknown vertex encoding" in problem,
-// when the data is unusable.
+// when the data is unusable; the frame then holds no vertices.
 bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size,
                        int32_t vertexCount, int32_t channelCount, bool flipNormals,
                        VertexFrame& frame, const char** problem);

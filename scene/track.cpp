@@ -8,6 +8,8 @@
 namespace {
 
 constexpr float kSecondsPerTick = 1.0f / 4800.0f;
+// Size, time and kind.
+constexpr int64_t kKeyHeaderSize = 9;
 
 bool ReadExactly(VirtualFile& file, void* destination, int32_t count) {
   return file.Read(destination, count) == count;
@@ -36,6 +38,14 @@ bool ReadTrack(VirtualFile& file, Track& track) {
   track.type = type;
   track.flags = flags;
   if (keyCount == 0) return true;
+  // Every key record takes at least its 9 header bytes, so a count the rest of the file cannot
+  // hold would only allocate keys nothing can fill.
+  const int64_t left = int64_t(file.Size()) - int64_t(file.Tell());
+  if (int64_t(keyCount) * kKeyHeaderSize > left) {
+    printf("Error: track '%s' counts %u keys, more than the %lld bytes left in the file can hold.\n",
+           track.name, unsigned(keyCount), (long long)(left < 0 ? 0 : left));
+    return false;
+  }
   track.keys = new TrackKey[keyCount];
   for (int32_t i = 0; i < track.keyCount; ++i) {
     TrackKey& key = track.keys[i];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/bounded_input/campaign_inputs.h"
+#include "tests/bounded_input/claiming_scenes.h"
 #include "tests/bounded_input/peak_memory.h"
 #include "tests/texture/image_fixtures.h"
 #include "tools/vaec/vae_document.h"
@@ -24,10 +25,11 @@ struct PlayerRun {
   std::string output;
 };
 
-PlayerRun playImage(const TempDir& dir, const std::string& image) {
+// A composition of one layer showing the footage file, played through to its end.
+PlayerRun PlayFootage(const TempDir& dir, const std::string& footage) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(CompileVaeJson(R"({"preload": [{"id": 1, "file": ")" + image + R"("}],
+  EXPECT_TRUE(CompileVaeJson(R"({"preload": [{"id": 1, "file": ")" + footage + R"("}],
       "composition": {"end": 1, "layers": [
         {"footage": 1, "streams": {"position": [0.5, 0.5], "scale": [1, 1], "opacity": 1}}]}})",
                              &bytes, &error))
@@ -56,7 +58,7 @@ TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
   TempDir dir;
   const std::string legal = dir.file("legal.png");
   writePng(legal, 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
-  const PlayerRun baseline = playImage(dir, legal);
+  const PlayerRun baseline = PlayFootage(dir, legal);
   ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
 
   struct Case {
@@ -72,12 +74,44 @@ TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file(c.name);
     writeBytes(path, c.bytes);
-    const PlayerRun run = playImage(dir, path);
+    const PlayerRun run = PlayFootage(dir, path);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Error: texture image " + path + " is not usable."), std::string::npos)
         << run.output;
     EXPECT_LT(run.peakResident, baseline.peakResident + 64 * kMegabyte);
     std::printf("%s: player peak %.0f MB (with a legal 64 x 64 picture %.0f MB)\n", c.name,
+                double(run.peakResident) / kMegabyte, double(baseline.peakResident) / kMegabyte);
+  }
+}
+
+// Scenes claiming vertices and faces they do not hold play on without the objects, within the
+// memory of the same composition with a legal one-triangle scene.
+TEST(PlayerBounds, ClaimingScenesPlayWithinTheMemoryOfALegalOne) {
+  TempDir dir;
+  const std::string legal = dir.file("triangle.v3d");
+  writeBytes(legal, claiming::Triangle());
+  const PlayerRun baseline = PlayFootage(dir, legal);
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string line;
+  } cases[] = {
+      {"vertices.v3d", claiming::VertexKeys(2000),
+       "Error: object 'claims' key 0: vertices: packed data runs past its end. The object is not drawn."},
+      {"faces.v3d", claiming::Faces(50),
+       "Error: object 'faces0' key 0: faces: packed data runs past its end. The object is not drawn."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    writeBytes(path, c.bytes);
+    const PlayerRun run = PlayFootage(dir, path);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    EXPECT_LT(run.peakResident, baseline.peakResident + 64 * kMegabyte);
+    std::printf("%s: %zu bytes, player peak %.0f MB (with a legal triangle %.0f MB)\n", c.name, c.bytes.size(),
                 double(run.peakResident) / kMegabyte, double(baseline.peakResident) / kMegabyte);
   }
 }

@@ -110,8 +110,9 @@ TEST(PackedStream, FaceCodesOneOneOneThenZero) {
   for (uint32_t code : {1, 1, 1, 0, 0, 1}) bits.PutRaw(code, 2);
   PackedDecoder decoder;
   decoder.Start(bits.Bytes().data(), bits.Bytes().size());
-  int32_t indices[6];
+  std::vector<int32_t> indices;
   ASSERT_TRUE(decoder.ReadFaceStream(4, 2, indices));
+  ASSERT_EQ(indices.size(), 6u);
   // 0 with parity 1 repeats recent[1]; the next 0, with parity 0, recent[2].
   const int32_t expected[6] = {0, 1, 2, 1, 0, 3};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(indices[i], expected[i]) << i;
@@ -155,7 +156,7 @@ TEST(PackedStream, CorruptDataIsReportedNotReadPast) {
   for (const Case& c : cases) {
     PackedDecoder decoder;
     decoder.Start(c.bytes.data(), c.bytes.size());
-    int32_t indices[30];
+    std::vector<int32_t> indices;
     EXPECT_FALSE(decoder.ReadFaceStream(100, 10, indices)) << c.what;
     EXPECT_TRUE(decoder.Corrupt()) << c.what;
   }
@@ -166,7 +167,7 @@ TEST(PackedStream, CorruptDataIsReportedNotReadPast) {
   bits.PutRaw(9, 4);
   PackedDecoder decoder;
   decoder.Start(bits.Bytes().data(), bits.Bytes().size());
-  int32_t indices[3];
+  std::vector<int32_t> indices;
   EXPECT_FALSE(decoder.ReadFaceStream(9, 1, indices));
 }
 
