@@ -14,24 +14,24 @@ namespace {
 // ordinary composition and tear down, short enough that the whole stays under a second.
 constexpr auto kGrace = std::chrono::milliseconds(600);
 
-volatile sig_atomic_t g_signal = 0;
-sem_t g_raised;
+volatile sig_atomic_t gSignal = 0;
+sem_t gRaised;
 // Never destroyed: the watchdog may still take the lock while the main thread runs the
 // static destructors of a normal exit.
-std::mutex* g_lock = new std::mutex;
-std::function<void()>* g_finisher = new std::function<void()>;
+std::mutex* gLock = new std::mutex;
+std::function<void()>* gFinisher = new std::function<void()>;
 
 void Handle(int signal) {
-  if (g_signal == 0) g_signal = signal;
-  sem_post(&g_raised);  // async-signal-safe, unlike anything that would wake a condition
+  if (gSignal == 0) gSignal = signal;
+  sem_post(&gRaised);  // async-signal-safe, unlike anything that would wake a condition
 }
 
 void Watch() {
-  while (sem_wait(&g_raised) != 0) {
+  while (sem_wait(&gRaised) != 0) {
   }
   std::this_thread::sleep_for(kGrace);
-  std::lock_guard<std::mutex> hold(*g_lock);
-  if (*g_finisher) (*g_finisher)();
+  std::lock_guard<std::mutex> hold(*gLock);
+  if (*gFinisher) (*gFinisher)();
   std::printf("Interrupted.\n");
   std::fflush(stdout);
   std::fflush(stderr);
@@ -41,7 +41,7 @@ void Watch() {
 }  // namespace
 
 void InstallInterruptHandlers() {
-  sem_init(&g_raised, 0, 0);
+  sem_init(&gRaised, 0, 0);
   struct sigaction action = {};
   action.sa_handler = Handle;
   sigemptyset(&action.sa_mask);
@@ -51,13 +51,13 @@ void InstallInterruptHandlers() {
   std::thread(Watch).detach();
 }
 
-int InterruptSignal() { return g_signal; }
+int InterruptSignal() { return gSignal; }
 
-int InterruptExitCode() { return 128 + g_signal; }
+int InterruptExitCode() { return 128 + gSignal; }
 
 void SetInterruptFinisher(std::function<void()> finisher) {
-  std::lock_guard<std::mutex> hold(*g_lock);
-  *g_finisher = std::move(finisher);
+  std::lock_guard<std::mutex> hold(*gLock);
+  *gFinisher = std::move(finisher);
 }
 
-std::mutex& InterruptLock() { return *g_lock; }
+std::mutex& InterruptLock() { return *gLock; }

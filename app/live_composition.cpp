@@ -58,11 +58,11 @@ bool LoadAndPrepare(void* context) {
 }
 
 // The target textures are the composition's own, but its destructor leaves them to the texture
-// manager's final freeAll; a composition replaced while playing gives them back itself.
+// manager's final FreeAll; a composition replaced while playing gives them back itself.
 void DeleteComposition(Composition* composition, TextureManager* textures) {
   if (!composition) return;
   for (TextureTarget& target : composition->targets) {
-    if (target.texture) textures->release(target.texture);
+    if (target.texture) textures->Release(target.texture);
     target.texture = nullptr;
   }
   delete composition;
@@ -135,7 +135,7 @@ void LiveComposition::Reload(const std::vector<std::string>& changed) {
     }
   }
   for (const std::string& name : names) {
-    textures_->forgetFile(name.c_str());
+    textures_->ForgetFile(name.c_str());
     ForgetScene(name.c_str());
   }
 

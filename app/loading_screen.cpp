@@ -27,12 +27,12 @@ constexpr float kBarWidth = 1.35f;
 constexpr float kBarTop = -0.5415f;
 constexpr float kBarBottom = -0.5925f;
 
-GlWindow* g_window = nullptr;
-TextureManager* g_textures = nullptr;
-FileSystem* g_files = nullptr;
-Texture* g_loadingTexture = nullptr;
-int g_stepCount = 16;
-int g_step = 0;
+GlWindow* gWindow = nullptr;
+TextureManager* gTextures = nullptr;
+FileSystem* gFiles = nullptr;
+Texture* gLoadingTexture = nullptr;
+int gStepCount = 16;
+int gStep = 0;
 
 // What the step changes and gives back: a target's enable and its binding on unit 0.
 struct TargetState {
@@ -42,7 +42,7 @@ struct TargetState {
   GLint binding;
 };
 
-GLenum bindingQueryOf(GLenum target) {
+GLenum BindingQueryOf(GLenum target) {
   switch (target) {
     case GL_TEXTURE_CUBE_MAP_ARB: return GL_TEXTURE_BINDING_CUBE_MAP_ARB;
     case GL_TEXTURE_RECTANGLE_NV: return GL_TEXTURE_BINDING_RECTANGLE_NV;
@@ -50,22 +50,22 @@ GLenum bindingQueryOf(GLenum target) {
   }
 }
 
-TargetState saveTarget(GLenum target) {
-  TargetState s{target, bindingQueryOf(target), glIsEnabled(target), 0};
+TargetState SaveTarget(GLenum target) {
+  TargetState s{target, BindingQueryOf(target), glIsEnabled(target), 0};
   glGetIntegerv(s.bindingQuery, &s.binding);
   return s;
 }
 
-void restoreTarget(const TargetState& s) {
+void RestoreTarget(const TargetState& s) {
   glBindTexture(s.target, GLuint(s.binding));
   if (s.enabled) glEnable(s.target); else glDisable(s.target);
 }
 
-void restoreEnable(GLenum cap, GLboolean enabled) {
+void RestoreEnable(GLenum cap, GLboolean enabled) {
   if (enabled) glEnable(cap); else glDisable(cap);
 }
 
-void drawScreen(float s, float t, float barRight) {
+void DrawScreen(float s, float t, float barRight) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBegin(GL_QUADS);
@@ -86,21 +86,21 @@ void drawScreen(float s, float t, float barRight) {
   glEnd();
 }
 
-// Whether loadColorMap would build the image without a fatal error: found, with a decoder, decoded,
+// Whether LoadColorMap would build the image without a fatal error: found, with a decoder, decoded,
 // and either of power-of-two sides or of sides in multiples of 8. Says why not in a warning.
-bool usableImage(FileSystem* files, const char* path) {
+bool UsableImage(FileSystem* files, const char* path) {
   VirtualFile* probe = files->Open(path);
   if (!probe) {
     std::printf("Warning: loading image %s not found.\n", path);
     return false;
   }
-  const bool known = hasImageDecoder(probe->ResolvedName());
+  const bool known = HasImageDecoder(probe->ResolvedName());
   files->Close(probe);
   int32_t w = 0, h = 0;
   bool alpha = false;
-  uint8_t* texels = known ? decodeImageFile(files, path, &w, &h, &alpha) : nullptr;
+  uint8_t* texels = known ? DecodeImageFile(files, path, &w, &h, &alpha) : nullptr;
   delete[] texels;
-  const bool fits = (isPowerOfTwo(w) && isPowerOfTwo(h)) || (w % 8 == 0 && h % 8 == 0);
+  const bool fits = (IsPowerOfTwo(w) && IsPowerOfTwo(h)) || (w % 8 == 0 && h % 8 == 0);
   if (texels && fits) return true;
   std::printf("Warning: loading image %s cannot be decoded; the screen stays white.\n", path);
   return false;
@@ -119,14 +119,14 @@ int LoadingStepCount(const char* entry) {
   return int(n);
 }
 
-int LoadingStep() { return g_step; }
-int LoadingSteps() { return g_stepCount; }
+int LoadingStep() { return gStep; }
+int LoadingSteps() { return gStepCount; }
 
 void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, FileSystem* files) {
-  g_window = window;
-  g_textures = textures;
-  g_files = files;
-  g_loadingTexture = nullptr;
+  gWindow = window;
+  gTextures = textures;
+  gFiles = files;
+  gLoadingTexture = nullptr;
   if (path[0] == '\0') LoadString(kStringLoadingImage, path, kPathBytes);
   if (strcasecmp(path, "NONE") == 0) path[0] = '\0';
 
@@ -136,62 +136,62 @@ void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, F
     // without its picture is still a loading screen (white, with the bar), so the image is tried
     // first.
     textures->allowNonPowerOfTwo = true;
-    if (usableImage(files, path)) g_loadingTexture = textures->loadColorMap(path);
+    if (UsableImage(files, path)) gLoadingTexture = textures->LoadColorMap(path);
     textures->allowNonPowerOfTwo = false;
   } else {
     std::printf("No loading screen...\n");
   }
 
   char steps[32];
-  g_stepCount = LoadingStepCount(LoadString(kStringLoadingSteps, steps, sizeof steps) > 0 ? steps : nullptr);
-  g_step = 0;
+  gStepCount = LoadingStepCount(LoadString(kStringLoadingSteps, steps, sizeof steps) > 0 ? steps : nullptr);
+  gStep = 0;
   files->SetCloseCallback(ProgressStep);
 }
 
 void ProgressStep() {
-  g_step = int((int64_t(g_step) + 1) % g_stepCount);
-  if (!g_window) return;
+  gStep = int((int64_t(gStep) + 1) % gStepCount);
+  if (!gWindow) return;
 
   GLint activeUnit = GL_TEXTURE0_ARB;
   glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  const TargetState texture2d = saveTarget(GL_TEXTURE_2D);
-  const GLenum imageTarget = g_loadingTexture ? textureTarget(g_loadingTexture->kind) : GL_TEXTURE_2D;
-  const TargetState image = saveTarget(imageTarget);
+  const TargetState texture2d = SaveTarget(GL_TEXTURE_2D);
+  const GLenum imageTarget = gLoadingTexture ? TextureTargetOf(gLoadingTexture->kind) : GL_TEXTURE_2D;
+  const TargetState image = SaveTarget(imageTarget);
   const GLboolean cull = glIsEnabled(GL_CULL_FACE);
   const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
   GLfloat colour[4] = {1, 1, 1, 1};
   glGetFloatv(GL_CURRENT_COLOR, colour);
 
   TexCoordScale scale{0, 0};
-  if (g_loadingTexture) {
+  if (gLoadingTexture) {
     glEnable(GL_TEXTURE_2D);
-    g_loadingTexture->bind(0);
-    scale = g_loadingTexture->texCoordScale();
+    gLoadingTexture->Bind(0);
+    scale = gLoadingTexture->CoordScale();
   }
-  const float barRight = float(g_step + 1) / float(g_stepCount) * kBarWidth + kBarLeft;
-  drawScreen(scale.s, scale.t, barRight);
+  const float barRight = float(gStep + 1) / float(gStepCount) * kBarWidth + kBarLeft;
+  DrawScreen(scale.s, scale.t, barRight);
 
-  restoreTarget(image);
-  if (imageTarget != GL_TEXTURE_2D) restoreTarget(texture2d);
-  restoreEnable(GL_CULL_FACE, cull);
-  restoreEnable(GL_DEPTH_TEST, depth);
+  RestoreTarget(image);
+  if (imageTarget != GL_TEXTURE_2D) RestoreTarget(texture2d);
+  RestoreEnable(GL_CULL_FACE, cull);
+  RestoreEnable(GL_DEPTH_TEST, depth);
   glColor4fv(colour);
   glActiveTextureARB(GLenum(activeUnit));
 
-  if (!g_window->PumpMessages()) {
+  if (!gWindow->PumpMessages()) {
     std::printf("Loading interrupted.\n");
     std::fflush(stdout);
     std::_Exit(InterruptSignal() ? InterruptExitCode() : 1);
   }
-  g_window->Swap();
+  gWindow->Swap();
 }
 
 void HideLoadingScreen() {
-  if (g_files) g_files->SetCloseCallback(nullptr);
-  if (g_loadingTexture) g_textures->release(g_loadingTexture);
-  g_loadingTexture = nullptr;
-  g_window = nullptr;
-  g_textures = nullptr;
-  g_files = nullptr;
+  if (gFiles) gFiles->SetCloseCallback(nullptr);
+  if (gLoadingTexture) gTextures->Release(gLoadingTexture);
+  gLoadingTexture = nullptr;
+  gWindow = nullptr;
+  gTextures = nullptr;
+  gFiles = nullptr;
 }

@@ -141,12 +141,12 @@ int main(int argc, char** argv) {
 
   TextureManager* textures = new TextureManager;
   textures->fileSystem = files;
-  textures->readContextLimits();
+  textures->ReadContextLimits();
   textures->s3tc = settings.texDetail >= 2;
   textures->paletteNormalMaps = settings.texDetail >= 1;
   // Compressed levels come from the cache when an earlier run kept them; the precalculation
   // run is the one that keeps them.
-  S3tcCache* s3tcCache = new S3tcCache(S3tcCache::defaultFolder(), line.automode);
+  S3tcCache* s3tcCache = new S3tcCache(S3tcCache::DefaultFolder(), line.automode);
   textures->s3tcCache = s3tcCache;
   ShowLoadingScreen(line.loadingPath, window, textures, files);
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     live = new LiveComposition(line.compositionPath, textures, window, files, settings.sound);
     live->Start();
     HideLoadingScreen();
-    textures->dumpUsage();
+    textures->DumpUsage();
     timeline = live;
   } else {
     composition = new Composition;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     if (!source.Load(*composition, settings.sound)) FatalExit("Error loading.");
     composition->TrimToLayers();
     HideLoadingScreen();
-    textures->dumpUsage();
+    textures->DumpUsage();
     composition->PrebuildTargets(10);
     composition->WarmUp();
     timeline = new CompositionTimeline(*composition);
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     delete timeline;
     delete composition;
   }
-  textures->freeAll();
+  textures->FreeAll();
   delete textures;
   delete s3tcCache;
   window->Close();

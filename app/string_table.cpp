@@ -16,13 +16,13 @@ static const StringEntry kStrings[] = {
 };
 
 // Entries set at run time, by id, as long as the buffers the entries are read into.
-static char g_set[5][260];
-static bool g_isSet[5] = {};
+static char gSet[5][260];
+static bool gIsSet[5] = {};
 
 void SetString(int id, const char* text) {
   if (id < 1 || id > 4) return;
-  std::snprintf(g_set[id], sizeof g_set[id], "%s", text);
-  g_isSet[id] = true;
+  std::snprintf(gSet[id], sizeof gSet[id], "%s", text);
+  gIsSet[id] = true;
 }
 
 int LoadString(int id, char* buffer, int size) {
@@ -30,7 +30,7 @@ int LoadString(int id, char* buffer, int size) {
   buffer[0] = '\0';
   for (const StringEntry& entry : kStrings) {
     if (entry.id != id) continue;
-    const char* text = g_isSet[id] ? g_set[id] : entry.text;
+    const char* text = gIsSet[id] ? gSet[id] : entry.text;
     size_t length = std::strlen(text);
     if (length > size_t(size - 1)) length = size_t(size - 1);
     std::memcpy(buffer, text, length);

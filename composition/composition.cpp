@@ -68,10 +68,10 @@ ParamStream* ReadStream(ChunkReader& reader, int32_t* keys, int32_t* valuesPerKe
 Texture* MakeColorTexture(TextureManager* textures, uint32_t color) {
   if (!textures) return nullptr;
   constexpr int32_t kSide = 8;
-  Texture* texture = textures->createTarget(kSide, kSide, 32, TEXTYPE_2D, false);
+  Texture* texture = textures->CreateTarget(kSide, kSide, 32, TEXTYPE_2D, false);
   uint8_t texels[kSide * kSide * 4];
   for (int32_t i = 0; i < kSide * kSide; ++i) std::memcpy(texels + 4 * i, &color, 4);  // red in the lowest byte
-  texture->uploadPixels(texels, 32, kSide, kSide, false);
+  texture->UploadPixels(texels, 32, kSide, kSide, false);
   return texture;
 }
 
@@ -90,7 +90,7 @@ Composition::Composition(Composition* parent) {
 
 Composition::~Composition() {
   for (Layer* layer : layers) {
-    if (layer->colorTexture && textureManager) textureManager->release(layer->colorTexture);
+    if (layer->colorTexture && textureManager) textureManager->Release(layer->colorTexture);
     delete layer;
   }
   int32_t index = 0;
@@ -104,7 +104,7 @@ Composition::~Composition() {
   if (!root) {
     delete[] gridVertices;
     delete[] gridIndices;
-    if (fallbackTexture && textureManager) textureManager->release(fallbackTexture);
+    if (fallbackTexture && textureManager) textureManager->Release(fallbackTexture);
     delete[] renderCache;
     delete targetRenderer;
     std::printf("composition used %i texture targets.\n", targetCount);
@@ -136,7 +136,7 @@ bool Composition::LoadFrom(const char* path, const void* bytes, uint32_t size, b
     gridCapacity = 0;
   }
   if (!root && !fallbackTexture && textureManager) {
-    fallbackTexture = textureManager->createTarget(4, 4, 32, TEXTYPE_2D, true);
+    fallbackTexture = textureManager->CreateTarget(4, 4, 32, TEXTYPE_2D, true);
   }
 
   std::printf("Loading composition: %s\n", path ? path : "");

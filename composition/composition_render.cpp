@@ -67,19 +67,19 @@ void DrawTimePass(PostEffect* effect, Texture* source, float x1, float y1) {
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
   glSecondaryColor3fEXT(0, 0, 0);
-  TexCoordScale extent = source->texCoordScale();
+  TexCoordScale extent = source->CoordScale();
   const float noOffsets[4][2] = {};
   DrawFourUnitQuad(x1, y1, extent.s, extent.t, noOffsets);
   effect->EndDraw(source, 0);
 }
 
 void GridPass(Composition& owner, PostEffect* effect, Texture* source, float x1, float y1) {
-  source->bind(0);
+  source->Bind(0);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_REGISTER_COMBINERS_NV);
   DrawBentGrid(owner, *effect, *source, {-1, -1}, {x1, -1}, {-1, y1}, 1);
-  source->unbind(0);
+  source->Unbind(0);
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
       if (direct) {
         top->targetRenderer->End();
       } else {
-        target->copyFramebuffer(24, w, h);
+        target->CopyFramebuffer(24, w, h);
       }
       record.source = target;
       top->CacheAdd(nested->uid, layer->localTime, record.source);
@@ -288,19 +288,19 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
         GridPass(*this, effect, source, x1, y1);
       }
     } else {
-      source->bind(0);
+      source->Bind(0);
       SetBlend(layer->blendMode);
       if (kind == kEffectFeedback) {
         effect->FeedbackPass(PreviousTarget(Key(effect), true), source, &w, &h);
       } else if (kind == kEffectTexturePass) {
         effect->TexturePass(source, &w, &h);
       }
-      source->unbind(0);
+      source->Unbind(0);
       ResetBlend(layer->blendMode);
     }
     int32_t bits = source->bitsPerPixel;
     Texture* target = AcquireTarget(w, h, bits, Key(effect), true);
-    target->copyFramebuffer(bits, w, h);
+    target->CopyFramebuffer(bits, w, h);
     record.source = target;
   }
 }
@@ -335,7 +335,7 @@ Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits,
     std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(key),
                 doubleBuffered ? "[bufferd]" : "[single]");
     TextureTarget target;
-    target.texture = textureManager->createTarget(width, height, bits, TEXTYPE_NXM, false);
+    target.texture = textureManager->CreateTarget(width, height, bits, TEXTYPE_NXM, false);
     if (!targets.Append(target)) return target.texture;
     chosen = &targets[targets.Count() - 1];
   }
@@ -361,7 +361,7 @@ Texture* Composition::Capture(int32_t width, int32_t height, uintptr_t owner) {
   if (width == -1) width = WindowWidth();
   if (height == -1) height = WindowHeight();
   Texture* texture = AcquireTarget(width, height, 24, owner, false);
-  texture->copyFramebuffer(24, width, height);
+  texture->CopyFramebuffer(24, width, height);
   return texture;
 }
 
@@ -373,7 +373,7 @@ Texture* Composition::UploadTarget(const uint8_t* pixels, int32_t width, int32_t
                                    uintptr_t owner) {
   Texture* texture = AcquireTarget(width, height, bits, owner, false);
   // Frames in memory come from video decoding, whose rows are packed blue, green, red.
-  texture->uploadPixels(pixels, bits, width, height, true);
+  texture->UploadPixels(pixels, bits, width, height, true);
   return texture;
 }
 

@@ -59,7 +59,7 @@ void DrawBentGrid(Composition& owner, PostEffect& gridEffect, Texture& source, C
   float* positions = owner.gridVertices;
   float* texCoords = owner.gridVertices + 2 * size_t(owner.gridCapacity);
   GridPositions(columns, rows, p0, p1, p2, positions);
-  TexCoordScale extent = source.texCoordScale();
+  TexCoordScale extent = source.CoordScale();
   gridEffect.GridCoordinates(texCoords, columns, rows, extent.s, extent.t, float(tw) / float(th));
   int32_t indexCount = GridIndices(columns, rows, owner.gridIndices);
   glColor4f(1, 1, 1, alpha);
@@ -71,7 +71,7 @@ void DrawLayer(Layer& layer, const RenderRecord& record) {
   Texture* source = record.source;
   float s = 1, t = 1;
   if (source) {
-    TexCoordScale scale = source->texCoordScale();
+    TexCoordScale scale = source->CoordScale();
     s = scale.s;
     t = scale.t;
   }
@@ -83,7 +83,7 @@ void DrawLayer(Layer& layer, const RenderRecord& record) {
     record.drawEffect->BeginDraw(source, layer.blendMode);
   } else {
     if (bound) {
-      bound->bind(0);
+      bound->Bind(0);
     } else {
       glActiveTextureARB(GL_TEXTURE0_ARB);
       glDisable(GL_TEXTURE_2D);
@@ -101,7 +101,7 @@ void DrawLayer(Layer& layer, const RenderRecord& record) {
   if (record.drawEffect) {
     record.drawEffect->EndDraw(source, layer.blendMode);
   } else {
-    if (bound) bound->unbind(0);
+    if (bound) bound->Unbind(0);
     ResetBlend(layer.blendMode);
   }
 }

@@ -91,13 +91,13 @@ void BlurEffect::FeedbackPass(Texture* previous, Texture* texture, int32_t* widt
     }
     glColor4f(1, 1, 1, m);
     BindOnFourUnits(previous);
-    TexCoordScale extent = previous->texCoordScale();
+    TexCoordScale extent = previous->CoordScale();
     DrawFourUnitQuad(x1, y1, extent.s, extent.t, offsets);
     UnbindFourUnits(previous);
   }
   BindOnFourUnits(texture);
   CrossOffsets(texture->kind == TEXTYPE_NXM ? 2.0f : 2.0f / w, offsets);
-  TexCoordScale extent = texture->texCoordScale();
+  TexCoordScale extent = texture->CoordScale();
   if (previous) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
@@ -123,7 +123,7 @@ void BlurEffect::FeedbackPass(Texture* previous, Texture* texture, int32_t* widt
 // motion leaves a trail.
 void BlurEffect::OverlayPrevious(Texture* previous, int32_t* /*width*/, int32_t* height) {
   if (!previous) return;
-  TexCoordScale extent = previous->texCoordScale();
+  TexCoordScale extent = previous->CoordScale();
   float m = std::min(float(*height) * amount.value[0] * 0.01f, 0.95f);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

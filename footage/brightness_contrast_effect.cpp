@@ -23,11 +23,11 @@ void BrightnessContrastEffect::Update(float time) {
 void BrightnessContrastEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   SetBlend(blendMode);
   SetUpBrightnessContrast(brightness.value[0], contrast.value[0], blendMode == kBlendMultiply);
-  if (texture) texture->bind(0);
+  if (texture) texture->Bind(0);
 }
 
 void BrightnessContrastEffect::EndDraw(Texture* texture, int32_t blendMode) {
   ResetBlend(blendMode);
   glDisable(GL_REGISTER_COMBINERS_NV);
-  if (texture) texture->unbind(0);
+  if (texture) texture->Unbind(0);
 }

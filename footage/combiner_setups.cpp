@@ -30,7 +30,7 @@ void FinalSpare0(bool premultiply) {
 
 void BindOnFourUnits(Texture* texture) {
   for (int32_t unit = 3; unit >= 0; --unit) {
-    texture->bind(unit);
+    texture->Bind(unit);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
   }
@@ -38,7 +38,7 @@ void BindOnFourUnits(Texture* texture) {
 }
 
 void UnbindFourUnits(Texture* texture) {
-  for (int32_t unit = 3; unit >= 0; --unit) texture->unbind(unit);
+  for (int32_t unit = 3; unit >= 0; --unit) texture->Unbind(unit);
 }
 
 void DrawFourUnitQuad(float x1, float y1, float s, float t, const float offsets[4][2]) {

@@ -34,7 +34,7 @@ std::unique_ptr<Footage> CreateFootage(const FootageSources& sources, const char
   if (code == 0) return nullptr;
   Footage* footage = nullptr;
   // Images are whatever the image loader has a decoder for.
-  if (hasImageDecoder(name)) {
+  if (HasImageDecoder(name)) {
     std::printf("    Image.\n");
     footage = new (std::nothrow) ImageFootage(sources.files);
   } else {

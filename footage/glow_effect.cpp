@@ -64,7 +64,7 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
     if (cw > 40) cw /= 2;
     if (ch > 30) ch /= 2;
     float x1 = 2.0f * float(cw) / W - 1.0f, y1 = 2.0f * float(ch) / H - 1.0f;
-    TexCoordScale extent = source->texCoordScale();
+    TexCoordScale extent = source->CoordScale();
     float d = source->kind == TEXTYPE_NXM ? 1.0f : 1.0f / float(cw);
     const float offsets[4][2] = {{-d, -d}, {-d, d}, {d, -d}, {d, d}};
     BindOnFourUnits(source);
@@ -81,7 +81,7 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
       source = target;
       GlowAveraging();
     } else {
-      source->copyFramebuffer(24, cw, ch);
+      source->CopyFramebuffer(24, cw, ch);
     }
   }
   glDisable(GL_REGISTER_COMBINERS_NV);
@@ -90,8 +90,8 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
   // Brightness 0.25 and contrast 2.5 (the gain limited to 2): spare0.rgb = 2t - 0.375.
   SetUpBrightnessContrast(0.25f, 2.5f, false);
   float x1 = 2.0f * float(w) / W - 1.0f, y1 = 2.0f * float(h) / H - 1.0f;
-  TexCoordScale extent = source->texCoordScale();
-  source->bind(0);
+  TexCoordScale extent = source->CoordScale();
+  source->Bind(0);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
   glVertex2f(-1, -1);
@@ -102,7 +102,7 @@ void GlowEffect::TexturePass(Texture* texture, int32_t* width, int32_t* height) 
   glTexCoord2f(0, extent.t);
   glVertex2f(-1, y1);
   glEnd();
-  source->unbind(0);
+  source->Unbind(0);
   glDisable(GL_REGISTER_COMBINERS_NV);
   glDisable(GL_BLEND);
   glMatrixMode(GL_MODELVIEW);

@@ -25,12 +25,12 @@ bool ImageFootage::Load(const char* name, int32_t /*camera*/) {
   textureManager->allowNonPowerOfTwo = true;
   if (strcasecmp(extension, "PNG") == 0) {
     textureManager->clearTransparentColor = true;
-    texture_ = textureManager->loadColorAlphaMap(name, name);
+    texture_ = textureManager->LoadColorAlphaMap(name, name);
     textureManager->clearTransparentColor = false;
   } else if (strcasecmp(extension, "TGA") == 0) {
-    texture_ = textureManager->loadColorAlphaMap(name, name);
+    texture_ = textureManager->LoadColorAlphaMap(name, name);
   } else {
-    texture_ = textureManager->loadColorMap(name);
+    texture_ = textureManager->LoadColorMap(name);
   }
   textureManager->allowNonPowerOfTwo = allowNonPowerOfTwo;
   return texture_ != nullptr;

@@ -17,7 +17,7 @@ void InvertEffect::SetStream(int32_t index, ParamStream* stream) {
 // spare0.rgb = (1 - t)(1 - k) + t k, then times the primary colour.
 void InvertEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   SetBlend(blendMode);
-  if (texture) texture->bind(0);
+  if (texture) texture->Bind(0);
   keep.value[0] = std::clamp(keep.value[0], 0.0f, 1.0f);
   const float constant[4] = {0, 0, 0, 1.0f - keep.value[0]};
   glEnable(GL_REGISTER_COMBINERS_NV);
@@ -42,5 +42,5 @@ void InvertEffect::BeginDraw(Texture* texture, int32_t blendMode) {
 void InvertEffect::EndDraw(Texture* texture, int32_t blendMode) {
   glDisable(GL_REGISTER_COMBINERS_NV);
   ResetBlend(blendMode);
-  if (texture) texture->unbind(0);
+  if (texture) texture->Unbind(0);
 }

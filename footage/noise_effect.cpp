@@ -7,7 +7,7 @@
 #include "texture/texture_manager.h"
 
 NoiseEffect::~NoiseEffect() {
-  if (noise && textureManager) textureManager->release(noise);
+  if (noise && textureManager) textureManager->Release(noise);
 }
 
 void NoiseEffect::SetStream(int32_t index, ParamStream* stream) {
@@ -19,7 +19,7 @@ void NoiseEffect::SetStream(int32_t index, ParamStream* stream) {
 }
 
 bool NoiseEffect::Init() {
-  if (textureManager) noise = textureManager->createNoise(256);
+  if (textureManager) noise = textureManager->CreateNoise(256);
   return noise != nullptr;
 }
 
@@ -47,7 +47,7 @@ void NoiseEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   CombineCoverageAlpha();
   FinalSpare0(blendMode == kBlendMultiply);
 
-  noise->bind(1);
+  noise->Bind(1);
   const float planeS[4] = {4, 0, 0, 0}, planeT[4] = {0, 4, 0, 0};
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
@@ -55,22 +55,22 @@ void NoiseEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   glTexGenfv(GL_T, GL_EYE_PLANE, planeT);
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);
-  seedPseudoRandom(uint32_t(seed));
+  SeedPseudoRandom(uint32_t(seed));
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  float r1 = float(pseudoRandom()), r2 = float(pseudoRandom()), r3 = float(pseudoRandom());
+  float r1 = float(PseudoRandom()), r2 = float(PseudoRandom()), r3 = float(PseudoRandom());
   glRotatef(r1, 0, 0, 1);
   glTranslatef(r3, r2, 0);
-  if (texture) texture->bind(0);
+  if (texture) texture->Bind(0);
 }
 
 void NoiseEffect::EndDraw(Texture* texture, int32_t blendMode) {
   ResetBlend(blendMode);
   glDisable(GL_REGISTER_COMBINERS_NV);
-  noise->unbind(1);
+  noise->Unbind(1);
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  if (texture) texture->unbind(0);
+  if (texture) texture->Unbind(0);
 }

@@ -45,7 +45,7 @@ SceneFootage::~SceneFootage() {
 
 bool SceneFootage::Init() {
   if (gRendererUsers == 0) {
-    installShaders();
+    InstallShaders();
     gRenderer = new SceneRenderer;
     gRenderer->textureManager = textureManager;
     if (!gRenderer->Create(kVideoMemory, kVertexBufferBytes)) {

@@ -28,7 +28,7 @@ class SceneFootage : public Footage {
   void Render(float time, float localTime, int32_t* width, int32_t* height) override;
   bool Deinit() override;
 
-  Scene* scene() const { return scene_; }
+  Scene* PlayedScene() const { return scene_; }
   static SceneRenderer* SharedRenderer();
 
  private:

@@ -26,7 +26,7 @@ int32_t LargestVertexCount(const SceneObject& object) {
 int32_t NewSpan(SceneObject& object) {
   int32_t vertices = LargestVertexCount(object.master ? *object.master : object);
   if (vertices < object.vertexCount) vertices = object.vertexCount;
-  return object.renderer->AllocateSpan(object.shader->floatsPerVertex() * vertices * 4);
+  return object.renderer->AllocateSpan(object.shader->FloatsPerVertex() * vertices * 4);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ bool DrawPass(SceneObject& object, Scene& scene, float, int32_t pass, bool repea
   }
   // A span sized by another shader's layout (the master's, or this object's before a new
   // material) may be too small for this one's vertices: such a span is replaced.
-  int32_t needed = object.shader->floatsPerVertex() * object.vertexCount * 4;
+  int32_t needed = object.shader->FloatsPerVertex() * object.vertexCount * 4;
   if (renderer.spans[object.span].size < needed) {
     object.span = NewSpan(object);
     if (object.master) object.master->span = object.span;
@@ -64,7 +64,7 @@ bool DrawPass(SceneObject& object, Scene& scene, float, int32_t pass, bool repea
   bool reloaded = false;
   if (object.geometryDirty) {
     Profiler::Begin("91Geometry reload");
-    object.shader->fillVertices(object.master ? *object.master : object, address);
+    object.shader->FillVertices(object.master ? *object.master : object, address);
     Profiler::End("91Geometry reload");
     object.geometryDirty = false;
     reloaded = true;
@@ -87,8 +87,8 @@ bool DrawPass(SceneObject& object, Scene& scene, float, int32_t pass, bool repea
   bool twoSided = object.material->twoSided;
   if (twoSided) glDisable(GL_CULL_FACE);
   Profiler::Begin("50Shader setup");
-  if (repeat) object.shader->setupRepeat(pass, object, scene, address);
-  else object.shader->setup(pass, object, scene, address);
+  if (repeat) object.shader->SetupRepeat(pass, object, scene, address);
+  else object.shader->Setup(pass, object, scene, address);
   Profiler::End("50Shader setup");
 
   Profiler::Begin("02Gl faces");

@@ -69,7 +69,7 @@ uint32_t MaterialPayloadSize(const uint8_t* payload, uint32_t size) {
 Material::~Material() {
   TextureManager* textures = renderer ? renderer->textureManager : nullptr;
   for (Texture*& texture : slotTexture)
-    if (texture && textures) textures->release(texture);
+    if (texture && textures) textures->Release(texture);
 }
 
 void Material::Load(const Track& track) {
@@ -127,11 +127,11 @@ void Material::Load(const Track& track) {
   };
   auto single = [&](int32_t slot, int32_t map) {
     if (textures) {
-      Texture* texture = textures->loadMap(maps[map].ref);
+      Texture* texture = textures->LoadMap(maps[map].ref);
       if (!texture) drop(map);
       // The env map takes slot 1 from a specularity map loaded there first; that reference
       // would otherwise never be given back.
-      if (slotTexture[slot]) textures->release(slotTexture[slot]);
+      if (slotTexture[slot]) textures->Release(slotTexture[slot]);
       slotTexture[slot] = texture;
     }
     SetSlotMatrix(slotMatrix[slot], maps[map].transform);
@@ -144,7 +144,7 @@ void Material::Load(const Track& track) {
       if (alpha == kMapOpacity && specularMap)
         printf("Warning: can not put specularity map into base alpha. Opacity defined.\n");
       if (textures) {
-        slotTexture[0] = textures->loadMapPair(maps[kMapBase].ref, maps[alpha].ref);
+        slotTexture[0] = textures->LoadMapPair(maps[kMapBase].ref, maps[alpha].ref);
         if (!slotTexture[0]) drop(kMapBase), drop(alpha);
       }
       WarnUnequalMatrices(maps[kMapBase], maps[alpha]);

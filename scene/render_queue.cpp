@@ -32,7 +32,7 @@ void WalkRenderQueue(Scene& scene, float t) {
   for (int32_t i = 0; i < scene.queueLength; ++i) {
     const RenderQueueEntry& entry = scene.queue[i];
     if (current && (!entry.object || entry.object->shader->kind != current->kind)) {
-      current->restore();
+      current->Restore();
       current = nullptr;
       lastMaterial = nullptr;
       lastPass = -1;

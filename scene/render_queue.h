@@ -14,5 +14,5 @@ void BuildRenderQueue(Scene& scene);
 // Ascending by key as unsigned numbers; equal keys in any order. Allocates nothing.
 void SortRenderQueue(Scene& scene);
 // Draws every entry: restore when the next entry's shader is of another kind (and at the
-// terminator), setupRepeat when an entry repeats the previous material and pass.
+// terminator), SetupRepeat when an entry repeats the previous material and pass.
 void WalkRenderQueue(Scene& scene, float t);

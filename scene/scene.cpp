@@ -126,7 +126,7 @@ Scene::~Scene() {
   delete[] materials;
   delete[] queue;
   if (environmentMap && renderer && renderer->textureManager)
-    renderer->textureManager->release(environmentMap);
+    renderer->textureManager->Release(environmentMap);
 }
 
 bool Scene::Load(VirtualFile* file) {
@@ -197,7 +197,7 @@ bool Scene::Load(VirtualFile* file) {
     TextureManager& textures = *renderer->textureManager;
     bool optionalMaps = textures.optionalMaps;
     textures.optionalMaps = true;
-    environmentMap = textures.loadCubeMap(environmentMapName);
+    environmentMap = textures.LoadCubeMap(environmentMapName);
     textures.optionalMaps = optionalMaps;
     if (environmentMap) {
       printf("Cube envmap loaded. \n");

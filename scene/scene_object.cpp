@@ -430,7 +430,7 @@ int32_t UpdateObject(SceneObject& object, float t) {
       else CopyFrame(object, *a);
     }
   }
-  if (object.shader && object.scene) object.shader->makePassKeys(object, t, *object.scene);
+  if (object.shader && object.scene) object.shader->MakePassKeys(object, t, *object.scene);
   if (reloaded && !object.master && object.needsTangents) ComputeTangentSpaces(object);
   return object.visible ? object.vertexCount : 0;
 }

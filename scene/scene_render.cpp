@@ -35,7 +35,7 @@ void PaintEnvironment(Scene& scene, float size) {
   glColor4f(1, 1, 1, 1);
   glSecondaryColor3fEXT(0, 0, 0);
   glColorMask(1, 1, 1, 1);
-  scene.environmentMap->bind(0);
+  scene.environmentMap->Bind(0);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glBegin(GL_QUADS);
@@ -46,7 +46,7 @@ void PaintEnvironment(Scene& scene, float size) {
       glVertex3f((x - 0.5f) * size, (y - 0.5f) * size, (z - 0.5f) * size);
     }
   glEnd();
-  scene.environmentMap->unbind(0);
+  scene.environmentMap->Unbind(0);
   glDisable(GL_TEXTURE_CUBE_MAP_ARB);
   ClearDepthAndStencil();
 }

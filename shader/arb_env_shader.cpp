@@ -6,8 +6,8 @@
 #include "shader/vertex_layouts.h"
 #include "texture/texture.h"
 
-void setUpEnvironmentUnit(int32_t unit, Texture* texture, const Scene& scene, const float* matrix) {
-  texture->bind(unit);
+void SetUpEnvironmentUnit(int32_t unit, Texture* texture, const Scene& scene, const float* matrix) {
+  texture->Bind(unit);
   glMatrixMode(GL_TEXTURE);
   if (texture->kind == TEXTYPE_CUBE) {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
@@ -28,18 +28,18 @@ void setUpEnvironmentUnit(int32_t unit, Texture* texture, const Scene& scene, co
   glEnable(GL_TEXTURE_GEN_T);
 }
 
-void ARBEnvShader::makePassKeys(SceneObject& object, float, Scene&) {
+void ARBEnvShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Material& m = *object.material;
   object.passCount = 1;
-  object.passKeys[0] = makeSortKey(0x10000000, 0, m.slotTexture[0], m.slotTexture[3], nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0x10000000, 0, m.slotTexture[0], m.slotTexture[3], nullptr, nullptr, kind);
 }
 
-void ARBEnvShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
+void ARBEnvShader::Setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
   const Material& material = *object.material;
-  applyLights(object);
+  ApplyLights(object);
   glEnable(GL_LIGHTING);
   if (material.slotTexture[0]) {
-    material.slotTexture[0]->bind(0);
+    material.slotTexture[0]->Bind(0);
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(material.slotMatrix[0]);
     glMatrixMode(GL_MODELVIEW);
@@ -48,7 +48,7 @@ void ARBEnvShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* ve
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, 32, vertices + 24);
   if (material.slotTexture[3]) {
-    setUpEnvironmentUnit(1, material.slotTexture[3], scene, material.slotMatrix[3]);
+    SetUpEnvironmentUnit(1, material.slotTexture[3], scene, material.slotMatrix[3]);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
   }
   glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -59,11 +59,11 @@ void ARBEnvShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* ve
   glNormalPointer(GL_FLOAT, 32, vertices + 12);
 }
 
-void ARBEnvShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillStandardLayout(source, destination);
+void ARBEnvShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillStandardLayout(source, destination);
 }
 
-void ARBEnvShader::restore() {
+void ARBEnvShader::Restore() {
   glActiveTextureARB(GL_TEXTURE1_ARB);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_TEXTURE_CUBE_MAP_ARB);

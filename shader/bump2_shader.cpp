@@ -46,7 +46,7 @@ const char kBump2Program[] =
 uint32_t gBump2Program = 0;
 
 // (1, 0) picks the base channel, (0, 1) the bump channel.
-void setDetailWeights(const Material& m) {
+void SetDetailWeights(const Material& m) {
   float weights[4] = {0, 0, 0, 0};
   if (m.slotChannel[1] == m.slotChannel[0]) weights[0] = 1;
   else if (m.slotChannel[1] == m.slotChannel[3]) weights[1] = 1;
@@ -54,7 +54,7 @@ void setDetailWeights(const Material& m) {
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 49, weights);
 }
 
-void setUpCombiners(const Material& m, const Scene& scene, int32_t pass, bool detail) {
+void SetUpCombiners(const Material& m, const Scene& scene, int32_t pass, bool detail) {
   const float none[4] = {0, 0, 0, 0};
   const GLenum id = GL_UNSIGNED_IDENTITY_NV, expand = GL_EXPAND_NORMAL_NV, invert = GL_UNSIGNED_INVERT_NV;
   const GLenum a = GL_VARIABLE_A_NV, b = GL_VARIABLE_B_NV, c = GL_VARIABLE_C_NV, d = GL_VARIABLE_D_NV;
@@ -96,29 +96,29 @@ void setUpCombiners(const Material& m, const Scene& scene, int32_t pass, bool de
 }  // namespace
 
 Bump2Shader::Bump2Shader(SceneRenderer* r) : Shader(kShaderBump2, r) {
-  cubeMap_ = acquireNormalizationCubeMap(r);
-  if (cubeMap_) prepareBumpProgram(kBump2Program, &gBump2Program);
+  cubeMap_ = AcquireNormalizationCubeMap(r);
+  if (cubeMap_) PrepareBumpProgram(kBump2Program, &gBump2Program);
 }
 
-Bump2Shader::~Bump2Shader() { releaseNormalizationCubeMap(renderer, cubeMap_); }
+Bump2Shader::~Bump2Shader() { ReleaseNormalizationCubeMap(renderer, cubeMap_); }
 
-void Bump2Shader::makePassKeys(SceneObject& object, float, Scene&) {
-  collectLights(object);
+void Bump2Shader::MakePassKeys(SceneObject& object, float, Scene&) {
+  CollectLights(object);
   object.needsTangents = true;
   const Material& m = *object.material;
   object.passCount = object.lightCount;
   for (int32_t i = 0; i < object.lightCount; ++i)
-    object.passKeys[i] = makeSortKey(0x10000000u, i, m.slotTexture[0], m.slotTexture[3], cubeMap_, nullptr, kind);
+    object.passKeys[i] = MakeSortKey(0x10000000u, i, m.slotTexture[0], m.slotTexture[3], cubeMap_, nullptr, kind);
 }
 
-void Bump2Shader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  if (!cubeMap_) cubeMap_ = acquireNormalizationCubeMap(renderer);
-  prepareBumpProgram(kBump2Program, &gBump2Program);
+void Bump2Shader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  if (!cubeMap_) cubeMap_ = AcquireNormalizationCubeMap(renderer);
+  PrepareBumpProgram(kBump2Program, &gBump2Program);
   const Material& m = *object.material;
-  setBumpProgramConstants(gBump2Program, pass, object, scene);
+  SetBumpProgramConstants(gBump2Program, pass, object, scene);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 20, GL_TEXTURE3_ARB, GL_IDENTITY_NV);
-  pointBumpArrays(object, vertices);
-  bindBumpMaps(object);
+  PointBumpArrays(object, vertices);
+  BindBumpMaps(object);
   Texture* detail = m.slotTexture[1];
   glActiveTextureARB(GL_TEXTURE3_ARB);
   glDisable(GL_TEXTURE_CUBE_MAP_ARB);
@@ -126,32 +126,32 @@ void Bump2Shader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(m.slotMatrix[1]);
     glMatrixMode(GL_MODELVIEW);
-    detail->bind(3);
+    detail->Bind(3);
   } else {
     glDisable(GL_TEXTURE_2D);
   }
-  setDetailWeights(m);
+  SetDetailWeights(m);
   glActiveTextureARB(GL_TEXTURE2_ARB);
   glDisable(GL_TEXTURE_2D);
   if (cubeMap_) {
-    cubeMap_->bind(2);
+    cubeMap_->Bind(2);
     glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  setUpCombiners(m, scene, pass, detail != nullptr);
-  setBumpPassBlending(pass);
+  SetUpCombiners(m, scene, pass, detail != nullptr);
+  SetBumpPassBlending(pass);
 }
 
-void Bump2Shader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillTangentLayout(source, destination);
+void Bump2Shader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillTangentLayout(source, destination);
 }
 
-void Bump2Shader::restore() {
+void Bump2Shader::Restore() {
   for (int32_t unit : {3, 2}) {
     glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
     glDisable(GL_TEXTURE_2D);
   }
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 20, GL_NONE, GL_IDENTITY_NV);
-  restoreBumpCommon();
+  RestoreBumpCommon();
 }

@@ -58,32 +58,32 @@ uint32_t gBumpProgram = 0;
 
 // Channel c lies at byte 24 + 8c; the layout holds channels 0 and 1 only, and a channel beyond
 // them would read the binormal as coordinates.
-void pointTexCoords(int32_t unit, int32_t channel, uint8_t* vertices) {
+void PointTexCoords(int32_t unit, int32_t channel, uint8_t* vertices) {
   glClientActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, kStride, vertices + 24 + 8 * std::clamp(channel, 0, 1));
 }
 
-void transformPoint(const float m[12], const float p[3], float out[4]) {
+void TransformPoint(const float m[12], const float p[3], float out[4]) {
   for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[r + 3] * p[1] + m[r + 6] * p[2] + m[r + 9];
   out[3] = 1;
 }
 
-void input(GLenum stage, GLenum variable, GLenum source, GLenum mapping = GL_UNSIGNED_IDENTITY_NV,
+void Input(GLenum stage, GLenum variable, GLenum source, GLenum mapping = GL_UNSIGNED_IDENTITY_NV,
            GLenum component = GL_RGB) {
   glCombinerInputNV(stage, GL_RGB, variable, source, mapping, component);
 }
 
-void output(GLenum stage, GLenum ab, GLenum cd, bool abDot = false, bool cdDot = false) {
+void Output(GLenum stage, GLenum ab, GLenum cd, bool abDot = false, bool cdDot = false) {
   glCombinerOutputNV(stage, GL_RGB, ab, cd, GL_DISCARD_NV, GL_NONE, GL_NONE, abDot, cdDot, GL_FALSE);
 }
 
-void discardAlpha(GLenum stage) {
+void DiscardAlpha(GLenum stage) {
   glCombinerOutputNV(stage, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE, GL_FALSE,
                      GL_FALSE, GL_FALSE);
 }
 
-void setUpCombiners(const Material& m, const Scene& scene, int32_t pass) {
+void SetUpCombiners(const Material& m, const Scene& scene, int32_t pass) {
   const float none[4] = {0, 0, 0, 0};
   glEnable(GL_REGISTER_COMBINERS_NV);
   glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 6);
@@ -95,19 +95,19 @@ void setUpCombiners(const Material& m, const Scene& scene, int32_t pass) {
   const GLenum s0 = GL_SPARE0_NV, s1 = GL_SPARE1_NV;
 
   GLenum g = GL_COMBINER0_NV;
-  input(g, a, GL_TEXTURE1_ARB, expand);
-  input(g, b, GL_TEXTURE2_ARB, expand);
-  input(g, c, GL_TEXTURE1_ARB, expand);
-  input(g, d, GL_TEXTURE3_ARB, expand);
-  output(g, s0, s1, true, true);
-  discardAlpha(g);
+  Input(g, a, GL_TEXTURE1_ARB, expand);
+  Input(g, b, GL_TEXTURE2_ARB, expand);
+  Input(g, c, GL_TEXTURE1_ARB, expand);
+  Input(g, d, GL_TEXTURE3_ARB, expand);
+  Output(g, s0, s1, true, true);
+  DiscardAlpha(g);
 
   g = GL_COMBINER1_NV;
-  input(g, a, s0);
-  input(g, b, GL_PRIMARY_COLOR_NV);
-  input(g, c, s1);
-  input(g, d, s1);
-  output(g, s0, s1);
+  Input(g, a, s0);
+  Input(g, b, GL_PRIMARY_COLOR_NV);
+  Input(g, c, s1);
+  Input(g, d, s1);
+  Output(g, s0, s1);
   // 4 (L.z + L.z): the register keeps it within -1 ... 1 and every later read maps it
   // through unsigned identity, so the shadow term is 0 below the surface, full from L.z = 1/8.
   glCombinerInputNV(g, GL_ALPHA, a, GL_TEXTURE2_ARB, expand, GL_BLUE);
@@ -118,36 +118,36 @@ void setUpCombiners(const Material& m, const Scene& scene, int32_t pass) {
                      GL_FALSE, GL_FALSE);
 
   g = GL_COMBINER2_NV;
-  input(g, a, s0);
-  input(g, b, GL_TEXTURE0_ARB);
-  input(g, c, s1);
-  input(g, d, s1);
-  output(g, s0, s1);
-  discardAlpha(g);
+  Input(g, a, s0);
+  Input(g, b, GL_TEXTURE0_ARB);
+  Input(g, c, s1);
+  Input(g, d, s1);
+  Output(g, s0, s1);
+  DiscardAlpha(g);
 
   g = GL_COMBINER3_NV;
-  input(g, a, s1);
-  input(g, b, s1);
-  input(g, c, GL_TEXTURE0_ARB);
-  input(g, d, GL_CONSTANT_COLOR1_NV);
-  output(g, s1, GL_SECONDARY_COLOR_NV);
-  discardAlpha(g);
+  Input(g, a, s1);
+  Input(g, b, s1);
+  Input(g, c, GL_TEXTURE0_ARB);
+  Input(g, d, GL_CONSTANT_COLOR1_NV);
+  Output(g, s1, GL_SECONDARY_COLOR_NV);
+  DiscardAlpha(g);
 
   g = GL_COMBINER4_NV;
-  input(g, a, s1);
-  input(g, b, s1);
-  input(g, c, s0, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
-  input(g, d, GL_PRIMARY_COLOR_NV);
-  output(g, s1, GL_PRIMARY_COLOR_NV);
-  discardAlpha(g);
+  Input(g, a, s1);
+  Input(g, b, s1);
+  Input(g, c, s0, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+  Input(g, d, GL_PRIMARY_COLOR_NV);
+  Output(g, s1, GL_PRIMARY_COLOR_NV);
+  DiscardAlpha(g);
 
   g = GL_COMBINER5_NV;
-  input(g, a, s1);
-  input(g, b, GL_ZERO, invert);
-  input(g, c, s0, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
-  input(g, d, s0);
-  output(g, s1, s0);
-  discardAlpha(g);
+  Input(g, a, s1);
+  Input(g, b, GL_ZERO, invert);
+  Input(g, c, s0, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+  Input(g, d, s0);
+  Output(g, s1, s0);
+  DiscardAlpha(g);
 
   const GLenum id = GL_UNSIGNED_IDENTITY_NV;
   if (m.mapPresent[kMapSpecularity]) glFinalCombinerInputNV(a, GL_TEXTURE0_ARB, id, GL_ALPHA);
@@ -160,15 +160,15 @@ void setUpCombiners(const Material& m, const Scene& scene, int32_t pass) {
   glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_ZERO, invert, GL_ALPHA);
 }
 
-void bindCubeMap(int32_t unit, Texture* cubeMap) {
+void BindCubeMap(int32_t unit, Texture* cubeMap) {
   if (!cubeMap) return;
-  cubeMap->bind(unit);
+  cubeMap->Bind(unit);
   glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 }  // namespace
 
-void fillTangentLayout(const SceneObject& source, uint8_t* destination) {
+void FillTangentLayout(const SceneObject& source, uint8_t* destination) {
   float* out = reinterpret_cast<float*>(destination);
   for (int32_t i = 0; i < source.vertexCount; ++i) {
     const float* v = source.vertices + size_t(i) * kWorkingVertexFloats;
@@ -181,33 +181,33 @@ void fillTangentLayout(const SceneObject& source, uint8_t* destination) {
   }
 }
 
-void prepareBumpProgram(const char* text, uint32_t* name) {
+void PrepareBumpProgram(const char* text, uint32_t* name) {
   // Names live in the GL context: one made for a context that is gone names nothing now.
   static auto isProgram = reinterpret_cast<PFNGLISPROGRAMNVPROC>(glLayerGetProcAddress("glIsProgramNV"));
   if (*name != 0 && isProgram(*name)) return;
-  loadVertexProgram(text, name, false);
+  LoadVertexProgram(text, name, false);
 }
 
-Texture* acquireNormalizationCubeMap(SceneRenderer* renderer) {
+Texture* AcquireNormalizationCubeMap(SceneRenderer* renderer) {
   if (!renderer || !renderer->textureManager) return nullptr;
-  return renderer->textureManager->createNormalizationCubeMap(256);
+  return renderer->textureManager->CreateNormalizationCubeMap(256);
 }
 
-void releaseNormalizationCubeMap(SceneRenderer* renderer, Texture* cubeMap) {
-  if (cubeMap && renderer && renderer->textureManager) renderer->textureManager->release(cubeMap);
+void ReleaseNormalizationCubeMap(SceneRenderer* renderer, Texture* cubeMap) {
+  if (cubeMap && renderer && renderer->textureManager) renderer->textureManager->Release(cubeMap);
 }
 
-void setObjectSpaceEyeAndLight(int32_t pass, const SceneObject& object, const Scene& scene) {
+void SetObjectSpaceEyeAndLight(int32_t pass, const SceneObject& object, const Scene& scene) {
   float p[4];
   if (pass < object.lightCount && object.lights[pass]) {
-    transformPoint(object.inverse, object.lights[pass]->position, p);
+    TransformPoint(object.inverse, object.lights[pass]->position, p);
     glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 40, p);
   }
-  transformPoint(object.inverse, scene.cameraPosition, p);
+  TransformPoint(object.inverse, scene.cameraPosition, p);
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 41, p);
 }
 
-void setBumpProgramConstants(uint32_t program, int32_t pass, const SceneObject& object, const Scene& scene) {
+void SetBumpProgramConstants(uint32_t program, int32_t pass, const SceneObject& object, const Scene& scene) {
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, program);
   glEnable(GL_VERTEX_PROGRAM_NV);
   const Light* light = pass < object.lightCount ? object.lights[pass] : nullptr;
@@ -215,15 +215,15 @@ void setBumpProgramConstants(uint32_t program, int32_t pass, const SceneObject& 
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 33, light ? light->colour : black);
   const float range[4] = {light ? light->range : 0.0f, 0, 0, 0};
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 34, range);
-  setObjectSpaceEyeAndLight(pass, object, scene);
+  SetObjectSpaceEyeAndLight(pass, object, scene);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE0_ARB, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 12, GL_TEXTURE1_ARB, GL_IDENTITY_NV);
 }
 
-void pointBumpArrays(const SceneObject& object, uint8_t* vertices) {
+void PointBumpArrays(const SceneObject& object, uint8_t* vertices) {
   const Material& m = *object.material;
-  pointTexCoords(0, m.slotChannel[0], vertices);
-  pointTexCoords(1, m.slotChannel[3], vertices);
+  PointTexCoords(0, m.slotChannel[0], vertices);
+  PointTexCoords(1, m.slotChannel[3], vertices);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
@@ -235,7 +235,7 @@ void pointBumpArrays(const SceneObject& object, uint8_t* vertices) {
   glVertexAttribPointerNV(3, 3, GL_FLOAT, kStride, vertices + 52);
 }
 
-void bindBumpMaps(const SceneObject& object) {
+void BindBumpMaps(const SceneObject& object) {
   const Material& m = *object.material;
   for (int32_t slot : {0, 3}) {
     const int32_t unit = slot == 0 ? 0 : 1;
@@ -244,7 +244,7 @@ void bindBumpMaps(const SceneObject& object) {
     glLoadMatrixf(m.slotMatrix[slot]);
     glMatrixMode(GL_MODELVIEW);
     if (m.slotTexture[slot]) {
-      m.slotTexture[slot]->bind(unit);
+      m.slotTexture[slot]->Bind(unit);
       continue;
     }
     // Unbound, not the previous entry's map.
@@ -254,7 +254,7 @@ void bindBumpMaps(const SceneObject& object) {
   }
 }
 
-void setBumpPassBlending(int32_t pass) {
+void SetBumpPassBlending(int32_t pass) {
   glDisable(GL_ALPHA_TEST);
   if (pass == 0) {
     glDisable(GL_BLEND);
@@ -267,7 +267,7 @@ void setBumpPassBlending(int32_t pass) {
   }
 }
 
-void restoreBumpCommon() {
+void RestoreBumpCommon() {
   glDisable(GL_REGISTER_COMBINERS_NV);
   // The layers drawn after the scene expect identity texture matrices.
   for (int32_t unit = 3; unit >= 0; --unit) {
@@ -295,49 +295,49 @@ void restoreBumpCommon() {
 }
 
 BumpShader::BumpShader(SceneRenderer* r) : Shader(kShaderBump, r) {
-  cubeMap_ = acquireNormalizationCubeMap(r);
-  if (cubeMap_) prepareBumpProgram(kBumpProgram, &gBumpProgram);
+  cubeMap_ = AcquireNormalizationCubeMap(r);
+  if (cubeMap_) PrepareBumpProgram(kBumpProgram, &gBumpProgram);
 }
 
-BumpShader::~BumpShader() { releaseNormalizationCubeMap(renderer, cubeMap_); }
+BumpShader::~BumpShader() { ReleaseNormalizationCubeMap(renderer, cubeMap_); }
 
-void BumpShader::makePassKeys(SceneObject& object, float, Scene&) {
-  collectLights(object);
+void BumpShader::MakePassKeys(SceneObject& object, float, Scene&) {
+  CollectLights(object);
   object.needsTangents = true;
   const Material& m = *object.material;
   object.passCount = object.lightCount;
   for (int32_t i = 0; i < object.lightCount; ++i)
-    object.passKeys[i] = makeSortKey(uint32_t(i + 1) * 0x10000000u, i, m.slotTexture[0], m.slotTexture[3],
+    object.passKeys[i] = MakeSortKey(uint32_t(i + 1) * 0x10000000u, i, m.slotTexture[0], m.slotTexture[3],
                                      cubeMap_, nullptr, kind);
 }
 
-void BumpShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  if (!cubeMap_) cubeMap_ = acquireNormalizationCubeMap(renderer);
-  prepareBumpProgram(kBumpProgram, &gBumpProgram);
+void BumpShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  if (!cubeMap_) cubeMap_ = AcquireNormalizationCubeMap(renderer);
+  PrepareBumpProgram(kBumpProgram, &gBumpProgram);
   const Material& m = *object.material;
-  setBumpProgramConstants(gBumpProgram, pass, object, scene);
-  pointBumpArrays(object, vertices);
-  bindBumpMaps(object);
-  bindCubeMap(2, cubeMap_);
-  bindCubeMap(3, cubeMap_);
+  SetBumpProgramConstants(gBumpProgram, pass, object, scene);
+  PointBumpArrays(object, vertices);
+  BindBumpMaps(object);
+  BindCubeMap(2, cubeMap_);
+  BindCubeMap(3, cubeMap_);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  setUpCombiners(m, scene, pass);
-  setBumpPassBlending(pass);
+  SetUpCombiners(m, scene, pass);
+  SetBumpPassBlending(pass);
 }
 
-void BumpShader::setupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  pointBumpArrays(object, vertices);
-  setObjectSpaceEyeAndLight(pass, object, scene);
+void BumpShader::SetupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  PointBumpArrays(object, vertices);
+  SetObjectSpaceEyeAndLight(pass, object, scene);
 }
 
-void BumpShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillTangentLayout(source, destination);
+void BumpShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillTangentLayout(source, destination);
 }
 
-void BumpShader::restore() {
+void BumpShader::Restore() {
   for (int32_t unit : {3, 2}) {
     glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
   }
-  restoreBumpCommon();
+  RestoreBumpCommon();
 }

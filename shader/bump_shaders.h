@@ -24,13 +24,13 @@ class BumpShader : public Shader {
  public:
   explicit BumpShader(SceneRenderer* r);
   ~BumpShader() override;
-  int32_t floatsPerVertex() override { return 16; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  int32_t FloatsPerVertex() override { return 16; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
   // Same material and pass: only the arrays and the object-space light and camera change.
-  void setupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  void SetupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 
  private:
   Texture* cubeMap_ = nullptr;
@@ -40,11 +40,11 @@ class Bump2Shader : public Shader {
  public:
   explicit Bump2Shader(SceneRenderer* r);
   ~Bump2Shader() override;
-  int32_t floatsPerVertex() override { return 16; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 16; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 
  private:
   Texture* cubeMap_ = nullptr;
@@ -53,23 +53,23 @@ class Bump2Shader : public Shader {
 // What both classes share (bump_shader.cpp).
 
 // position, normal, channel 0, channel 1, binormal, tangent
-void fillTangentLayout(const SceneObject& source, uint8_t* destination);
+void FillTangentLayout(const SceneObject& source, uint8_t* destination);
 // The program stored in *name, loaded from text unless *name still names a program.
-void prepareBumpProgram(const char* text, uint32_t* name);
+void PrepareBumpProgram(const char* text, uint32_t* name);
 // The shared normalization cube map, one reference more; null without a texture manager.
-Texture* acquireNormalizationCubeMap(SceneRenderer* renderer);
-void releaseNormalizationCubeMap(SceneRenderer* renderer, Texture* cubeMap);
+Texture* AcquireNormalizationCubeMap(SceneRenderer* renderer);
+void ReleaseNormalizationCubeMap(SceneRenderer* renderer, Texture* cubeMap);
 // Binds and enables the program; c[33], c[34], c[40], c[41] for the pass's light; tracks the
 // texture matrices of units 0 and 1 at c[8] and c[12].
-void setBumpProgramConstants(uint32_t program, int32_t pass, const SceneObject& object, const Scene& scene);
+void SetBumpProgramConstants(uint32_t program, int32_t pass, const SceneObject& object, const Scene& scene);
 // c[40] and c[41] alone, with this object's inverse transform.
-void setObjectSpaceEyeAndLight(int32_t pass, const SceneObject& object, const Scene& scene);
+void SetObjectSpaceEyeAndLight(int32_t pass, const SceneObject& object, const Scene& scene);
 // Vertex, normal, attribute 1 and 3 arrays, and the coordinate arrays of units 0 and 1 (the
 // channels of slots 0 and 3).
-void pointBumpArrays(const SceneObject& object, uint8_t* vertices);
+void PointBumpArrays(const SceneObject& object, uint8_t* vertices);
 // Units 0 (base, or the missing-map line) and 1 (bump) with their texture matrices.
-void bindBumpMaps(const SceneObject& object);
+void BindBumpMaps(const SceneObject& object);
 // Pass 0 opaque with depth writes and GL_LESS; later passes added on the pixels of the first.
-void setBumpPassBlending(int32_t pass);
+void SetBumpPassBlending(int32_t pass);
 // What both restores undo besides the texture targets of units 2 and 3.
-void restoreBumpCommon();
+void RestoreBumpCommon();

@@ -55,11 +55,11 @@ const char kCrystalProgram[] =
 uint32_t gCrystalProgram = 0;
 uint32_t gCameraProgram = 0;
 
-void input(GLenum stage, GLenum variable, GLenum source, GLenum mapping = GL_UNSIGNED_IDENTITY_NV) {
+void Input(GLenum stage, GLenum variable, GLenum source, GLenum mapping = GL_UNSIGNED_IDENTITY_NV) {
   glCombinerInputNV(stage, GL_RGB, variable, source, mapping, GL_RGB);
 }
 
-void discardAlpha(GLenum stage) {
+void DiscardAlpha(GLenum stage) {
   for (GLenum v : {GL_VARIABLE_A_NV, GL_VARIABLE_B_NV, GL_VARIABLE_C_NV, GL_VARIABLE_D_NV})
     glCombinerInputNV(stage, GL_ALPHA, v, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
   glCombinerOutputNV(stage, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE, GL_FALSE,
@@ -67,7 +67,7 @@ void discardAlpha(GLenum stage) {
 }
 
 // Red from unit 1, green from unit 2, blue from unit 3.
-void setUpCombiners() {
+void SetUpCombiners() {
   const float red[4] = {1, 0, 0, 0}, green[4] = {0, 1, 0, 0}, blue[4] = {0, 0, 1, 0};
   glEnable(GL_REGISTER_COMBINERS_NV);
   glEnable(GL_PER_STAGE_CONSTANTS_NV);
@@ -77,21 +77,21 @@ void setUpCombiners() {
   glCombinerStageParameterfvNV(GL_COMBINER0_NV, GL_CONSTANT_COLOR1_NV, green);
   glCombinerStageParameterfvNV(GL_COMBINER1_NV, GL_CONSTANT_COLOR0_NV, blue);
 
-  input(GL_COMBINER0_NV, GL_VARIABLE_A_NV, GL_TEXTURE1_ARB);
-  input(GL_COMBINER0_NV, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV);
-  input(GL_COMBINER0_NV, GL_VARIABLE_C_NV, GL_TEXTURE2_ARB);
-  input(GL_COMBINER0_NV, GL_VARIABLE_D_NV, GL_CONSTANT_COLOR1_NV);
+  Input(GL_COMBINER0_NV, GL_VARIABLE_A_NV, GL_TEXTURE1_ARB);
+  Input(GL_COMBINER0_NV, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV);
+  Input(GL_COMBINER0_NV, GL_VARIABLE_C_NV, GL_TEXTURE2_ARB);
+  Input(GL_COMBINER0_NV, GL_VARIABLE_D_NV, GL_CONSTANT_COLOR1_NV);
   glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE,
                      GL_FALSE, GL_FALSE, GL_FALSE);
-  discardAlpha(GL_COMBINER0_NV);
+  DiscardAlpha(GL_COMBINER0_NV);
 
-  input(GL_COMBINER1_NV, GL_VARIABLE_A_NV, GL_TEXTURE3_ARB);
-  input(GL_COMBINER1_NV, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV);
-  input(GL_COMBINER1_NV, GL_VARIABLE_C_NV, GL_SPARE0_NV);
-  input(GL_COMBINER1_NV, GL_VARIABLE_D_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV);
+  Input(GL_COMBINER1_NV, GL_VARIABLE_A_NV, GL_TEXTURE3_ARB);
+  Input(GL_COMBINER1_NV, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV);
+  Input(GL_COMBINER1_NV, GL_VARIABLE_C_NV, GL_SPARE0_NV);
+  Input(GL_COMBINER1_NV, GL_VARIABLE_D_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV);
   glCombinerOutputNV(GL_COMBINER1_NV, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE,
                      GL_FALSE, GL_FALSE, GL_FALSE);
-  discardAlpha(GL_COMBINER1_NV);
+  DiscardAlpha(GL_COMBINER1_NV);
 
   glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
   glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
@@ -108,16 +108,16 @@ void setUpCombiners() {
 // happens while loading, so the programs are loaded there.
 CrystalShader::CrystalShader(SceneRenderer* r) : Shader(kShaderCrystal, r) {}
 
-void CrystalShader::makePassKeys(SceneObject& object, float, Scene&) {
+void CrystalShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Material& m = *object.material;
   object.passCount = 1;
-  object.passKeys[0] = makeSortKey(0x20000000, 0, m.slotTexture[0], m.slotTexture[3], nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0x20000000, 0, m.slotTexture[0], m.slotTexture[3], nullptr, nullptr, kind);
 }
 
-void CrystalShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
+void CrystalShader::Setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
   if (!gCrystalProgram) {
-    loadVertexProgram(kCrystalProgram, &gCrystalProgram, false);
-    loadVertexProgram(kCameraInObjectSpace, &gCameraProgram, true);
+    LoadVertexProgram(kCrystalProgram, &gCrystalProgram, false);
+    LoadVertexProgram(kCameraInObjectSpace, &gCameraProgram, true);
   }
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, gCrystalProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
@@ -137,12 +137,12 @@ void CrystalShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* v
   glVertexPointer(3, GL_FLOAT, kStride, vertices);
   glNormalPointer(GL_FLOAT, kStride, vertices + 12);
   if (Texture* environment = object.material->slotTexture[3])
-    for (int32_t unit = 0; unit < 4; ++unit) environment->bind(unit);
+    for (int32_t unit = 0; unit < 4; ++unit) environment->Bind(unit);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  setUpCombiners();
+  SetUpCombiners();
 }
 
-void CrystalShader::fillVertices(const SceneObject& source, uint8_t* destination) {
+void CrystalShader::FillVertices(const SceneObject& source, uint8_t* destination) {
   float* out = reinterpret_cast<float*>(destination);
   for (int32_t i = 0; i < source.vertexCount; ++i, out += 8) {
     const float* v = source.vertices + size_t(i) * kWorkingVertexFloats;
@@ -152,7 +152,7 @@ void CrystalShader::fillVertices(const SceneObject& source, uint8_t* destination
   }
 }
 
-void CrystalShader::restore() {
+void CrystalShader::Restore() {
   glDisable(GL_PER_STAGE_CONSTANTS_NV);
   glDisable(GL_REGISTER_COMBINERS_NV);
   // Slot 3 may hold a 2D map as well as a cube map: both targets go off on every unit.

@@ -13,21 +13,21 @@
 class WireShader : public Shader {
  public:
   explicit WireShader(SceneRenderer* r) : Shader(kShaderWire, r) {}
-  int32_t floatsPerVertex() override { return 4; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 4; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 };
 
 class GL1TextureShader : public Shader {
  public:
   explicit GL1TextureShader(SceneRenderer* r, int32_t k = kShaderGL1Texture) : Shader(k, r) {}
-  int32_t floatsPerVertex() override { return 8; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 8; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 };
 
 // Two passes: the nearly opaque texels (alpha > 0.9) with depth writes, then the translucent
@@ -35,9 +35,9 @@ class GL1TextureShader : public Shader {
 class GL1OpacityShader : public GL1TextureShader {
  public:
   explicit GL1OpacityShader(SceneRenderer* r) : GL1TextureShader(r, kShaderGL1Opacity) {}
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void restore() override;
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void Restore() override;
 };
 
 // The lit base texture plus a reflection on unit 1: a cube map by reflection vectors turned
@@ -45,11 +45,11 @@ class GL1OpacityShader : public GL1TextureShader {
 class ARBEnvShader : public Shader {
  public:
   explicit ARBEnvShader(SceneRenderer* r) : Shader(kShaderARBEnv, r) {}
-  int32_t floatsPerVertex() override { return 8; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 8; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 };
 
 // colour = base x detail x (light map x primary, or the lit colour) + env x specularity mask
@@ -58,16 +58,16 @@ class ARBEnvShader : public Shader {
 class MultiBaseShader : public Shader {
  public:
   explicit MultiBaseShader(SceneRenderer* r) : Shader(kShaderMultiBase, r) {}
-  int32_t floatsPerVertex() override { return 12; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  int32_t FloatsPerVertex() override { return 12; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
   // Same material and pass: only the lights and the array pointers change.
-  void setupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  void SetupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 };
 
 // Cube map: reflection vectors on S, T and R and the camera basis as texture matrix, so the
 // reflection stays fixed in the world; a 2D map: sphere map on S and T with matrix, or the
 // identity when matrix is null. The unit is left active.
-void setUpEnvironmentUnit(int32_t unit, Texture* texture, const Scene& scene, const float* matrix);
+void SetUpEnvironmentUnit(int32_t unit, Texture* texture, const Scene& scene, const float* matrix);

@@ -41,8 +41,8 @@ const char kProgram[] =
 
 uint32_t gProgram = 0;
 
-void bindWithMatrix(Texture* texture, int32_t unit, const float* matrix) {
-  texture->bind(unit);
+void BindWithMatrix(Texture* texture, int32_t unit, const float* matrix) {
+  texture->Bind(unit);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glMatrixMode(GL_TEXTURE);
   glLoadMatrixf(matrix);
@@ -50,7 +50,7 @@ void bindWithMatrix(Texture* texture, int32_t unit, const float* matrix) {
 }
 
 // Half the diagonal of the box around the vertices, in object units.
-float halfSize(const SceneObject& source) {
+float HalfSize(const SceneObject& source) {
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   for (int32_t i = 0; i < source.vertexCount; ++i) {
     const float* v = source.vertices + size_t(i) * kWorkingVertexFloats;
@@ -63,29 +63,29 @@ float halfSize(const SceneObject& source) {
   return 0.5f * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
-void disableUnit(int32_t unit) {
+void DisableUnit(int32_t unit) {
   glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
   glDisable(GL_TEXTURE_2D);
 }
 
 }  // namespace
 
-void forgetFurProgram() { gProgram = 0; }
+void ForgetFurProgram() { gProgram = 0; }
 
 FurShader::FurShader(SceneRenderer* r) : Shader(kShaderFur, r) {}
 
-void FurShader::makePassKeys(SceneObject& object, float, Scene&) {
+void FurShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Texture* const* t = object.material->slotTexture;
   object.passCount = kShells;
-  object.passKeys[0] = makeSortKey(0x10000000, 0, t[0], t[3], nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0x10000000, 0, t[0], t[3], nullptr, nullptr, kind);
   for (int32_t pass = 1; pass < kShells; ++pass)
-    object.passKeys[pass] = makeSortKey(0x20000000, pass, t[0], t[3], nullptr, nullptr, kind);
+    object.passKeys[pass] = MakeSortKey(0x20000000, pass, t[0], t[3], nullptr, nullptr, kind);
 }
 
-void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertices) {
+void FurShader::Setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertices) {
   const Material& m = *object.material;
   // Loaded by the first set-up, which the composition runs while loading.
-  if (!gProgram) loadVertexProgram(kProgram, &gProgram, false);
+  if (!gProgram) LoadVertexProgram(kProgram, &gProgram, false);
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, gProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
   glMatrixMode(GL_MATRIX1_NV);
@@ -102,7 +102,7 @@ void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertic
   if (source.vertices != measuredVertices_ || source.vertexCount != measuredCount_) {
     measuredVertices_ = source.vertices;
     measuredCount_ = source.vertexCount;
-    reach_ = kFurLength * halfSize(source);
+    reach_ = kFurLength * HalfSize(source);
   }
   glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 42, 0.125f * float(pass), reach_, 0, 1);
 
@@ -115,12 +115,12 @@ void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertic
   glTexCoordPointer(2, GL_FLOAT, kStride, vertices + 24);
 
   glDisable(GL_REGISTER_COMBINERS_NV);
-  if (m.mapPresent[kMapBase] && m.slotTexture[0]) bindWithMatrix(m.slotTexture[0], 0, m.slotMatrix[0]);
-  else disableUnit(0);
+  if (m.mapPresent[kMapBase] && m.slotTexture[0]) BindWithMatrix(m.slotTexture[0], 0, m.slotMatrix[0]);
+  else DisableUnit(0);
   // Consecutive fur entries are not separated by restore: a surface pass after a shell must
   // not keep the shell's texture on unit 1.
-  if (pass > 0 && m.slotTexture[3]) bindWithMatrix(m.slotTexture[3], 1, m.slotMatrix[3]);
-  else disableUnit(1);
+  if (pass > 0 && m.slotTexture[3]) BindWithMatrix(m.slotTexture[3], 1, m.slotMatrix[3]);
+  else DisableUnit(1);
   glActiveTextureARB(GL_TEXTURE0_ARB);
   // Shells test depth but write none: their transparent parts must not hide the glass and
   // water drawn after them.
@@ -134,14 +134,14 @@ void FurShader::setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertic
   }
 }
 
-void FurShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillStandardLayout(source, destination);
+void FurShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillStandardLayout(source, destination);
 }
 
-void FurShader::restore() {
+void FurShader::Restore() {
   glDisable(GL_REGISTER_COMBINERS_NV);
   for (int32_t unit = 3; unit >= 0; --unit) {
-    disableUnit(unit);
+    DisableUnit(unit);
     // The layers drawn after the scene expect identity texture matrices.
     if (unit < 2) {
       glMatrixMode(GL_TEXTURE);

@@ -5,16 +5,16 @@
 #include "shader/vertex_layouts.h"
 #include "texture/texture.h"
 
-void GL1TextureShader::makePassKeys(SceneObject& object, float, Scene&) {
+void GL1TextureShader::MakePassKeys(SceneObject& object, float, Scene&) {
   object.passCount = 1;
-  object.passKeys[0] = makeSortKey(0x10000000, 0, object.material->slotTexture[0], nullptr, nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0x10000000, 0, object.material->slotTexture[0], nullptr, nullptr, nullptr, kind);
 }
 
-void GL1TextureShader::setup(int32_t, SceneObject& object, Scene&, uint8_t* vertices) {
+void GL1TextureShader::Setup(int32_t, SceneObject& object, Scene&, uint8_t* vertices) {
   const Material& material = *object.material;
   glActiveTextureARB(GL_TEXTURE0_ARB);
   glEnable(GL_TEXTURE_2D);
-  if (material.slotTexture[0]) material.slotTexture[0]->bind(0);
+  if (material.slotTexture[0]) material.slotTexture[0]->Bind(0);
   glColor4f(1, 1, 1, 1);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -24,18 +24,18 @@ void GL1TextureShader::setup(int32_t, SceneObject& object, Scene&, uint8_t* vert
   glNormalPointer(GL_FLOAT, 32, vertices + 12);
   glTexCoordPointer(2, GL_FLOAT, 32, vertices + 24);
   glEnable(GL_LIGHTING);
-  applyLights(object);
-  applyMaterial(material);
+  ApplyLights(object);
+  ApplyMaterial(material);
   glMatrixMode(GL_TEXTURE);
   glLoadMatrixf(material.slotMatrix[0]);
   glMatrixMode(GL_MODELVIEW);
 }
 
-void GL1TextureShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillStandardLayout(source, destination);
+void GL1TextureShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillStandardLayout(source, destination);
 }
 
-void GL1TextureShader::restore() {
+void GL1TextureShader::Restore() {
   glActiveTextureARB(GL_TEXTURE0_ARB);
   // The layers drawn after the scene expect the identity on unit 0.
   glMatrixMode(GL_TEXTURE);
@@ -49,15 +49,15 @@ void GL1TextureShader::restore() {
   glDisable(GL_LIGHTING);
 }
 
-void GL1OpacityShader::makePassKeys(SceneObject& object, float, Scene&) {
+void GL1OpacityShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Texture* base = object.material->slotTexture[0];
   object.passCount = 2;
-  object.passKeys[0] = makeSortKey(0xD0000000, 0, base, nullptr, nullptr, nullptr, kind);
-  object.passKeys[1] = makeSortKey(0xE0000000, 1, base, nullptr, nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0xD0000000, 0, base, nullptr, nullptr, nullptr, kind);
+  object.passKeys[1] = MakeSortKey(0xE0000000, 1, base, nullptr, nullptr, nullptr, kind);
 }
 
-void GL1OpacityShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  GL1TextureShader::setup(pass, object, scene, vertices);
+void GL1OpacityShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  GL1TextureShader::Setup(pass, object, scene, vertices);
   glEnable(GL_ALPHA_TEST);
   if (pass == 0) {
     glAlphaFunc(GL_GREATER, 0.9f);
@@ -71,8 +71,8 @@ void GL1OpacityShader::setup(int32_t pass, SceneObject& object, Scene& scene, ui
   }
 }
 
-void GL1OpacityShader::restore() {
-  GL1TextureShader::restore();
+void GL1OpacityShader::Restore() {
+  GL1TextureShader::Restore();
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_ALPHA_TEST);

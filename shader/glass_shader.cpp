@@ -11,19 +11,19 @@ namespace {
 
 constexpr int32_t kStride = 32;
 
-void disableUnitTargets(GLenum unit) {
+void DisableUnitTargets(GLenum unit) {
   glActiveTextureARB(unit);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_TEXTURE_CUBE_MAP_ARB);
 }
 
-void loadTextureMatrix(const float* matrix) {
+void LoadTextureMatrix(const float* matrix) {
   glMatrixMode(GL_TEXTURE);
   glLoadMatrixf(matrix);
   glMatrixMode(GL_MODELVIEW);
 }
 
-void pointTexCoords(GLenum unit, uint8_t* vertices) {
+void PointTexCoords(GLenum unit, uint8_t* vertices) {
   glClientActiveTextureARB(unit);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, kStride, vertices + 24);
@@ -31,14 +31,14 @@ void pointTexCoords(GLenum unit, uint8_t* vertices) {
 
 // The body: the base texture (or the diffuse colour) blended over what lies behind by its
 // alpha, which is the opacity map's when there is one, else the material's opacity.
-void setUpBody(const Material& m, uint8_t* vertices) {
-  disableUnitTargets(GL_TEXTURE3_ARB);
+void SetUpBody(const Material& m, uint8_t* vertices) {
+  DisableUnitTargets(GL_TEXTURE3_ARB);
   glActiveTextureARB(GL_TEXTURE1_ARB);
   glDisable(GL_TEXTURE_2D);
   if (m.slotTexture[0]) {
-    m.slotTexture[0]->bind(0);
-    loadTextureMatrix(m.slotMatrix[0]);
-    pointTexCoords(GL_TEXTURE0_ARB, vertices);
+    m.slotTexture[0]->Bind(0);
+    LoadTextureMatrix(m.slotMatrix[0]);
+    PointTexCoords(GL_TEXTURE0_ARB, vertices);
     glColor4f(1, 1, 1, m.mapPresent[kMapOpacity] ? 1.0f : m.opacity);
   } else {
     glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -50,14 +50,14 @@ void setUpBody(const Material& m, uint8_t* vertices) {
 
 // The reflection: glassLevel grey, times the environment map and the specularity map where
 // they exist, added on top of the body.
-void setUpReflection(const Material& m, Scene& scene, uint8_t* vertices) {
+void SetUpReflection(const Material& m, Scene& scene, uint8_t* vertices) {
   // Another glass object's environment may still be on unit 3 from its own reflection pass.
-  if (m.slotTexture[3]) setUpEnvironmentUnit(3, m.slotTexture[3], scene, nullptr);
-  else disableUnitTargets(GL_TEXTURE3_ARB);
+  if (m.slotTexture[3]) SetUpEnvironmentUnit(3, m.slotTexture[3], scene, nullptr);
+  else DisableUnitTargets(GL_TEXTURE3_ARB);
   if (m.mapPresent[kMapSpecularity] && m.mapPresent[kMapOpacity] && m.slotTexture[1]) {
-    m.slotTexture[1]->bind(1);
-    loadTextureMatrix(m.slotMatrix[1]);
-    pointTexCoords(GL_TEXTURE1_ARB, vertices);
+    m.slotTexture[1]->Bind(1);
+    LoadTextureMatrix(m.slotMatrix[1]);
+    PointTexCoords(GL_TEXTURE1_ARB, vertices);
   } else {
     glClientActiveTextureARB(GL_TEXTURE1_ARB);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -75,33 +75,33 @@ void setUpReflection(const Material& m, Scene& scene, uint8_t* vertices) {
 
 }  // namespace
 
-void GlassShader::makePassKeys(SceneObject& object, float, Scene&) {
+void GlassShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Material& m = *object.material;
   const Texture* const* t = m.slotTexture;
   object.passCount = m.twoSided ? 4 : 2;
   for (int32_t pass = 0; pass < object.passCount; ++pass)
-    object.passKeys[pass] = makeSortKey(0xE0000000, pass, t[0], t[1], t[2], t[3], kind);
+    object.passKeys[pass] = MakeSortKey(0xE0000000, pass, t[0], t[1], t[2], t[3], kind);
 }
 
-void GlassShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+void GlassShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
   const Material& m = *object.material;
   glDisable(GL_LIGHTING);
   glDepthMask(GL_FALSE);
   glEnable(GL_CULL_FACE);
   glCullFace(m.twoSided && pass > 1 ? GL_FRONT : GL_BACK);
-  if (pass % 2 == 0) setUpBody(m, vertices);
-  else setUpReflection(m, scene, vertices);
+  if (pass % 2 == 0) SetUpBody(m, vertices);
+  else SetUpReflection(m, scene, vertices);
   glEnable(GL_BLEND);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, kStride, vertices);
 }
 
-void GlassShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillStandardLayout(source, destination);
+void GlassShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillStandardLayout(source, destination);
 }
 
-void GlassShader::restore() {
+void GlassShader::Restore() {
   glActiveTextureARB(GL_TEXTURE3_ARB);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_TEXTURE_CUBE_MAP_ARB);

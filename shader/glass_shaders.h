@@ -26,11 +26,11 @@ struct Texture;
 class GlassShader : public Shader {
  public:
   explicit GlassShader(SceneRenderer* r) : Shader(kShaderGlass, r) {}
-  int32_t floatsPerVertex() override { return 8; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 8; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 };
 
 class WaterShader : public Shader {
@@ -39,13 +39,13 @@ class WaterShader : public Shader {
   // simulation buffers live while any water shader does.
   explicit WaterShader(SceneRenderer* r);
   ~WaterShader() override;
-  int32_t floatsPerVertex() override { return 8; }
+  int32_t FloatsPerVertex() override { return 8; }
   // Also steps the shared simulation (at most once per 0.05 s of scene time) and uploads the
   // new normal map.
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 
   float fresnelGain[4] = {0.5f, 0.5f, 0.5f, 0.5f};  // alpha never read
   float tintColour[4] = {0.4f, 0.5f, 0.4f, 1.0f};   // alpha never read
@@ -54,18 +54,18 @@ class WaterShader : public Shader {
 
 // The simulation every water shader steps, and the GL name of its normal map (0 before the
 // first water shader).
-struct WaterSimulation& sharedWaterSimulation();
-uint32_t waterTextureName();
+struct WaterSimulation& SharedWaterSimulation();
+uint32_t WaterTextureName();
 
 class CrystalShader : public Shader {
  public:
   // The first crystal shader loads the vertex program and the vertex state program.
   explicit CrystalShader(SceneRenderer* r);
-  int32_t floatsPerVertex() override { return 8; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 8; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 
   float eta = 1.0f;
   float dispersion = 0.0f;

@@ -15,19 +15,19 @@ struct Texture;
 void ChooseShader(SceneObject& object, const GlCapabilities& capabilities);
 // ((x | pass << 16) << 4) | group | kind, x the exclusive-or of the four textures' ids (0 for a
 // missing texture). The group is the top four bits; the queue sorts ascending.
-uint32_t makeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,
+uint32_t MakeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,
                      const Texture* t2, const Texture* t3, int32_t kind);
 // GL lights 0 ... 7 from the scene's lights that have tracks, positioned in camera space.
-void applyLights(SceneObject& object);
+void ApplyLights(SceneObject& object);
 // The object's light list: the scene's first four lights.
-void collectLights(SceneObject& object);
+void CollectLights(SceneObject& object);
 // Ambient and diffuse white (colour comes from textures and combiners), the material's
 // specular, shininess (glossiness * 100) and emission, on both faces.
-void applyMaterial(const Material& material);
+void ApplyMaterial(const Material& material);
 // Loads an NV vertex program (or vertex state program) into a new name stored in *name; a
 // program that does not load is a fatal stop after its error lines.
-void loadVertexProgram(const char* text, uint32_t* name, bool isStateProgram);
+void LoadVertexProgram(const char* text, uint32_t* name, bool isStateProgram);
 
 // Makes the scene side create, run and delete shaders through the functions above (the scene
 // library does not link this one). Call before the first scene is pre-decoded.
-void installShaders();
+void InstallShaders();

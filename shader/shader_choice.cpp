@@ -16,16 +16,16 @@ namespace {
 bool GeForce3Class(const GlCapabilities& c) { return c.maxGeneralCombiners >= 4 && c.textureUnits >= 4; }
 
 // The text after the last '@' or '|', when that marker is not the name's first character.
-const char* shaderWord(const char* name) {
+const char* ShaderWord(const char* name) {
   const char* marker = nullptr;
   for (const char* p = name; *p; ++p)
     if (*p == '@' || *p == '|') marker = p;
   return marker && marker != name ? marker + 1 : nullptr;
 }
 
-bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+bool StartsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
-Shader* byWord(const char* word, SceneObject& object) {
+Shader* ByWord(const char* word, SceneObject& object) {
   struct Choice {
     const char* word;
     const char* line;
@@ -37,7 +37,7 @@ Shader* byWord(const char* word, SceneObject& object) {
                                    {"tonal", "gef3 tonal.\n", kShaderTonal},
                                    {"glass", "gef3 glass.\n", kShaderGlass}};
   for (const Choice& c : choices) {
-    if (!startsWith(word, c.word)) continue;
+    if (!StartsWith(word, c.word)) continue;
     printf("%s", c.line);
     SceneRenderer* r = object.renderer;
     switch (c.kind) {
@@ -56,7 +56,7 @@ Shader* byWord(const char* word, SceneObject& object) {
   return nullptr;
 }
 
-Shader* byMaps(SceneObject& object, const GlCapabilities& capabilities) {
+Shader* ByMaps(SceneObject& object, const GlCapabilities& capabilities) {
   const Material& m = *object.material;
   SceneRenderer* r = object.renderer;
   switch (m.mapMask) {
@@ -100,11 +100,11 @@ void ChooseShader(SceneObject& object, const GlCapabilities& capabilities) {
     object.shader = new WireShader(object.renderer);
     return;
   }
-  const char* word = GeForce3Class(capabilities) ? shaderWord(object.material->name) : nullptr;
-  Shader* shader = word ? byWord(word, object) : nullptr;
-  object.shader = shader ? shader : byMaps(object, capabilities);
+  const char* word = GeForce3Class(capabilities) ? ShaderWord(object.material->name) : nullptr;
+  Shader* shader = word ? ByWord(word, object) : nullptr;
+  object.shader = shader ? shader : ByMaps(object, capabilities);
 }
 
-void installShaders() {
+void InstallShaders() {
   gObjectShading.choose = ChooseShader;
 }

@@ -8,14 +8,14 @@
 #include "shader/shader.h"
 #include "texture/texture.h"
 
-uint32_t makeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,
+uint32_t MakeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,
                      const Texture* t2, const Texture* t3, int32_t kind) {
   auto id = [](const Texture* t) { return t ? uint32_t(t->id) : 0u; };
   uint32_t x = id(t0) ^ id(t1) ^ id(t2) ^ id(t3);
   return ((x | uint32_t(pass) << 16) << 4) | group | uint32_t(kind);
 }
 
-void applyLights(SceneObject& object) {
+void ApplyLights(SceneObject& object) {
   Scene& scene = *object.scene;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -35,14 +35,14 @@ void applyLights(SceneObject& object) {
   glPopMatrix();
 }
 
-void collectLights(SceneObject& object) {
+void CollectLights(SceneObject& object) {
   const Scene& scene = *object.scene;
   object.lightCount = 0;
   for (int32_t i = 0; i < scene.lightCount && object.lightCount < 4; ++i)
     object.lights[object.lightCount++] = &scene.lights[i];
 }
 
-void applyMaterial(const Material& material) {
+void ApplyMaterial(const Material& material) {
   const float white[4] = {1, 1, 1, 1};
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material.specular);

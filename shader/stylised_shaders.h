@@ -24,13 +24,13 @@ struct Texture;
 class TonalShader : public Shader {
  public:
   explicit TonalShader(SceneRenderer* r);
-  int32_t floatsPerVertex() override { return 8; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  int32_t FloatsPerVertex() override { return 8; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
   // Same material: only the arrays and the per-object constants change.
-  void setupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  void SetupRepeat(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 
  private:
   // The shared textures as the renderer's texture manager hands them out (a cache hit after
@@ -42,11 +42,11 @@ class TonalShader : public Shader {
 class FurShader : public Shader {
  public:
   explicit FurShader(SceneRenderer* r);
-  int32_t floatsPerVertex() override { return 8; }
-  void makePassKeys(SceneObject& object, float t, Scene& scene) override;
-  void setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
-  void fillVertices(const SceneObject& source, uint8_t* destination) override;
-  void restore() override;
+  int32_t FloatsPerVertex() override { return 8; }
+  void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
+  void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
+  void FillVertices(const SceneObject& source, uint8_t* destination) override;
+  void Restore() override;
 
  private:
   // How far out shell 8 lies, for the vertices last measured.
@@ -57,5 +57,5 @@ class FurShader : public Shader {
 
 // Program names belong to one GL context: whoever replaces the context (a test making a fresh
 // one) calls these, and the next shader of the class loads its program again.
-void forgetTonalProgram();
-void forgetFurProgram();
+void ForgetTonalProgram();
+void ForgetFurProgram();

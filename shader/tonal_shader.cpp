@@ -58,17 +58,17 @@ const char kProgram[] =
 
 uint32_t gProgram = 0;
 
-void parameter(GLuint index, float x, float y, float z, float w) {
+void ProgramParameter(GLuint index, float x, float y, float z, float w) {
   glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, index, x, y, z, w);
 }
 
 // A world point in object space through the object's inverse transform.
-void toObject(const SceneObject& object, const float* w, float* out) {
+void ToObject(const SceneObject& object, const float* w, float* out) {
   const float* inv = object.inverse;
   for (int r = 0; r < 3; ++r) out[r] = inv[r] * w[0] + inv[3 + r] * w[1] + inv[6 + r] * w[2] + inv[9 + r];
 }
 
-void pointArrays(uint8_t* vertices) {
+void PointArrays(uint8_t* vertices) {
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
@@ -79,59 +79,59 @@ void pointArrays(uint8_t* vertices) {
 }
 
 // c[41], c[51] ... c[56]: what changes from object to object.
-void loadObjectConstants(const SceneObject& object, const Scene& scene) {
+void LoadObjectConstants(const SceneObject& object, const Scene& scene) {
   float p[3];
-  toObject(object, scene.cameraPosition, p);
-  parameter(41, p[0], p[1], p[2], 1);
+  ToObject(object, scene.cameraPosition, p);
+  ProgramParameter(41, p[0], p[1], p[2], 1);
   float mask[4] = {};
   for (int32_t k = 0; k < 4; ++k) {
     float q[3] = {0, 0, 0};
     if (k < object.lightCount && object.lights[k]) {
-      toObject(object, object.lights[k]->position, q);
+      ToObject(object, object.lights[k]->position, q);
       mask[k] = 1;
     }
-    parameter(GLuint(51 + k), q[0], q[1], q[2], 0);
+    ProgramParameter(GLuint(51 + k), q[0], q[1], q[2], 0);
   }
-  parameter(55, mask[0], mask[1], mask[2], mask[3]);
+  ProgramParameter(55, mask[0], mask[1], mask[2], mask[3]);
   // Without lights every cosine is masked away; a weight of 0 keeps the tone at 0.5, the
   // middle of the hatching, instead of dividing by the light count.
   const float weight = object.lightCount > 0 ? 0.5f / float(object.lightCount) : 0.0f;
-  parameter(56, 0.5f, weight, 0, 0);
+  ProgramParameter(56, 0.5f, weight, 0, 0);
 }
 
-void input(GLenum stage, GLenum variable, GLenum source, GLenum component, GLenum mapping = GL_UNSIGNED_IDENTITY_NV) {
+void Input(GLenum stage, GLenum variable, GLenum source, GLenum component, GLenum mapping = GL_UNSIGNED_IDENTITY_NV) {
   glCombinerInputNV(stage, GL_RGB, variable, source, mapping, component);
 }
 
-void discardAlpha(GLenum stage) {
+void DiscardAlpha(GLenum stage) {
   for (GLenum v : {GL_VARIABLE_A_NV, GL_VARIABLE_B_NV, GL_VARIABLE_C_NV, GL_VARIABLE_D_NV})
     glCombinerInputNV(stage, GL_ALPHA, v, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
   glCombinerOutputNV(stage, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE, GL_FALSE,
                      GL_FALSE, GL_FALSE);
 }
 
-void setUpCombiners() {
+void SetUpCombiners() {
   glEnable(GL_REGISTER_COMBINERS_NV);
   glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 2);
   glCombinerParameteriNV(GL_COLOR_SUM_CLAMP_NV, GL_TRUE);
   // The hatching levels weighted by the ramp's red, green and blue.
   GLenum c0 = GL_COMBINER0_NV;
-  input(c0, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_RGB);
-  input(c0, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_RGB);
-  input(c0, GL_VARIABLE_C_NV, GL_ZERO, GL_RGB);
-  input(c0, GL_VARIABLE_D_NV, GL_ZERO, GL_RGB);
+  Input(c0, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_RGB);
+  Input(c0, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_RGB);
+  Input(c0, GL_VARIABLE_C_NV, GL_ZERO, GL_RGB);
+  Input(c0, GL_VARIABLE_D_NV, GL_ZERO, GL_RGB);
   glCombinerOutputNV(c0, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE, GL_TRUE, GL_FALSE,
                      GL_FALSE);
-  discardAlpha(c0);
+  DiscardAlpha(c0);
   // Paper white where the ramp's alpha is 0.
   GLenum c1 = GL_COMBINER1_NV;
-  input(c1, GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_RGB);
-  input(c1, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_ALPHA);
-  input(c1, GL_VARIABLE_C_NV, GL_ZERO, GL_RGB, GL_UNSIGNED_INVERT_NV);
-  input(c1, GL_VARIABLE_D_NV, GL_TEXTURE1_ARB, GL_ALPHA, GL_UNSIGNED_INVERT_NV);
+  Input(c1, GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_RGB);
+  Input(c1, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_ALPHA);
+  Input(c1, GL_VARIABLE_C_NV, GL_ZERO, GL_RGB, GL_UNSIGNED_INVERT_NV);
+  Input(c1, GL_VARIABLE_D_NV, GL_TEXTURE1_ARB, GL_ALPHA, GL_UNSIGNED_INVERT_NV);
   glCombinerOutputNV(c1, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE, GL_FALSE, GL_FALSE,
                      GL_FALSE);
-  discardAlpha(c1);
+  DiscardAlpha(c1);
   glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_PRIMARY_COLOR_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
   glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
   glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
@@ -143,69 +143,69 @@ void setUpCombiners() {
 // them a generated hatching, with one warning per texture manager, so the scene still draws.
 const TextureManager* gWithoutHatchingImages = nullptr;
 
-Texture* loadHatching(TextureManager& textures) {
+Texture* LoadHatching(TextureManager& textures) {
   if (gWithoutHatchingImages != &textures) {
     bool optionalMaps = textures.optionalMaps;
     textures.optionalMaps = true;
-    Texture* loaded = textures.loadTonalMap("ll0.png");
+    Texture* loaded = textures.LoadTonalMap("ll0.png");
     textures.optionalMaps = optionalMaps;
     if (loaded) return loaded;
     printf("Warning: the tonal hatching images ll0.png, ll1.png and ll2.png are missing; tonal materials "
            "draw with a generated hatching.\n");
     gWithoutHatchingImages = &textures;
   }
-  return textures.createTonalHatching(64);
+  return textures.CreateTonalHatching(64);
 }
 
 }  // namespace
 
-void forgetTonalProgram() { gProgram = 0; }
+void ForgetTonalProgram() { gProgram = 0; }
 
 TonalShader::TonalShader(SceneRenderer* r) : Shader(kShaderTonal, r) {}
 
 // The textures are fetched with the first pass keys and the program is loaded by the first
 // set-up: both happen in the object's first frame, which the composition draws while loading.
-void TonalShader::makePassKeys(SceneObject& object, float, Scene&) {
+void TonalShader::MakePassKeys(SceneObject& object, float, Scene&) {
   if (!ramp_) {
     TextureManager* textures = renderer->textureManager;
-    ramp_ = textures->createTonalFade(16, true);
-    hatching_ = loadHatching(*textures);
+    ramp_ = textures->CreateTonalFade(16, true);
+    hatching_ = LoadHatching(*textures);
   }
   object.needsTangents = false;
-  collectLights(object);
+  CollectLights(object);
   object.passCount = 1;
-  object.passKeys[0] = makeSortKey(0x10000000, 0, hatching_, ramp_, nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0x10000000, 0, hatching_, ramp_, nullptr, nullptr, kind);
 }
 
-void TonalShader::setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  if (!gProgram) loadVertexProgram(kProgram, &gProgram, false);
-  pointArrays(vertices);
+void TonalShader::Setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  if (!gProgram) LoadVertexProgram(kProgram, &gProgram, false);
+  PointArrays(vertices);
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, gProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
-  loadObjectConstants(object, scene);
-  parameter(42, 1, 1, 1, 1);
+  LoadObjectConstants(object, scene);
+  ProgramParameter(42, 1, 1, 1, 1);
   const float* d = object.material->diffuse;
-  parameter(50, d[0], d[1], d[2], 1);
-  parameter(57, 1e-20f, 0, 0, 0);
-  hatching_->bind(0);
+  ProgramParameter(50, d[0], d[1], d[2], 1);
+  ProgramParameter(57, 1e-20f, 0, 0, 0);
+  hatching_->Bind(0);
   glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, -1.2f);
-  ramp_->bind(1);
+  ramp_->Bind(1);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  setUpCombiners();
+  SetUpCombiners();
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }
 
-void TonalShader::setupRepeat(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  pointArrays(vertices);
-  loadObjectConstants(object, scene);
+void TonalShader::SetupRepeat(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  PointArrays(vertices);
+  LoadObjectConstants(object, scene);
 }
 
-void TonalShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillStandardLayout(source, destination);
+void TonalShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillStandardLayout(source, destination);
 }
 
-void TonalShader::restore() {
+void TonalShader::Restore() {
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);

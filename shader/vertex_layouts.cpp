@@ -7,7 +7,7 @@
 namespace {
 
 template <int Floats, typename Copy>
-void fillLayout(const SceneObject& source, uint8_t* destination, Copy copy) {
+void FillLayout(const SceneObject& source, uint8_t* destination, Copy copy) {
   float* out = reinterpret_cast<float*>(destination);
   for (int32_t i = 0; i < source.vertexCount; ++i)
     copy(source.vertices + size_t(i) * kWorkingVertexFloats, out + size_t(i) * Floats);
@@ -15,22 +15,22 @@ void fillLayout(const SceneObject& source, uint8_t* destination, Copy copy) {
 
 }  // namespace
 
-void fillPositionLayout(const SceneObject& source, uint8_t* destination) {
-  fillLayout<4>(source, destination, [](const float* v, float* o) {
+void FillPositionLayout(const SceneObject& source, uint8_t* destination) {
+  FillLayout<4>(source, destination, [](const float* v, float* o) {
     o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = 0;
   });
 }
 
-void fillStandardLayout(const SceneObject& source, uint8_t* destination) {
-  fillLayout<8>(source, destination, [](const float* v, float* o) {
+void FillStandardLayout(const SceneObject& source, uint8_t* destination) {
+  FillLayout<8>(source, destination, [](const float* v, float* o) {
     std::memcpy(o, v, 3 * sizeof(float));
     std::memcpy(o + 3, v + 4, 3 * sizeof(float));
     o[6] = v[8], o[7] = v[9];
   });
 }
 
-void fillMultiLayout(const SceneObject& source, uint8_t* destination) {
-  fillLayout<12>(source, destination, [](const float* v, float* o) {
+void FillMultiLayout(const SceneObject& source, uint8_t* destination) {
+  FillLayout<12>(source, destination, [](const float* v, float* o) {
     std::memcpy(o, v, 3 * sizeof(float));
     std::memcpy(o + 3, v + 4, 3 * sizeof(float));
     std::memcpy(o + 6, v + 8, 4 * sizeof(float));

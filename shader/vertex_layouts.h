@@ -7,8 +7,8 @@
 struct SceneObject;
 
 // position, 0
-void fillPositionLayout(const SceneObject& source, uint8_t* destination);
+void FillPositionLayout(const SceneObject& source, uint8_t* destination);
 // position, normal, channel 0
-void fillStandardLayout(const SceneObject& source, uint8_t* destination);
+void FillStandardLayout(const SceneObject& source, uint8_t* destination);
 // position, normal, channel 0, channel 1, 0, 0
-void fillMultiLayout(const SceneObject& source, uint8_t* destination);
+void FillMultiLayout(const SceneObject& source, uint8_t* destination);

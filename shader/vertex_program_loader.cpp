@@ -5,7 +5,7 @@
 #include "platform/os/fatal.h"
 #include "shader/shader.h"
 
-void loadVertexProgram(const char* text, uint32_t* name, bool isStateProgram) {
+void LoadVertexProgram(const char* text, uint32_t* name, bool isStateProgram) {
   printf(isStateProgram ? "vsp" : "vp");
   GLuint program = 0;
   glGenProgramsNV(1, &program);

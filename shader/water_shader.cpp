@@ -57,16 +57,16 @@ struct WaterShared {
   int32_t shaders = 0;
 };
 
-WaterShared& shared() {
+WaterShared& Shared() {
   static WaterShared s;
   return s;
 }
 
 // The first upload specifies the texture; each step replaces its texels in place.
-void uploadNormalMap(bool create) {
-  const uint8_t* normals = shared().simulation.normals;
+void UploadNormalMap(bool create) {
+  const uint8_t* normals = Shared().simulation.normals;
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, shared().texture);
+  glBindTexture(GL_TEXTURE_2D, Shared().texture);
   if (create) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kWaterSide, kWaterSide, 0, GL_RGB, GL_UNSIGNED_BYTE, normals);
   else glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWaterSide, kWaterSide, GL_RGB, GL_UNSIGNED_BYTE, normals);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -75,15 +75,15 @@ void uploadNormalMap(bool create) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 }
 
-void bindWaterTexture() {
+void BindWaterTexture() {
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, shared().texture);
+  glBindTexture(GL_TEXTURE_2D, Shared().texture);
   glEnable(GL_TEXTURE_2D);
 }
 
 // The object's transform in GL_MATRIX1_NV tracked in c[4] ... c[7] (for the world position),
 // unit 0's texture matrix in c[8] ... c[11], and the camera in c[35].
-void setUpProgram(uint32_t program, const SceneObject& object, const Scene& scene) {
+void SetUpProgram(uint32_t program, const SceneObject& object, const Scene& scene) {
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, program);
   glEnable(GL_VERTEX_PROGRAM_NV);
   glMatrixMode(GL_MATRIX1_NV);
@@ -94,11 +94,11 @@ void setUpProgram(uint32_t program, const SceneObject& object, const Scene& scen
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 35, scene.cameraPosition);
 }
 
-void combinerInput(GLenum stage, GLenum variable, GLenum source, GLenum mapping, GLenum usage = GL_RGB) {
+void SetCombinerInput(GLenum stage, GLenum variable, GLenum source, GLenum mapping, GLenum usage = GL_RGB) {
   glCombinerInputNV(stage, GL_RGB, variable, source, mapping, usage);
 }
 
-void discardAlpha(GLenum stage) {
+void DiscardAlpha(GLenum stage) {
   for (GLenum v : {GL_VARIABLE_A_NV, GL_VARIABLE_B_NV, GL_VARIABLE_C_NV, GL_VARIABLE_D_NV})
     glCombinerInputNV(stage, GL_ALPHA, v, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
   glCombinerOutputNV(stage, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE, GL_FALSE,
@@ -107,7 +107,7 @@ void discardAlpha(GLenum stage) {
 
 // F = clamp(4 fresnelGain (1 - N.V)^2) into alpha, the tint into colour; N the normal map,
 // V the normalised view vector, both expanded from [0, 1].
-void setUpFresnelCombiners(const float* fresnelGain, const float* tintColour) {
+void SetUpFresnelCombiners(const float* fresnelGain, const float* tintColour) {
   const GLenum one = GL_UNSIGNED_INVERT_NV, identity = GL_UNSIGNED_IDENTITY_NV;
   glEnable(GL_REGISTER_COMBINERS_NV);
   glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 4);
@@ -115,29 +115,29 @@ void setUpFresnelCombiners(const float* fresnelGain, const float* tintColour) {
   glCombinerParameterfvNV(GL_CONSTANT_COLOR1_NV, tintColour);
   glCombinerParameteriNV(GL_COLOR_SUM_CLAMP_NV, GL_TRUE);
 
-  combinerInput(GL_COMBINER0_NV, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_EXPAND_NORMAL_NV);
-  combinerInput(GL_COMBINER0_NV, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_EXPAND_NORMAL_NV);
+  SetCombinerInput(GL_COMBINER0_NV, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_EXPAND_NORMAL_NV);
+  SetCombinerInput(GL_COMBINER0_NV, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_EXPAND_NORMAL_NV);
   glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
                      GL_TRUE, GL_FALSE, GL_FALSE);
 
-  combinerInput(GL_COMBINER1_NV, GL_VARIABLE_A_NV, GL_ZERO, one);
-  combinerInput(GL_COMBINER1_NV, GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_SIGNED_NEGATE_NV);
-  combinerInput(GL_COMBINER1_NV, GL_VARIABLE_C_NV, GL_ZERO, one);
-  combinerInput(GL_COMBINER1_NV, GL_VARIABLE_D_NV, GL_ZERO, one);
+  SetCombinerInput(GL_COMBINER1_NV, GL_VARIABLE_A_NV, GL_ZERO, one);
+  SetCombinerInput(GL_COMBINER1_NV, GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_SIGNED_NEGATE_NV);
+  SetCombinerInput(GL_COMBINER1_NV, GL_VARIABLE_C_NV, GL_ZERO, one);
+  SetCombinerInput(GL_COMBINER1_NV, GL_VARIABLE_D_NV, GL_ZERO, one);
   glCombinerOutputNV(GL_COMBINER1_NV, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE,
                      GL_FALSE, GL_FALSE, GL_FALSE);
 
-  combinerInput(GL_COMBINER2_NV, GL_VARIABLE_A_NV, GL_SPARE0_NV, identity);
-  combinerInput(GL_COMBINER2_NV, GL_VARIABLE_B_NV, GL_SPARE0_NV, identity);
+  SetCombinerInput(GL_COMBINER2_NV, GL_VARIABLE_A_NV, GL_SPARE0_NV, identity);
+  SetCombinerInput(GL_COMBINER2_NV, GL_VARIABLE_B_NV, GL_SPARE0_NV, identity);
   glCombinerOutputNV(GL_COMBINER2_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
                      GL_FALSE, GL_FALSE, GL_FALSE);
 
-  combinerInput(GL_COMBINER3_NV, GL_VARIABLE_A_NV, GL_SPARE0_NV, identity);
-  combinerInput(GL_COMBINER3_NV, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV, identity);
+  SetCombinerInput(GL_COMBINER3_NV, GL_VARIABLE_A_NV, GL_SPARE0_NV, identity);
+  SetCombinerInput(GL_COMBINER3_NV, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR0_NV, identity);
   glCombinerOutputNV(GL_COMBINER3_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_SCALE_BY_FOUR_NV,
                      GL_NONE, GL_FALSE, GL_FALSE, GL_FALSE);
 
-  for (GLenum stage : {GL_COMBINER0_NV, GL_COMBINER1_NV, GL_COMBINER2_NV, GL_COMBINER3_NV}) discardAlpha(stage);
+  for (GLenum stage : {GL_COMBINER0_NV, GL_COMBINER1_NV, GL_COMBINER2_NV, GL_COMBINER3_NV}) DiscardAlpha(stage);
 
   glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_ZERO, identity, GL_RGB);
   glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_ZERO, identity, GL_RGB);
@@ -151,9 +151,9 @@ void setUpFresnelCombiners(const float* fresnelGain, const float* tintColour) {
 // Unit 0 reads the normal map; units 1 and 2 take its x and y, unit 3 its z and reflects the
 // eye vector (the q coordinates of units 1 ... 3) about it into the environment cube map.
 // Every dot product stage maps the normal map's texel to [-1, 1] itself.
-void setUpReflectionShaders(Texture* environment) {
+void SetUpReflectionShaders(Texture* environment) {
   glEnable(GL_TEXTURE_SHADER_NV);
-  bindWaterTexture();
+  BindWaterTexture();
   glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
   for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, GL_TEXTURE3_ARB}) {
     glActiveTextureARB(unit);
@@ -163,7 +163,7 @@ void setUpReflectionShaders(Texture* environment) {
     glTexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, GL_TEXTURE0_ARB);
     glTexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, GL_EXPAND_NORMAL_NV);
   }
-  if (environment) environment->bind(3);
+  if (environment) environment->Bind(3);
   glActiveTextureARB(GL_TEXTURE3_ARB);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -171,51 +171,51 @@ void setUpReflectionShaders(Texture* environment) {
 
 }  // namespace
 
-WaterSimulation& sharedWaterSimulation() { return shared().simulation; }
+WaterSimulation& SharedWaterSimulation() { return Shared().simulation; }
 
-uint32_t waterTextureName() { return shared().texture; }
+uint32_t WaterTextureName() { return Shared().texture; }
 
 // The programs and the water texture, made by the first water shader that can draw (choosing
 // a shader needs no GL context; drawing one does, and the first draw happens while loading).
-static void ensureGlResources() {
-  WaterShared& s = shared();
+static void EnsureGlResources() {
+  WaterShared& s = Shared();
   if (s.texture) return;
-  loadVertexProgram(kReflectionProgram, &s.reflectionProgram, false);
-  loadVertexProgram(kFresnelProgram, &s.fresnelProgram, false);
+  LoadVertexProgram(kReflectionProgram, &s.reflectionProgram, false);
+  LoadVertexProgram(kFresnelProgram, &s.fresnelProgram, false);
   glGenTextures(1, &s.texture);
-  uploadNormalMap(true);
+  UploadNormalMap(true);
 }
 
 WaterShader::WaterShader(SceneRenderer* r) : Shader(kShaderWater, r) {
-  WaterShared& s = shared();
+  WaterShared& s = Shared();
   if (s.shaders++ == 0) {
-    createWaterBuffers(s.simulation);
-    if (s.texture) uploadNormalMap(true);
+    CreateWaterBuffers(s.simulation);
+    if (s.texture) UploadNormalMap(true);
   }
   s.simulation.lastStep = -100000.0f;
   if (r && r->textureManager) {
-    ensureGlResources();
-    normalizationCubeMap = r->textureManager->createNormalizationCubeMap(256);
+    EnsureGlResources();
+    normalizationCubeMap = r->textureManager->CreateNormalizationCubeMap(256);
   }
 }
 
 WaterShader::~WaterShader() {
-  if (normalizationCubeMap) renderer->textureManager->release(normalizationCubeMap);
-  if (--shared().shaders == 0) freeWaterBuffers(shared().simulation);
+  if (normalizationCubeMap) renderer->textureManager->Release(normalizationCubeMap);
+  if (--Shared().shaders == 0) FreeWaterBuffers(Shared().simulation);
 }
 
-void WaterShader::makePassKeys(SceneObject& object, float t, Scene&) {
+void WaterShader::MakePassKeys(SceneObject& object, float t, Scene&) {
   const Material& m = *object.material;
   object.passCount = 3;
-  object.passKeys[0] = makeSortKey(0xA0000000, 0, nullptr, nullptr, nullptr, nullptr, kind);
-  object.passKeys[1] = makeSortKey(0xA0000000, 1, m.slotTexture[3], normalizationCubeMap, nullptr, nullptr, kind);
-  object.passKeys[2] = makeSortKey(0xA0000000, 2, m.slotTexture[1], m.slotTexture[3], nullptr, nullptr, kind);
+  object.passKeys[0] = MakeSortKey(0xA0000000, 0, nullptr, nullptr, nullptr, nullptr, kind);
+  object.passKeys[1] = MakeSortKey(0xA0000000, 1, m.slotTexture[3], normalizationCubeMap, nullptr, nullptr, kind);
+  object.passKeys[2] = MakeSortKey(0xA0000000, 2, m.slotTexture[1], m.slotTexture[3], nullptr, nullptr, kind);
   object.needsTangents = false;
-  if (advanceWater(shared().simulation, t) && shared().texture) uploadNormalMap(false);
+  if (AdvanceWater(Shared().simulation, t) && Shared().texture) UploadNormalMap(false);
 }
 
-void WaterShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  ensureGlResources();
+void WaterShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
+  EnsureGlResources();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, kStride, vertices);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
@@ -235,14 +235,14 @@ void WaterShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
   } else if (pass == 1) {
-    setUpProgram(shared().fresnelProgram, object, scene);
+    SetUpProgram(Shared().fresnelProgram, object, scene);
     glDisable(GL_TEXTURE_SHADER_NV);
-    bindWaterTexture();
-    if (normalizationCubeMap) normalizationCubeMap->bind(1);
+    BindWaterTexture();
+    if (normalizationCubeMap) normalizationCubeMap->Bind(1);
     glActiveTextureARB(GL_TEXTURE3_ARB);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
     glActiveTextureARB(GL_TEXTURE0_ARB);
-    setUpFresnelCombiners(fresnelGain, tintColour);
+    SetUpFresnelCombiners(fresnelGain, tintColour);
     glDepthFunc(GL_EQUAL);
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -251,18 +251,18 @@ void WaterShader::setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t
   } else {
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_EQUAL);
-    setUpProgram(shared().reflectionProgram, object, scene);
+    SetUpProgram(Shared().reflectionProgram, object, scene);
     const float xAxis[4] = {1, 0, 0, 0};
     glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 45, xAxis);
     glDisable(GL_REGISTER_COMBINERS_NV);
-    setUpReflectionShaders(object.material->slotTexture[3]);
+    SetUpReflectionShaders(object.material->slotTexture[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
   }
 }
 
-void WaterShader::fillVertices(const SceneObject& source, uint8_t* destination) {
+void WaterShader::FillVertices(const SceneObject& source, uint8_t* destination) {
   float* out = reinterpret_cast<float*>(destination);
   for (int32_t i = 0; i < source.vertexCount; ++i, out += 8) {
     const float* v = source.vertices + size_t(i) * kWorkingVertexFloats;
@@ -272,7 +272,7 @@ void WaterShader::fillVertices(const SceneObject& source, uint8_t* destination) 
   }
 }
 
-void WaterShader::restore() {
+void WaterShader::Restore() {
   glDisable(GL_REGISTER_COMBINERS_NV);
   // Both targets on every unit, and the environment mode back to GL_MODULATE: pass 2 leaves
   // the environment on unit 3 with GL_REPLACE, which would replace the next shader's colour.

@@ -14,8 +14,8 @@ constexpr int32_t kDrop[5][5] = {
 
 }  // namespace
 
-void createWaterBuffers(WaterSimulation& water) {
-  freeWaterBuffers(water);
+void CreateWaterBuffers(WaterSimulation& water) {
+  FreeWaterBuffers(water);
   water.heights = new int32_t[2 * kWaterCells]();
   water.normals = new uint8_t[kWaterCells * 3];
   for (int32_t i = 0; i < kWaterCells; ++i) {
@@ -26,27 +26,27 @@ void createWaterBuffers(WaterSimulation& water) {
   water.current = 0;
 }
 
-void freeWaterBuffers(WaterSimulation& water) {
+void FreeWaterBuffers(WaterSimulation& water) {
   delete[] water.heights;
   delete[] water.normals;
   water.heights = nullptr;
   water.normals = nullptr;
 }
 
-void rainOnWater(WaterSimulation& water) {
-  int32_t* field = water.currentField();
+void RainOnWater(WaterSimulation& water) {
+  int32_t* field = water.CurrentField();
   for (int32_t drop = 0; drop < kDrops; ++drop) {
-    const int32_t x = pseudoRandom() % 121;
-    const int32_t y = pseudoRandom() % 121;
+    const int32_t x = PseudoRandom() % 121;
+    const int32_t y = PseudoRandom() % 121;
     for (int32_t row = 0; row < 5; ++row)
       for (int32_t column = 0; column < 5; ++column)
         field[(y + 1 + row) * kWaterSide + x + 1 + column] += kDrop[row][column];
   }
 }
 
-void waveStepWater(WaterSimulation& water) {
-  const int32_t* cur = water.currentField();
-  int32_t* other = water.otherField();
+void WaveStepWater(WaterSimulation& water) {
+  const int32_t* cur = water.CurrentField();
+  int32_t* other = water.OtherField();
   constexpr int32_t mask = kWaterCells - 1;
   for (int32_t k = 0; k < kWaterCells; ++k) {
     const int32_t sum = cur[(k - kWaterSide) & mask] + cur[(k - 1) & mask] + cur[(k + 1) & mask] +
@@ -57,8 +57,8 @@ void waveStepWater(WaterSimulation& water) {
   water.current = kWaterCells - water.current;
 }
 
-void buildWaterNormals(WaterSimulation& water) {
-  const int32_t* h = water.currentField();
+void BuildWaterNormals(WaterSimulation& water) {
+  const int32_t* h = water.CurrentField();
   for (int32_t row = 0; row < kWaterSide - 1; ++row) {
     uint8_t* out = water.normals + row * kWaterSide * 3;
     for (int32_t column = 0; column < kWaterSide - 1; ++column) {
@@ -74,11 +74,11 @@ void buildWaterNormals(WaterSimulation& water) {
   }
 }
 
-bool advanceWater(WaterSimulation& water, float t) {
+bool AdvanceWater(WaterSimulation& water, float t) {
   if (!(t - water.lastStep >= kWaterStepInterval || t < water.lastStep)) return false;
   water.lastStep = t;
-  rainOnWater(water);
-  waveStepWater(water);
-  buildWaterNormals(water);
+  RainOnWater(water);
+  WaveStepWater(water);
+  BuildWaterNormals(water);
   return true;
 }

@@ -21,25 +21,25 @@ struct WaterSimulation {
   int32_t current = 0;         // 0 or kWaterCells: where the current field starts
   float lastStep = -100000.0f;
 
-  int32_t* currentField() { return heights + current; }
-  int32_t* otherField() { return heights + (kWaterCells - current); }
+  int32_t* CurrentField() { return heights + current; }
+  int32_t* OtherField() { return heights + (kWaterCells - current); }
 };
 
 // Both fields 0, the normal map flat (127, 127, 255), the first field current.
-void createWaterBuffers(WaterSimulation& water);
-void freeWaterBuffers(WaterSimulation& water);
+void CreateWaterBuffers(WaterSimulation& water);
+void FreeWaterBuffers(WaterSimulation& water);
 
 // 44 drops at positions from the process-wide generator (x drawn first), each a 5 x 5 stamp
 // added into the current field with its top-left value at row y + 1, column x + 1.
-void rainOnWater(WaterSimulation& water);
+void RainOnWater(WaterSimulation& water);
 // other = ((sum of the four neighbours in current) >> 1) - other, damped by a quarter; then
 // other becomes current.
-void waveStepWater(WaterSimulation& water);
+void WaveStepWater(WaterSimulation& water);
 // The normal map of rows 0 ... 126 from the current field; column 127 repeats column 126 and
 // row 127 keeps what it holds.
-void buildWaterNormals(WaterSimulation& water);
+void BuildWaterNormals(WaterSimulation& water);
 
 // Rain, wave step and normal map when t is at least kWaterStepInterval past the last step or
 // earlier than it (time ran backwards); true when it stepped. The same time again does not step,
 // so several water objects of one frame share the step.
-bool advanceWater(WaterSimulation& water, float t);
+bool AdvanceWater(WaterSimulation& water, float t);

@@ -3,23 +3,23 @@
 #include "shader/fixed_function_shaders.h"
 #include "shader/vertex_layouts.h"
 
-void WireShader::makePassKeys(SceneObject& object, float, Scene&) {
+void WireShader::MakePassKeys(SceneObject& object, float, Scene&) {
   object.passCount = 1;
   object.passKeys[0] = 0;
 }
 
-void WireShader::setup(int32_t, SceneObject&, Scene&, uint8_t* vertices) {
+void WireShader::Setup(int32_t, SceneObject&, Scene&, uint8_t* vertices) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   glColor3f(1, 1, 1);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, 16, vertices);
 }
 
-void WireShader::fillVertices(const SceneObject& source, uint8_t* destination) {
-  fillPositionLayout(source, destination);
+void WireShader::FillVertices(const SceneObject& source, uint8_t* destination) {
+  FillPositionLayout(source, destination);
 }
 
-void WireShader::restore() {
+void WireShader::Restore() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDisableClientState(GL_VERTEX_ARRAY);
 }

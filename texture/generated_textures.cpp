@@ -14,7 +14,7 @@ namespace {
 
 // Writes trunc(v * 255) into one channel of texels from ... to - 1, v running from `start` and
 // growing by (end - start) / (to - from) per texel, clamped to 0 ... 1.
-void ramp(uint8_t* texels, int32_t bpt, int32_t count, int32_t from, int32_t to, float start, float end,
+void Ramp(uint8_t* texels, int32_t bpt, int32_t count, int32_t from, int32_t to, float start, float end,
           int32_t channel) {
   if (to <= from) return;
   const float step = (end - start) / float(to - from);
@@ -27,7 +27,7 @@ void ramp(uint8_t* texels, int32_t bpt, int32_t count, int32_t from, int32_t to,
 }
 
 // The direction of texel (i, j) of face f, in GL face order +X, -X, +Y, -Y, +Z, -Z.
-void cubeDirection(int face, float s, float t, float d[3]) {
+void CubeDirection(int face, float s, float t, float d[3]) {
   switch (face) {
     case 0: d[0] = 1; d[1] = -t; d[2] = -s; break;
     case 1: d[0] = -1; d[1] = -t; d[2] = s; break;
@@ -40,10 +40,10 @@ void cubeDirection(int face, float s, float t, float d[3]) {
 
 }  // namespace
 
-Texture* TextureManager::createNoise(int32_t size) {
-  const std::string key = makeKey("noise", "", float(size), float(size), float(size));
+Texture* TextureManager::CreateNoise(int32_t size) {
+  const std::string key = MakeKey("noise", "", float(size), float(size), float(size));
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) return t;
   t->bitsPerPixel = 24;
   t->kind = TEXTYPE_2D;
@@ -52,21 +52,21 @@ Texture* TextureManager::createNoise(int32_t size) {
   const size_t count = size_t(size) * size;
   t->pixels.reset(new uint8_t[count * 3]);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t grey = uint8_t(pseudoRandom() & 0xFF);
+    const uint8_t grey = uint8_t(PseudoRandom() & 0xFF);
     t->pixels[i * 3] = t->pixels[i * 3 + 1] = t->pixels[i * 3 + 2] = grey;
   }
   const bool savedS3tc = s3tc;
   s3tc = false;
-  buildMipmaps(t);
-  finish(t, key);
+  BuildMipmaps(t);
+  Finish(t, key);
   s3tc = savedS3tc;
   return t;
 }
 
-Texture* TextureManager::createTonalFade(int32_t size, bool withAlpha) {
-  const std::string key = makeKey("tonalfade", "", float(size), withAlpha ? 1.0f : 0.0f, 0);
+Texture* TextureManager::CreateTonalFade(int32_t size, bool withAlpha) {
+  const std::string key = MakeKey("tonalfade", "", float(size), withAlpha ? 1.0f : 0.0f, 0);
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) return t;
   const int32_t bpt = withAlpha ? 4 : 3;
   t->bitsPerPixel = bpt * 8;
@@ -78,38 +78,38 @@ Texture* TextureManager::createTonalFade(int32_t size, bool withAlpha) {
   const int32_t n = size;
   if (withAlpha) {
     const int32_t f = n / 4;
-    ramp(p, bpt, n, 0, f, 0, 1, 0);
-    ramp(p, bpt, n, f, 2 * f, 1, 0, 0);
-    ramp(p, bpt, n, f, 2 * f, 0, 1, 1);
-    ramp(p, bpt, n, 2 * f, 3 * f, 1, 0, 1);
-    ramp(p, bpt, n, 2 * f, 3 * f, 0, 1, 2);
-    ramp(p, bpt, n, 3 * f, n, 1, 1, 2);
-    ramp(p, bpt, n, 0, n, 1, 1, 3);
-    ramp(p, bpt, n, 3 * f, n, 0, 0, 3);
+    Ramp(p, bpt, n, 0, f, 0, 1, 0);
+    Ramp(p, bpt, n, f, 2 * f, 1, 0, 0);
+    Ramp(p, bpt, n, f, 2 * f, 0, 1, 1);
+    Ramp(p, bpt, n, 2 * f, 3 * f, 1, 0, 1);
+    Ramp(p, bpt, n, 2 * f, 3 * f, 0, 1, 2);
+    Ramp(p, bpt, n, 3 * f, n, 1, 1, 2);
+    Ramp(p, bpt, n, 0, n, 1, 1, 3);
+    Ramp(p, bpt, n, 3 * f, n, 0, 0, 3);
   } else {
     const int32_t f = n / 3;
-    ramp(p, bpt, n, 0, 2, 0, 0, 0);
-    ramp(p, bpt, n, 2, f, 1, 1, 0);
-    ramp(p, bpt, n, f, 2 * f, 1, 1, 1);
-    ramp(p, bpt, n, 2 * f, n, 1, 1, 2);
+    Ramp(p, bpt, n, 0, 2, 0, 0, 0);
+    Ramp(p, bpt, n, 2, f, 1, 1, 0);
+    Ramp(p, bpt, n, f, 2 * f, 1, 1, 1);
+    Ramp(p, bpt, n, 2 * f, n, 1, 1, 2);
   }
   const bool savedS3tc = s3tc;
   s3tc = false;
-  upload(t);
-  t->bind(0);
+  Upload(t);
+  t->Bind(0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  t->unbind(0);
+  t->Unbind(0);
   s3tc = savedS3tc;
   t->key = key;
-  registerTexture(t);
+  RegisterTexture(t);
   return t;
 }
 
-Texture* TextureManager::createTonalHatching(int32_t size) {
-  const std::string key = makeKey("tonalhatching", "", float(size), 0, 0);
+Texture* TextureManager::CreateTonalHatching(int32_t size) {
+  const std::string key = MakeKey("tonalhatching", "", float(size), 0, 0);
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) return t;
   t->bitsPerPixel = 24;
   t->kind = TEXTYPE_2D;
@@ -127,17 +127,17 @@ Texture* TextureManager::createTonalHatching(int32_t size) {
       p[1] = rising ? kInk : kPaper;
       p[2] = (x + y) % 8 == 0 ? kInk : kPaper;
     }
-  buildTonalMipmaps(t);
-  return finishTonalMap(t, key);
+  BuildTonalMipmaps(t);
+  return FinishTonalMap(t, key);
 }
 
-Texture* TextureManager::createNormalizationCubeMap(int32_t size) {
+Texture* TextureManager::CreateNormalizationCubeMap(int32_t size) {
   // Off before the key is made, so the key never holds the word s3tc.
   const bool savedS3tc = s3tc;
   s3tc = false;
-  const std::string key = makeKey("normalizationcubemap", "", float(size), float(size), float(size));
+  const std::string key = MakeKey("normalizationcubemap", "", float(size), float(size), float(size));
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) {
     s3tc = savedS3tc;
     return t;
@@ -155,14 +155,14 @@ Texture* TextureManager::createNormalizationCubeMap(int32_t size) {
         const float s = (float(i) + 0.5f) / float(size) * 2.0f - 1.0f;
         const float tt = (float(j) + 0.5f) / float(size) * 2.0f - 1.0f;
         float d[3];
-        cubeDirection(face, s, tt, d);
+        CubeDirection(face, s, tt, d);
         const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         for (int c = 0; c < 3; ++c) *out++ = uint8_t(int32_t(d[c] / length * 127.0f + 128.0f));
       }
     }
   }
-  buildMipmaps(t);
-  finish(t, key);
+  BuildMipmaps(t);
+  Finish(t, key);
   s3tc = savedS3tc;
   return t;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-bool imageSizeAllowed(const char* format, int64_t width, int64_t height, int32_t maxSide,
+bool ImageSizeAllowed(const char* format, int64_t width, int64_t height, int32_t maxSide,
                       int64_t fileBytes, int64_t producibleTexels) {
   if (width < 1 || height < 1) {
     std::fprintf(stderr, "Error: %s: picture size %lldx%lld is not valid\n", format, (long long)width,

@@ -20,5 +20,5 @@ constexpr int64_t kSmallImageTexels = int64_t(1) << 16;
 // True when a width x height picture may be allocated. Otherwise prints one "Error: <format>: ..."
 // line to standard error (never splitting the texture line of the log) and returns false.
 // `producibleTexels` is the most texels a file of `fileBytes` bytes can yield in its format.
-bool imageSizeAllowed(const char* format, int64_t width, int64_t height, int32_t maxSide,
+bool ImageSizeAllowed(const char* format, int64_t width, int64_t height, int32_t maxSide,
                       int64_t fileBytes, int64_t producibleTexels);

@@ -19,20 +19,20 @@
 namespace {
 
 // The wavelet decoder works on the whole file in memory.
-uint8_t* decodeWaveletFile(VirtualFile* file, int32_t maxSide, int32_t* width, int32_t* height) {
+uint8_t* DecodeWaveletFile(VirtualFile* file, int32_t maxSide, int32_t* width, int32_t* height) {
   const int32_t size = file->Size();
   if (size <= 0) return nullptr;
   uint8_t* bytes = new (std::nothrow) uint8_t[size_t(size) + 2];
   if (!bytes) return nullptr;
   uint8_t* texels = nullptr;
   const int32_t got = file->Read(bytes, size);
-  if (got > 0) texels = decodeWaveletImage(bytes, got, width, height, maxSide);
+  if (got > 0) texels = DecodeWaveletImage(bytes, got, width, height, maxSide);
   delete[] bytes;
   return texels;
 }
 
 // The decoder's name from the last four characters of a file name: ".JPG" -> "JPG".
-bool extensionOf(const char* name, char ext[5]) {
+bool ExtensionOf(const char* name, char ext[5]) {
   const size_t length = std::strlen(name);
   if (length < 4) return false;
   for (int i = 0; i < 4; ++i) ext[i] = char(std::toupper(static_cast<unsigned char>(name[length - 4 + i])));
@@ -42,21 +42,21 @@ bool extensionOf(const char* name, char ext[5]) {
 
 }  // namespace
 
-bool hasImageDecoder(const char* name) {
+bool HasImageDecoder(const char* name) {
   char ext[5];
-  if (!extensionOf(name, ext)) return false;
+  if (!ExtensionOf(name, ext)) return false;
   for (const char* kind : {"JPG", "PNG", "TGA", "VW2"})
     if (std::strcmp(ext + 1, kind) == 0) return true;
   return false;
 }
 
-uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
+uint8_t* DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
   FileSystem* files = texture && texture->owner ? texture->owner->fileSystem : nullptr;
   const int32_t maxSide = files ? texture->owner->maxImageSide : kDefaultMaxImageSide;
-  return decodeImageFile(files, path, width, height, hasAlpha, maxSide);
+  return DecodeImageFile(files, path, width, height, hasAlpha, maxSide);
 }
 
-uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
+uint8_t* DecodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
                          int32_t maxSide) {
   *width = 0;
   *height = 0;
@@ -69,7 +69,7 @@ uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, in
     return nullptr;
   }
   char ext[5];
-  if (!extensionOf(file->ResolvedName(), ext)) {
+  if (!ExtensionOf(file->ResolvedName(), ext)) {
     files->Close(file);
     return nullptr;
   }
@@ -81,29 +81,29 @@ uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, in
   Profiler::Begin("95image loading");
   if (std::strcmp(kind, "JPG") == 0) {
     std::printf("(JPEG)...");
-    texels = decodeJpeg(file, &w, &h, maxSide);
+    texels = DecodeJpeg(file, &w, &h, maxSide);
     if (texels) {
-      swapRedBlue(texels, w * h);
-      flipRows(texels, w, h);
+      SwapRedBlue(texels, w * h);
+      FlipRows(texels, w, h);
     }
   } else if (std::strcmp(kind, "VW2") == 0) {
-    texels = decodeWaveletFile(file, maxSide, &w, &h);
-    if (texels) flipRows(texels, w, h);
+    texels = DecodeWaveletFile(file, maxSide, &w, &h);
+    if (texels) FlipRows(texels, w, h);
   } else if (std::strcmp(kind, "LWF") == 0) {
     std::printf("(LWF)...no supported yet.");
   } else if (std::strcmp(kind, "PNG") == 0) {
     std::printf("(PNG)...");
-    texels = decodePng(file, &w, &h, maxSide);
+    texels = DecodePng(file, &w, &h, maxSide);
     if (texels) {
-      swapRedBlue(texels, w * h);
-      flipRows(texels, w, h);
+      SwapRedBlue(texels, w * h);
+      FlipRows(texels, w, h);
       *hasAlpha = true;
     }
   } else if (std::strcmp(kind, "TGA") == 0) {
     std::printf("(TGA)...");
-    texels = decodeTga(file, &w, &h, maxSide);
+    texels = DecodeTga(file, &w, &h, maxSide);
     if (texels) {
-      swapRedBlue(texels, w * h);
+      SwapRedBlue(texels, w * h);
       *hasAlpha = true;
     }
   } else {

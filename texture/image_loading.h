@@ -1,4 +1,4 @@
-// decodeImage: one image file, by path, into the common decoded layout.
+// DecodeImage: one image file, by path, into the common decoded layout.
 //
 // The file is opened through the texture's manager's FileSystem; the decoder is chosen by the
 // last three characters of the name the file was found under (JPG, PNG, TGA, VW2; LWF is
@@ -13,17 +13,17 @@
 class FileSystem;
 struct Texture;
 
-// Whether a file found under `name` has a decoder (what decodeImageFile would not refuse as an
+// Whether a file found under `name` has a decoder (what DecodeImageFile would not refuse as an
 // unknown extension, which is fatal there).
-bool hasImageDecoder(const char* name);
+bool HasImageDecoder(const char* name);
 
 // Returns a buffer (delete[]) of width x height texels of R, G, B, A, rows bottom first, or
 // null. hasAlpha is true for PNG and TGA, whose A bytes carry the image's alpha; callers never
 // read the A bytes of the others. Pictures are bounded by the manager's maxImageSide and by what
 // their file can hold (image_limits.h).
-uint8_t* decodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
+uint8_t* DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
 
-// The same through a file system directly: what decodeImage does once it has reached the
+// The same through a file system directly: what DecodeImage does once it has reached the
 // texture's manager's file system. Null files give null, without a log line.
-uint8_t* decodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
+uint8_t* DecodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
                          int32_t maxSide = kDefaultMaxImageSide);

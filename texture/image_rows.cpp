@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-void swapRedBlue(uint8_t* texels, int32_t texelCount) {
+void SwapRedBlue(uint8_t* texels, int32_t texelCount) {
   if (!texels) return;
   // Whole texels as 32-bit words, so the loop vectorises.
   for (int32_t i = 0; i < texelCount; ++i) {
@@ -16,7 +16,7 @@ void swapRedBlue(uint8_t* texels, int32_t texelCount) {
   }
 }
 
-void flipRows(uint8_t* texels, int32_t width, int32_t height) {
+void FlipRows(uint8_t* texels, int32_t width, int32_t height) {
   if (!texels || width <= 0 || height <= 0) return;
   const size_t rowBytes = size_t(width) * 4;
   // One row of scratch is enough: rows are exchanged pairwise from both ends.
@@ -31,7 +31,7 @@ void flipRows(uint8_t* texels, int32_t width, int32_t height) {
   delete[] scratch;
 }
 
-void mirrorRows(uint8_t* texels, int32_t width, int32_t height) {
+void MirrorRows(uint8_t* texels, int32_t width, int32_t height) {
   if (!texels || width <= 0 || height <= 0) return;
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = texels + size_t(y) * width * 4;
@@ -46,7 +46,7 @@ void mirrorRows(uint8_t* texels, int32_t width, int32_t height) {
   }
 }
 
-uint8_t* allocateImage(int32_t width, int32_t height, bool clear) {
+uint8_t* AllocateImage(int32_t width, int32_t height, bool clear) {
   if (width <= 0 || height <= 0) return nullptr;
   const int64_t bytes = int64_t(width) * height * 4;
   if (bytes > INT32_MAX) return nullptr;

@@ -1,5 +1,5 @@
 // libjpeg reports fatal errors through error_exit, which must not return; it jumps back into
-// decodeJpeg, which then destroys the decompressor. The locals that change after setjmp are
+// DecodeJpeg, which then destroys the decompressor. The locals that change after setjmp are
 // volatile, and nothing with a destructor lives across it.
 //
 // Greyscale files are expanded to colour rather than refused: authored data holds them, and a
@@ -34,13 +34,13 @@ struct ErrorManager {
   jmp_buf jump;
 };
 
-void exitByJump(j_common_ptr cinfo) {
+void ExitByJump(j_common_ptr cinfo) {
   (*cinfo->err->output_message)(cinfo);
   longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
 // Library messages go to standard error so that they never split the texture line of the log.
-void printMessage(j_common_ptr cinfo) {
+void PrintMessage(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
   std::fprintf(stderr, "Warning: JPEG: %s\n", text);
@@ -54,11 +54,11 @@ struct FileSource {
   JOCTET buffer[kSourceBufferSize];
 };
 
-void initSource(j_decompress_ptr cinfo) {
+void InitSource(j_decompress_ptr cinfo) {
   reinterpret_cast<FileSource*>(cinfo->src)->startOfFile = true;
 }
 
-boolean fillInputBuffer(j_decompress_ptr cinfo) {
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
   FileSource* src = reinterpret_cast<FileSource*>(cinfo->src);
   int32_t count = src->file->Read(src->buffer, kSourceBufferSize);
   if (count <= 0) {
@@ -75,7 +75,7 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
   return TRUE;
 }
 
-void skipInputData(j_decompress_ptr cinfo, long count) {
+void SkipInputData(j_decompress_ptr cinfo, long count) {
   jpeg_source_mgr* src = cinfo->src;
   if (count <= 0) return;
   while (count > long(src->bytes_in_buffer)) {
@@ -86,9 +86,9 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
   src->bytes_in_buffer -= size_t(count);
 }
 
-void termSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
 
-void limitScans(j_common_ptr cinfo) {
+void LimitScans(j_common_ptr cinfo) {
   j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (decompress->input_scan_number > kMaxScans) {
     std::fprintf(stderr, "Error: JPEG: more than %d scans\n", kMaxScans);
@@ -98,15 +98,15 @@ void limitScans(j_common_ptr cinfo) {
 
 }  // namespace
 
-uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
+uint8_t* DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = exitByJump;
-  errors.pub.output_message = printMessage;
+  errors.pub.error_exit = ExitByJump;
+  errors.pub.output_message = PrintMessage;
   uint8_t* volatile texels = nullptr;
   if (setjmp(errors.jump)) {
     delete[] texels;
@@ -116,11 +116,11 @@ uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t 
   jpeg_create_decompress(&cinfo);
   FileSource* src = static_cast<FileSource*>(
       (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
-  src->pub.init_source = initSource;
-  src->pub.fill_input_buffer = fillInputBuffer;
-  src->pub.skip_input_data = skipInputData;
+  src->pub.init_source = InitSource;
+  src->pub.fill_input_buffer = FillInputBuffer;
+  src->pub.skip_input_data = SkipInputData;
   src->pub.resync_to_restart = jpeg_resync_to_restart;
-  src->pub.term_source = termSource;
+  src->pub.term_source = TermSource;
   src->pub.bytes_in_buffer = 0;
   src->pub.next_input_byte = nullptr;
   src->file = file;
@@ -128,11 +128,11 @@ uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t 
   cinfo.src = &src->pub;
 
   jpeg_progress_mgr progress{};
-  progress.progress_monitor = limitScans;
+  progress.progress_monitor = LimitScans;
   cinfo.progress = &progress;
 
   jpeg_read_header(&cinfo, TRUE);
-  if (!imageSizeAllowed("JPEG", cinfo.image_width, cinfo.image_height, maxSide, file->Size(),
+  if (!ImageSizeAllowed("JPEG", cinfo.image_width, cinfo.image_height, maxSide, file->Size(),
                         int64_t(file->Size()) * kMaxTexelsPerByte)) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
@@ -147,7 +147,7 @@ uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t 
   const int32_t w = int32_t(cinfo.output_width);
   const int32_t h = int32_t(cinfo.output_height);
   const int32_t components = cinfo.output_components;
-  texels = allocateImage(w, h, false);
+  texels = AllocateImage(w, h, false);
   if (!texels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
   JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                JDIMENSION(w * components), 1);

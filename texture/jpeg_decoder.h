@@ -12,4 +12,4 @@ class VirtualFile;
 // (CMYK). Greyscale images are expanded to colour. A file that ends early decodes what it holds,
 // as libjpeg's own file source does. Pictures with a side above maxSide or larger than the file
 // can hold (image_limits.h), and progressive files of more than 100 scans, are refused.
-uint8_t* decodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);
+uint8_t* DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);

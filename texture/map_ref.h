@@ -10,7 +10,7 @@ struct MapRef {
   uint8_t cube;          // 1: a cube map assembled from six face files
 
   // Longer paths are cut to fit; the record always holds a terminated string.
-  static MapRef make(const char* name, bool isCube) {
+  static MapRef Make(const char* name, bool isCube) {
     MapRef ref;
     std::memset(&ref, 0, sizeof ref);
     std::strncpy(ref.path, name ? name : "", kPathSize - 1);

@@ -16,17 +16,17 @@ namespace {
 // Ordinary and tonal level buffers carry 128 spare bytes of 0x7F beyond the level.
 constexpr int32_t kLevelSlack = 128;
 
-std::unique_ptr<uint8_t[]> newLevelBuffer(int32_t bytes) {
+std::unique_ptr<uint8_t[]> NewLevelBuffer(int32_t bytes) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(bytes) + kLevelSlack]);
   std::memset(buffer.get(), 0x7F, size_t(bytes) + kLevelSlack);
   return buffer;
 }
 
-uint8_t toUnitByte(float v) { return uint8_t(int32_t(v * 127.0f + 128.0f)); }
+uint8_t ToUnitByte(float v) { return uint8_t(int32_t(v * 127.0f + 128.0f)); }
 
 // Two output texels from two rows of four 4-byte texels: bytes summed in 16-bit lanes,
 // shifted by 2 and packed back with unsigned saturation.
-inline void boxTwoTexels(const uint8_t* row0, const uint8_t* row1, uint8_t* out) {
+inline void BoxTwoTexels(const uint8_t* row0, const uint8_t* row1, uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1));
@@ -38,10 +38,10 @@ inline void boxTwoTexels(const uint8_t* row0, const uint8_t* row1, uint8_t* out)
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sums, zero));
 }
 
-void boxRow(const uint8_t* row0, const uint8_t* row1, int32_t outWidth, int32_t bpt, uint8_t* out) {
+void BoxRow(const uint8_t* row0, const uint8_t* row1, int32_t outWidth, int32_t bpt, uint8_t* out) {
   int32_t x = 0;
   if (bpt == 4) {
-    for (; x + 2 <= outWidth; x += 2) boxTwoTexels(row0 + x * 8, row1 + x * 8, out + x * 4);
+    for (; x + 2 <= outWidth; x += 2) BoxTwoTexels(row0 + x * 8, row1 + x * 8, out + x * 4);
   }
   for (; x < outWidth; ++x) {
     const uint8_t* a = row0 + size_t(2 * x) * bpt;
@@ -56,20 +56,20 @@ void boxRow(const uint8_t* row0, const uint8_t* row1, int32_t outWidth, int32_t 
 // overwritten by each new level in place (an output index never passes an index still to be
 // read). Levels below a side of 1 have no 2 x 2 neighbourhoods: they take the line rule of
 // the box filter on the level above, renormalised like every normal-map level.
-void normalMapLevels(Texture* t, int32_t levels) {
+void NormalMapLevels(Texture* t, int32_t levels) {
   const int32_t bpt = t->bitsPerPixel / 8;
   float* normals = t->normals.get();
   int32_t aw = t->width;
   int32_t ah = t->height;
   const uint8_t* above = t->pixels.get();
   for (int32_t level = 0; level < levels; ++level) {
-    const int32_t w = mipSide(aw);
-    const int32_t h = mipSide(ah);
+    const int32_t w = MipSide(aw);
+    const int32_t h = MipSide(ah);
     t->mipLevels[level].reset(new uint8_t[size_t(w) * h * bpt]());
     uint8_t* out = t->mipLevels[level].get();
     if (aw == 1 || ah == 1) {
-      boxFilterLevel(above, aw, ah, bpt, out);
-      renormalizeTexels(out, w * h, bpt);
+      BoxFilterLevel(above, aw, ah, bpt, out);
+      RenormalizeTexels(out, w * h, bpt);
     } else {
       for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
@@ -95,9 +95,9 @@ void normalMapLevels(Texture* t, int32_t levels) {
           const float length = std::sqrt(X * X + Y * Y + Z * Z);
           uint8_t* texel = out + (size_t(y) * w + x) * bpt;
           if (length > 0) {
-            texel[0] = toUnitByte(X / length);
-            texel[1] = toUnitByte(Y / length);
-            texel[2] = toUnitByte(Z / length);
+            texel[0] = ToUnitByte(X / length);
+            texel[1] = ToUnitByte(Y / length);
+            texel[2] = ToUnitByte(Z / length);
           } else {
             texel[0] = texel[1] = texel[2] = 128;
           }
@@ -110,11 +110,11 @@ void normalMapLevels(Texture* t, int32_t levels) {
   }
 }
 
-int32_t chainLength(int32_t w, int32_t h) {
+int32_t ChainLength(int32_t w, int32_t h) {
   int32_t levels = 0;
   while ((w > 1 || h > 1) && levels < kMaxMipLevels) {
-    w = mipSide(w);
-    h = mipSide(h);
+    w = MipSide(w);
+    h = MipSide(h);
     ++levels;
   }
   return levels;
@@ -122,9 +122,9 @@ int32_t chainLength(int32_t w, int32_t h) {
 
 }  // namespace
 
-void boxFilterLevel(const uint8_t* above, int32_t aw, int32_t ah, int32_t bpt, uint8_t* out) {
-  const int32_t w = mipSide(aw);
-  const int32_t h = mipSide(ah);
+void BoxFilterLevel(const uint8_t* above, int32_t aw, int32_t ah, int32_t bpt, uint8_t* out) {
+  const int32_t w = MipSide(aw);
+  const int32_t h = MipSide(ah);
   if (aw == 1 || ah == 1) {
     const int32_t count = w * h;
     for (int32_t i = 0; i < count; ++i) {
@@ -136,11 +136,11 @@ void boxFilterLevel(const uint8_t* above, int32_t aw, int32_t ah, int32_t bpt, u
   const size_t aboveRow = size_t(aw) * bpt;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row0 = above + size_t(2 * y) * aboveRow;
-    boxRow(row0, row0 + aboveRow, w, bpt, out + size_t(y) * w * bpt);
+    BoxRow(row0, row0 + aboveRow, w, bpt, out + size_t(y) * w * bpt);
   }
 }
 
-void renormalizeTexels(uint8_t* texels, int32_t count, int32_t bpt) {
+void RenormalizeTexels(uint8_t* texels, int32_t count, int32_t bpt) {
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* t = texels + size_t(i) * bpt;
     const float x = (t[0] - 128) / 127.0f;
@@ -148,23 +148,23 @@ void renormalizeTexels(uint8_t* texels, int32_t count, int32_t bpt) {
     const float z = (t[2] - 128) / 127.0f;
     const float length = std::sqrt(x * x + y * y + z * z);
     if (length == 0) continue;
-    t[0] = toUnitByte(x / length);
-    t[1] = toUnitByte(y / length);
-    t[2] = toUnitByte(z / length);
+    t[0] = ToUnitByte(x / length);
+    t[1] = ToUnitByte(y / length);
+    t[2] = ToUnitByte(z / length);
   }
 }
 
-void buildMipmaps(Texture* t) {
+void BuildMipmaps(Texture* t) {
   if (!t || t->kind == TEXTYPE_CUBE || t->kind == TEXTYPE_NXM || !t->pixels || t->mipCount > 0) return;
   const int32_t bpt = t->bitsPerPixel / 8;
   if (bpt <= 0) return;
   const bool normalMapMode = t->owner && t->owner->normalMapMode;
-  const int32_t levels = chainLength(t->width, t->height);
+  const int32_t levels = ChainLength(t->width, t->height);
   std::printf("  Building mipmaps.\n");
   if (normalMapMode && t->normals) {
     std::printf("  special normal map mipmap filtering enabled. \n");
     Profiler::Begin("99nmap mipmap generation");
-    normalMapLevels(t, levels);
+    NormalMapLevels(t, levels);
     Profiler::End("99nmap mipmap generation");
     t->normals.reset();
   } else {
@@ -173,12 +173,12 @@ void buildMipmaps(Texture* t) {
     int32_t ah = t->height;
     const uint8_t* above = t->pixels.get();
     for (int32_t level = 0; level < levels; ++level) {
-      const int32_t w = mipSide(aw);
-      const int32_t h = mipSide(ah);
-      t->mipLevels[level] = newLevelBuffer(w * h * bpt);
+      const int32_t w = MipSide(aw);
+      const int32_t h = MipSide(ah);
+      t->mipLevels[level] = NewLevelBuffer(w * h * bpt);
       uint8_t* out = t->mipLevels[level].get();
-      boxFilterLevel(above, aw, ah, bpt, out);
-      if (normalMapMode) renormalizeTexels(out, w * h, bpt);
+      BoxFilterLevel(above, aw, ah, bpt, out);
+      if (normalMapMode) RenormalizeTexels(out, w * h, bpt);
       above = out;
       aw = w;
       ah = h;
@@ -189,27 +189,27 @@ void buildMipmaps(Texture* t) {
   std::printf("  %i mip levels generated. \n", levels);
 }
 
-void buildTonalMipmaps(Texture* t) {
+void BuildTonalMipmaps(Texture* t) {
   if (!t || (t->kind != TEXTYPE_2D && t->kind != 2) || !t->pixels || t->mipCount > 0) return;
   const int32_t bpt = t->bitsPerPixel / 8;
   if (bpt <= 0) return;
   const int32_t W = t->width;
   const int32_t H = t->height;
-  const int32_t levels = chainLength(W, H);
+  const int32_t levels = ChainLength(W, H);
   int32_t w = W;
   int32_t h = H;
   for (int32_t level = 0; level < levels; ++level) {
-    w = mipSide(w);
-    h = mipSide(h);
+    w = MipSide(w);
+    h = MipSide(h);
     // A side of 2 leaves no room to move the crop (the range is 0): it stays at offset 0, and
     // the draw still happens so the shared sequence advances the same way for every map.
     const int32_t rowRange = H - h - 1;
     const int32_t colRange = W - w - 1;
-    const int32_t r0 = pseudoRandom();
+    const int32_t r0 = PseudoRandom();
     const int32_t r = rowRange > 0 ? r0 % rowRange : 0;
-    const int32_t c0 = pseudoRandom();
+    const int32_t c0 = PseudoRandom();
     const int32_t c = colRange > 0 ? c0 % colRange : 0;
-    t->mipLevels[level] = newLevelBuffer(w * h * bpt);
+    t->mipLevels[level] = NewLevelBuffer(w * h * bpt);
     uint8_t* out = t->mipLevels[level].get();
     for (int32_t y = 0; y < h; ++y) {
       std::memcpy(out + size_t(y) * w * bpt, t->pixels.get() + (size_t(r + y) * W + c) * bpt, size_t(w) * bpt);

@@ -11,16 +11,16 @@ struct Texture;
 // Box filter (2 x 2, or pairs along a line once a side is 1), renormalised in the manager's
 // normal-map mode; for a normal map with its float normals, the normal-map filter instead.
 // Nothing for cube maps, rectangle textures, records without pixels or with levels already.
-void buildMipmaps(Texture* texture);
+void BuildMipmaps(Texture* texture);
 // Levels that are random crops of level 0, so hatching strokes keep their width at every level.
-void buildTonalMipmaps(Texture* texture);
+void BuildTonalMipmaps(Texture* texture);
 
 // Size of the level below a w x h level.
-inline int32_t mipSide(int32_t side) { return side / 2 > 0 ? side / 2 : 1; }
+inline int32_t MipSide(int32_t side) { return side / 2 > 0 ? side / 2 : 1; }
 
 // One level of the box filter from the level above (aw x ah texels of `bytesPerTexel` bytes):
 // a 2 x 2 box, or the line rule when a side of the level above is 1.
-void boxFilterLevel(const uint8_t* above, int32_t aw, int32_t ah, int32_t bytesPerTexel, uint8_t* out);
+void BoxFilterLevel(const uint8_t* above, int32_t aw, int32_t ah, int32_t bytesPerTexel, uint8_t* out);
 // Rescales every texel's R, G, B, read as a vector (byte - 128) / 127, to unit length. A zero
 // vector has no direction and is left as it is.
-void renormalizeTexels(uint8_t* texels, int32_t count, int32_t bytesPerTexel);
+void RenormalizeTexels(uint8_t* texels, int32_t count, int32_t bytesPerTexel);

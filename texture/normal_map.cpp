@@ -6,7 +6,7 @@
 #include "texture/texture.h"
 #include "texture/texture_manager.h"
 
-void heightToNormal(Texture* t, uint8_t* texels, int32_t width, int32_t height, float scale) {
+void HeightToNormal(Texture* t, uint8_t* texels, int32_t width, int32_t height, float scale) {
   if (!t || !texels || width <= 0 || height <= 0) return;
   const size_t count = size_t(width) * height;
   std::unique_ptr<uint8_t[]> heights(new uint8_t[count]);

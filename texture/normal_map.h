@@ -10,4 +10,4 @@ struct Texture;
 // texel right and up (wrapping), stored as R, G, B = n * 127 + 128; A is unchanged. With the
 // manager's mip option on, the unnormalised normals are kept in texture->normals for the
 // normal-map mipmap filter. Marks the texture as a normal map from a height map.
-void heightToNormal(Texture* texture, uint8_t* texels, int32_t width, int32_t height, float scale);
+void HeightToNormal(Texture* texture, uint8_t* texels, int32_t width, int32_t height, float scale);

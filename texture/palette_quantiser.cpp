@@ -46,7 +46,7 @@ constexpr int kAlphaRadBias = 1 << kAlphaRadBShift;
 // A sample step that is no divisor of the length visits the texels in a scattered order.
 constexpr int kPrimes[4] = {499, 491, 487, 503};
 
-void setRadPower(int* radPower, int rad, int alpha) {
+void SetRadPower(int* radPower, int rad, int alpha) {
   for (int i = 0; i < rad; ++i) radPower[i] = alpha * (((rad * rad - i * i) * kRadBias) / (rad * rad));
 }
 
@@ -56,22 +56,22 @@ class IndexCache {
  public:
   explicit IndexCache(const NeuQuant& net) : net_(net), slots_(new Slot[kSlots]()) {}
 
-  uint8_t map(uint8_t c1, uint8_t c2, uint8_t c3) {
+  uint8_t Map(uint8_t c1, uint8_t c2, uint8_t c3) {
     const uint32_t colour = uint32_t(c1) << 16 | uint32_t(c2) << 8 | c3;
     Slot& slot = slots_[(colour * 2654435761u) >> (32 - kSlotBits)];
     if (slot.key != colour + 1) {
       slot.key = colour + 1;
-      slot.index = uint8_t(net_.map(c1, c2, c3));
+      slot.index = uint8_t(net_.Map(c1, c2, c3));
     }
     return slot.index;
   }
 
   // Replaces each 3-byte texel by its palette index, in place (index i is written at byte i,
   // behind every byte still to be read).
-  void mapTexels(uint8_t* texels, int32_t count) {
+  void MapTexels(uint8_t* texels, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       const uint8_t* t = texels + size_t(i) * 3;
-      texels[i] = map(t[0], t[1], t[2]);
+      texels[i] = Map(t[0], t[1], t[2]);
     }
   }
 
@@ -88,7 +88,7 @@ class IndexCache {
 
 }  // namespace
 
-void NeuQuant::learn(const uint8_t* bytes, int32_t length, int32_t sampleFactor) {
+void NeuQuant::Learn(const uint8_t* bytes, int32_t length, int32_t sampleFactor) {
   for (int i = 0; i < kNetSize; ++i) {
     int* n = network_[i];
     n[0] = n[1] = n[2] = (i << (kNetBiasShift + 8)) / kNetSize;
@@ -108,7 +108,7 @@ void NeuQuant::learn(const uint8_t* bytes, int32_t length, int32_t sampleFactor)
   int radius = kInitRadius;
   int rad = radius >> kRadiusBiasShift;
   if (rad <= 1) rad = 0;
-  setRadPower(radPower_, rad, alpha);
+  SetRadPower(radPower_, rad, alpha);
 
   int step = 3 * kPrimes[3];
   for (int i = 0; i < 3; ++i) {
@@ -121,7 +121,7 @@ void NeuQuant::learn(const uint8_t* bytes, int32_t length, int32_t sampleFactor)
   int32_t pos = 0;
   for (int i = 1; i <= samples; ++i) {
     const uint8_t* p = bytes + pos;
-    contestAndAlter(alpha, rad, p[0] << kNetBiasShift, p[1] << kNetBiasShift, p[2] << kNetBiasShift);
+    ContestAndAlter(alpha, rad, p[0] << kNetBiasShift, p[1] << kNetBiasShift, p[2] << kNetBiasShift);
     // The published loop subtracts the length once; for a map shorter than the step that
     // would still lie past its end.
     pos = int32_t((int64_t(pos) + step) % length);
@@ -130,7 +130,7 @@ void NeuQuant::learn(const uint8_t* bytes, int32_t length, int32_t sampleFactor)
       radius -= radius / kRadiusDec;
       rad = radius >> kRadiusBiasShift;
       if (rad <= 1) rad = 0;
-      setRadPower(radPower_, rad, alpha);
+      SetRadPower(radPower_, rad, alpha);
     }
   }
 
@@ -143,15 +143,15 @@ void NeuQuant::learn(const uint8_t* bytes, int32_t length, int32_t sampleFactor)
   }
 }
 
-void NeuQuant::contestAndAlter(int alpha, int rad, int c1, int c2, int c3) {
-  const int winner = contest(c1, c2, c3);
-  alterSingle(alpha, winner, c1, c2, c3);
-  if (rad) alterNeighbours(rad, winner, c1, c2, c3);
+void NeuQuant::ContestAndAlter(int alpha, int rad, int c1, int c2, int c3) {
+  const int winner = Contest(c1, c2, c3);
+  AlterSingle(alpha, winner, c1, c2, c3);
+  if (rad) AlterNeighbours(rad, winner, c1, c2, c3);
 }
 
 // The nearest neuron gains frequency; the winner is the nearest after each neuron's bias, which
 // favours neurons that seldom win, so none stays unused.
-int NeuQuant::contest(int c1, int c2, int c3) {
+int NeuQuant::Contest(int c1, int c2, int c3) {
   int bestDist = INT_MAX;
   int bestBiasDist = bestDist;
   int bestPos = -1;
@@ -177,14 +177,14 @@ int NeuQuant::contest(int c1, int c2, int c3) {
   return bestBiasPos;
 }
 
-void NeuQuant::alterSingle(int alpha, int i, int c1, int c2, int c3) {
+void NeuQuant::AlterSingle(int alpha, int i, int c1, int c2, int c3) {
   int* n = network_[i];
   n[0] -= (alpha * (n[0] - c1)) / kInitAlpha;
   n[1] -= (alpha * (n[1] - c2)) / kInitAlpha;
   n[2] -= (alpha * (n[2] - c3)) / kInitAlpha;
 }
 
-void NeuQuant::alterNeighbours(int rad, int i, int c1, int c2, int c3) {
+void NeuQuant::AlterNeighbours(int rad, int i, int c1, int c2, int c3) {
   int lo = i - rad;
   if (lo < -1) lo = -1;
   int hi = i + rad;
@@ -209,7 +209,7 @@ void NeuQuant::alterNeighbours(int rad, int i, int c1, int c2, int c3) {
   }
 }
 
-void NeuQuant::writePalette(uint8_t* bgr) const {
+void NeuQuant::WritePalette(uint8_t* bgr) const {
   for (int i = 0; i < kNetSize; ++i) {
     bgr[3 * i] = uint8_t(network_[i][2]);
     bgr[3 * i + 1] = uint8_t(network_[i][1]);
@@ -217,7 +217,7 @@ void NeuQuant::writePalette(uint8_t* bgr) const {
   }
 }
 
-void NeuQuant::buildIndex() {
+void NeuQuant::BuildIndex() {
   int previousCol = 0;
   int startPos = 0;
   for (int i = 0; i < kNetSize; ++i) {
@@ -251,7 +251,7 @@ void NeuQuant::buildIndex() {
 
 // Walks outwards from the neurons whose second component is nearest: once that component alone
 // is as far as the best sum, no neuron further out in that direction can be nearer.
-int NeuQuant::map(int c1, int c2, int c3) const {
+int NeuQuant::Map(int c1, int c2, int c3) const {
   int bestDist = 1000;
   int best = -1;
   int i = netIndex_[c2 & 0xFF];
@@ -297,7 +297,7 @@ int NeuQuant::map(int c1, int c2, int c3) const {
   return best;
 }
 
-void renormalisePalette(uint8_t* bgr) {
+void RenormalisePalette(uint8_t* bgr) {
   for (int i = 0; i < kNetSize; ++i) {
     uint8_t* e = bgr + 3 * i;
     float v[3];
@@ -314,7 +314,7 @@ void renormalisePalette(uint8_t* bgr) {
   }
 }
 
-void palettise(Texture* t) {
+void Palettise(Texture* t) {
   if (t->bitsPerPixel != 24 || !t->pixels) return;
   std::printf("  NeuQuant colour quantisation of the normal map.\n");
   t->flags |= kTexturePalettised;
@@ -323,18 +323,18 @@ void palettise(Texture* t) {
 
   NeuQuant net;
   const int32_t texels = t->width * t->height;
-  net.learn(t->pixels.get(), texels * 3, kSampleFactor);
-  net.writePalette(t->palette.get());
-  renormalisePalette(t->palette.get());
-  net.buildIndex();
+  net.Learn(t->pixels.get(), texels * 3, kSampleFactor);
+  net.WritePalette(t->palette.get());
+  RenormalisePalette(t->palette.get());
+  net.BuildIndex();
 
   IndexCache cache(net);
-  cache.mapTexels(t->pixels.get(), texels);
+  cache.MapTexels(t->pixels.get(), texels);
   int32_t w = t->width;
   int32_t h = t->height;
   for (int32_t level = 0; level < t->mipCount && level < kMaxMipLevels; ++level) {
-    w = mipSide(w);
-    h = mipSide(h);
-    if (t->mipLevels[level]) cache.mapTexels(t->mipLevels[level].get(), w * h);
+    w = MipSide(w);
+    h = MipSide(h);
+    if (t->mipLevels[level]) cache.MapTexels(t->mipLevels[level].get(), w * h);
   }
 }

@@ -26,7 +26,7 @@ constexpr png_uint_32 kMaxCachedChunks = 64;
 // Deflate turns one compressed byte into at most about 1032.
 constexpr int64_t kMaxInflateRatio = 1032;
 
-void readFromFile(png_structp png, png_bytep destination, png_size_t count) {
+void ReadFromFile(png_structp png, png_bytep destination, png_size_t count) {
   VirtualFile* file = static_cast<VirtualFile*>(png_get_io_ptr(png));
   if (count > 0x7FFFFFFF || file->Read(destination, int32_t(count)) != int32_t(count)) {
     png_error(png, "Read Error");
@@ -34,22 +34,22 @@ void readFromFile(png_structp png, png_bytep destination, png_size_t count) {
 }
 
 // Library messages go to standard error so that they never split the texture line of the log.
-void onError(png_structp png, png_const_charp message) {
+void OnError(png_structp png, png_const_charp message) {
   std::fprintf(stderr, "Error: PNG: %s\n", message);
   png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp message) {
+void OnWarning(png_structp, png_const_charp message) {
   std::fprintf(stderr, "Warning: PNG: %s\n", message);
 }
 
 }  // namespace
 
-uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
+uint8_t* DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (!png) return nullptr;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -64,7 +64,7 @@ uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t m
     png_destroy_read_struct(&png, &info, nullptr);
     return nullptr;
   }
-  png_set_read_fn(png, file, readFromFile);
+  png_set_read_fn(png, file, ReadFromFile);
   png_set_user_limits(png, png_uint_32(maxSide), png_uint_32(maxSide));
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, kMaxCachedChunks);
@@ -76,7 +76,7 @@ uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t m
   png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
   const int64_t bitsPerTexel = int64_t(png_get_channels(png, info)) * bitDepth;
   const int64_t producible = int64_t(file->Size()) * kMaxInflateRatio * 8 / bitsPerTexel;
-  if (!imageSizeAllowed("PNG", w, h, maxSide, file->Size(), producible)) png_longjmp(png, 1);
+  if (!ImageSizeAllowed("PNG", w, h, maxSide, file->Size(), producible)) png_longjmp(png, 1);
 
   png_set_strip_16(png);
   png_set_bgr(png);
@@ -97,7 +97,7 @@ uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t m
   if (png_get_rowbytes(png, info) != png_size_t(w) * 4 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
     png_error(png, "unexpected row layout");
   }
-  texels = allocateImage(int32_t(w), int32_t(h), false);
+  texels = AllocateImage(int32_t(w), int32_t(h), false);
   if (!texels) png_error(png, "image too large");
   rows = new (std::nothrow) png_bytep[h];
   if (!rows) png_error(png, "out of memory");

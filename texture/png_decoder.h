@@ -12,4 +12,4 @@ class VirtualFile;
 // byte; palettes, low bit depths and greyscale are expanded to colour; a tRNS chunk becomes
 // the alpha bytes; images without alpha get A = 255. Pictures with a side above maxSide or larger
 // than the file can hold (image_limits.h) are refused, and no chunk may ask for more than 1 MB.
-uint8_t* decodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);
+uint8_t* DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);

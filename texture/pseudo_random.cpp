@@ -4,9 +4,9 @@ namespace {
 uint32_t state = 1;
 }
 
-int32_t pseudoRandom() {
+int32_t PseudoRandom() {
   state = state * 214013u + 2531011u;
   return int32_t((state >> 16) & 0x7FFF);
 }
 
-void seedPseudoRandom(uint32_t seed) { state = seed; }
+void SeedPseudoRandom(uint32_t seed) { state = seed; }

@@ -7,5 +7,5 @@
 #include <cstdint>
 
 // 0 ... 32767.
-int32_t pseudoRandom();
-void seedPseudoRandom(uint32_t seed);
+int32_t PseudoRandom();
+void SeedPseudoRandom(uint32_t seed);

@@ -17,7 +17,7 @@ constexpr char kMagic[8] = {'V', 'A', 'E', 'S', '3', 'T', 'C', 1};
 // Part of every key: blocks made by another encoder or another edge rule are other blocks.
 constexpr char kEncoder[] = "stb_dxt 1.12 normal, edges repeated";
 
-bool makeFolders(const std::string& path) {
+bool MakeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
     struct stat st;
@@ -29,7 +29,7 @@ bool makeFolders(const std::string& path) {
 
 }  // namespace
 
-std::string S3tcCache::defaultFolder() {
+std::string S3tcCache::DefaultFolder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   if (cache && cache[0] == '/') return std::string(cache) + "/vae-player/s3tc";
   const char* home = std::getenv("HOME");
@@ -37,7 +37,7 @@ std::string S3tcCache::defaultFolder() {
   return std::string();
 }
 
-std::string S3tcCache::keyOf(const std::vector<S3tcImage>& images, int32_t bytesPerTexel) const {
+std::string S3tcCache::KeyOf(const std::vector<S3tcImage>& images, int32_t bytesPerTexel) const {
   XXH3_state_t state;
   XXH3_128bits_reset(&state);
   XXH3_128bits_update(&state, kEncoder, sizeof kEncoder);
@@ -55,13 +55,13 @@ std::string S3tcCache::keyOf(const std::vector<S3tcImage>& images, int32_t bytes
   return name;
 }
 
-bool S3tcCache::load(const std::string& key, const std::vector<S3tcImage>& images, int32_t bytesPerTexel,
+bool S3tcCache::Load(const std::string& key, const std::vector<S3tcImage>& images, int32_t bytesPerTexel,
                      std::vector<std::vector<uint8_t>>* blocks) const {
   if (folder_.empty()) return false;
   FILE* file = std::fopen((folder_ + "/" + key).c_str(), "rb");
   if (!file) return false;
   size_t expected = sizeof kMagic;
-  for (const S3tcImage& image : images) expected += s3tcBytes(image.width, image.height, bytesPerTexel);
+  for (const S3tcImage& image : images) expected += S3tcBytes(image.width, image.height, bytesPerTexel);
   struct stat st;
   char magic[sizeof kMagic];
   bool ok = fstat(fileno(file), &st) == 0 && size_t(st.st_size) == expected &&
@@ -69,7 +69,7 @@ bool S3tcCache::load(const std::string& key, const std::vector<S3tcImage>& image
   if (ok) {
     blocks->resize(images.size());
     for (size_t i = 0; ok && i < images.size(); ++i) {
-      (*blocks)[i].resize(s3tcBytes(images[i].width, images[i].height, bytesPerTexel));
+      (*blocks)[i].resize(S3tcBytes(images[i].width, images[i].height, bytesPerTexel));
       ok = std::fread((*blocks)[i].data(), 1, (*blocks)[i].size(), file) == (*blocks)[i].size();
     }
   }
@@ -77,12 +77,12 @@ bool S3tcCache::load(const std::string& key, const std::vector<S3tcImage>& image
   return ok;
 }
 
-void S3tcCache::store(const std::string& key, const std::vector<std::vector<uint8_t>>& blocks) {
+void S3tcCache::Store(const std::string& key, const std::vector<std::vector<uint8_t>>& blocks) {
   if (!fill_ || folder_.empty()) return;
   // Written beside its final name and renamed into place, so a reader never sees half an entry.
   const std::string path = folder_ + "/" + key;
   const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  bool ok = makeFolders(folder_);
+  bool ok = MakeFolders(folder_);
   FILE* file = ok ? std::fopen(temporary.c_str(), "wb") : nullptr;
   if (file) {
     ok = std::fwrite(kMagic, 1, sizeof kMagic, file) == sizeof kMagic;

@@ -16,19 +16,19 @@ class S3tcCache {
  public:
   // "vae-player/s3tc" under $XDG_CACHE_HOME, else under ~/.cache; empty when neither is an
   // absolute path.
-  static std::string defaultFolder();
+  static std::string DefaultFolder();
 
   // `fill`: entries missing from the folder are written (the folder is made when needed).
   S3tcCache(std::string folder, bool fill) : folder_(std::move(folder)), fill_(fill) {}
 
-  std::string keyOf(const std::vector<S3tcImage>& images, int32_t bytesPerTexel) const;
+  std::string KeyOf(const std::vector<S3tcImage>& images, int32_t bytesPerTexel) const;
   // Reads the entry into blocks[i] sized for images[i]; false when there is none that fits.
-  bool load(const std::string& key, const std::vector<S3tcImage>& images, int32_t bytesPerTexel,
+  bool Load(const std::string& key, const std::vector<S3tcImage>& images, int32_t bytesPerTexel,
             std::vector<std::vector<uint8_t>>* blocks) const;
   // Writes an entry when filling; a failure costs only the entry and says so once.
-  void store(const std::string& key, const std::vector<std::vector<uint8_t>>& blocks);
+  void Store(const std::string& key, const std::vector<std::vector<uint8_t>>& blocks);
 
-  bool fills() const { return fill_; }
+  bool Fills() const { return fill_; }
 
  private:
   std::string folder_;

@@ -15,7 +15,7 @@ namespace {
 // that claiming a task costs nothing beside compressing it.
 constexpr int32_t kBlockRowsPerTask = 8;
 
-int32_t blocksAlong(int32_t side) { return (side + 3) / 4; }
+int32_t BlocksAlong(int32_t side) { return (side + 3) / 4; }
 
 struct Task {
   int32_t image;
@@ -23,10 +23,10 @@ struct Task {
   int32_t blockRows;
 };
 
-void compressBlockRows(const S3tcImage& image, int32_t bytesPerTexel, int32_t firstBlockRow, int32_t blockRows,
+void CompressBlockRows(const S3tcImage& image, int32_t bytesPerTexel, int32_t firstBlockRow, int32_t blockRows,
                        uint8_t* out) {
   const int32_t blockBytes = bytesPerTexel == 4 ? 16 : 8;
-  const int32_t across = blocksAlong(image.width);
+  const int32_t across = BlocksAlong(image.width);
   out += size_t(firstBlockRow) * across * blockBytes;
   uint8_t rgba[64];
   for (int32_t by = firstBlockRow; by < firstBlockRow + blockRows; ++by) {
@@ -52,22 +52,22 @@ void compressBlockRows(const S3tcImage& image, int32_t bytesPerTexel, int32_t fi
 
 }  // namespace
 
-size_t s3tcBytes(int32_t width, int32_t height, int32_t bytesPerTexel) {
-  return size_t(blocksAlong(width)) * blocksAlong(height) * (bytesPerTexel == 4 ? 16 : 8);
+size_t S3tcBytes(int32_t width, int32_t height, int32_t bytesPerTexel) {
+  return size_t(BlocksAlong(width)) * BlocksAlong(height) * (bytesPerTexel == 4 ? 16 : 8);
 }
 
-void compressS3tc(const std::vector<S3tcImage>& images, int32_t bytesPerTexel, std::vector<std::vector<uint8_t>>* out) {
+void CompressS3tc(const std::vector<S3tcImage>& images, int32_t bytesPerTexel, std::vector<std::vector<uint8_t>>* out) {
   out->resize(images.size());
   std::vector<Task> tasks;
   for (int32_t i = 0; i < int32_t(images.size()); ++i) {
-    (*out)[i].resize(s3tcBytes(images[i].width, images[i].height, bytesPerTexel));
-    const int32_t rows = blocksAlong(images[i].height);
+    (*out)[i].resize(S3tcBytes(images[i].width, images[i].height, bytesPerTexel));
+    const int32_t rows = BlocksAlong(images[i].height);
     for (int32_t first = 0; first < rows; first += kBlockRowsPerTask)
       tasks.push_back({i, first, std::min(kBlockRowsPerTask, rows - first)});
   }
   ParallelFor(int32_t(tasks.size()), [&](int32_t t) {
     const Task& task = tasks[t];
-    compressBlockRows(images[task.image], bytesPerTexel, task.firstBlockRow, task.blockRows,
+    CompressBlockRows(images[task.image], bytesPerTexel, task.firstBlockRow, task.blockRows,
                       (*out)[task.image].data());
   });
 }

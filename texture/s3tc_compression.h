@@ -17,6 +17,6 @@ struct S3tcImage {
 };
 
 // Bytes of the blocks of a width x height image.
-size_t s3tcBytes(int32_t width, int32_t height, int32_t bytesPerTexel);
+size_t S3tcBytes(int32_t width, int32_t height, int32_t bytesPerTexel);
 // Compresses every image (one texture's levels or faces) into out[i], spread over the task pool.
-void compressS3tc(const std::vector<S3tcImage>& images, int32_t bytesPerTexel, std::vector<std::vector<uint8_t>>* out);
+void CompressS3tc(const std::vector<S3tcImage>& images, int32_t bytesPerTexel, std::vector<std::vector<uint8_t>>* out);

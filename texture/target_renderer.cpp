@@ -6,7 +6,7 @@
 namespace {
 
 void Attach(Texture* target) {
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, textureTarget(target->kind), target->glName, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, TextureTargetOf(target->kind), target->glName, 0);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ bool TargetRenderer::Begin(Texture* target, int32_t w, int32_t h) {
     depthWidth_ = w;
     depthHeight_ = h;
   }
-  const GLenum kind = textureTarget(target->kind);
+  const GLenum kind = TextureTargetOf(target->kind);
   if (target->bitsPerPixel != 24 || target->width != w || target->height != h) {
     glBindTexture(kind, target->glName);
     glTexImage2D(kind, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);

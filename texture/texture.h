@@ -53,11 +53,11 @@ struct Texture {
   // Activates `unit`, binds the texture on its kind's target and enables that target. A record
   // without a GL object is specified into the target's default object (name 0) instead, every
   // time, uncompressed.
-  void bind(int32_t unit);
+  void Bind(int32_t unit);
   // Activates `unit`, binds 0 on the kind's target and disables that target (only that one).
-  void unbind(int32_t unit);
+  void Unbind(int32_t unit);
   // Rectangle textures are addressed in texels: callers multiply their 0...1 coordinates by this.
-  TexCoordScale texCoordScale() const;
+  TexCoordScale CoordScale() const;
   void size(int32_t* w, int32_t* h) const {
     *w = width;
     *h = height;
@@ -65,16 +65,16 @@ struct Texture {
 
   // Texture-target updates (2D and rectangle only). Both report false for what they do not
   // handle and then change nothing.
-  bool copyFramebuffer(int32_t bits, int32_t w, int32_t h);
-  bool uploadPixels(const uint8_t* data, int32_t bits, int32_t w, int32_t h, bool bgr);
+  bool CopyFramebuffer(int32_t bits, int32_t w, int32_t h);
+  bool UploadPixels(const uint8_t* data, int32_t bits, int32_t w, int32_t h, bool bgr);
 
   // Frees the pixel data (level 0, levels, normals); mipCount keeps its value.
-  void freePixelData();
+  void FreePixelData();
   // glDeleteTextures on the GL object when there is one.
-  void deleteGlObject();
+  void DeleteGlObject();
 };
 
 // The GL target of a kind (GL_TEXTURE_2D for 0 and 2).
-uint32_t textureTarget(TextureKind kind);
+uint32_t TextureTargetOf(TextureKind kind);
 // Powers of two as the size rules count them: 0, 1, 2, 4, 8, ...
-inline bool isPowerOfTwo(int32_t side) { return side >= 0 && (side & (side - 1)) == 0; }
+inline bool IsPowerOfTwo(int32_t side) { return side >= 0 && (side & (side - 1)) == 0; }

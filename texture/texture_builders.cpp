@@ -23,32 +23,32 @@ struct DecodedImage {
   bool hasAlpha = false;
 };
 
-DecodedImage decode(Texture* t, const char* path) {
+DecodedImage Decode(Texture* t, const char* path) {
   DecodedImage image;
-  image.texels.reset(decodeImage(t, path, &image.width, &image.height, &image.hasAlpha));
+  image.texels.reset(DecodeImage(t, path, &image.width, &image.height, &image.hasAlpha));
   return image;
 }
 
 // The decode has already said why on the texture line. Optional maps (a scene's) are drawn
 // without; any other image is needed.
-bool imageMissing(const Texture* t, const char* path) {
+bool ImageMissing(const Texture* t, const char* path) {
   if (!t->owner || !t->owner->optionalMaps) FatalExit("Error: texture image %s is not usable.", path);
   std::printf("Warning: map %s cannot be loaded; drawing without it.\n", path);
   return false;
 }
 
-void requirePowerOfTwo(int32_t w, int32_t h) {
-  if (!isPowerOfTwo(w) || !isPowerOfTwo(h)) FatalExit("Warning: Non-power of two texture! (%i,%i)", w, h);
+void RequirePowerOfTwo(int32_t w, int32_t h) {
+  if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h)) FatalExit("Warning: Non-power of two texture! (%i,%i)", w, h);
 }
 
 }  // namespace
 
-bool buildColorMap(Texture* t, const char* path) {
-  const DecodedImage image = decode(t, path);
-  if (!image.texels) return imageMissing(t, path);
+bool BuildColorMap(Texture* t, const char* path) {
+  const DecodedImage image = Decode(t, path);
+  if (!image.texels) return ImageMissing(t, path);
   const int32_t w = image.width;
   const int32_t h = image.height;
-  if (!isPowerOfTwo(w) || !isPowerOfTwo(h)) {
+  if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h)) {
     if (!t->owner->allowNonPowerOfTwo) FatalExit("Warning: Non-power of two texture! (%i,%i)", w, h);
     t->kind = TEXTYPE_NXM;
     if (w % 8 != 0 || h % 8 != 0) FatalExit("  even n*m dimensions should be multiplies of 8!(%i,%i)", w, h);
@@ -58,7 +58,7 @@ bool buildColorMap(Texture* t, const char* path) {
   t->height = h;
   const int32_t bpt = t->bitsPerPixel / 8;
   t->pixels.reset(new uint8_t[size_t(w) * h * bpt]);
-  if (t->owner->normalMapMode) heightToNormal(t, image.texels.get(), w, h, 20.0f);
+  if (t->owner->normalMapMode) HeightToNormal(t, image.texels.get(), w, h, 20.0f);
   const uint8_t* __restrict in = image.texels.get();
   uint8_t* __restrict out = t->pixels.get();
   const size_t count = size_t(w) * h;
@@ -80,10 +80,10 @@ bool buildColorMap(Texture* t, const char* path) {
   return true;
 }
 
-bool buildAlphaMap(Texture* t, const char* path) {
+bool BuildAlphaMap(Texture* t, const char* path) {
   if (t->bitsPerPixel != 32 || t->kind == TEXTYPE_CUBE || !t->pixels) return false;
-  const DecodedImage image = decode(t, path);
-  if (!image.texels) return imageMissing(t, path);
+  const DecodedImage image = Decode(t, path);
+  if (!image.texels) return ImageMissing(t, path);
   if (image.width != t->width || image.height != t->height) {
     FatalExit("Error: Map size mismatch (%i,%i[color] != %i,%i[alpha])", t->width, t->height, image.width,
               image.height);
@@ -102,7 +102,7 @@ bool buildAlphaMap(Texture* t, const char* path) {
   return true;
 }
 
-bool buildCubeMap(Texture* t, char* path) {
+bool BuildCubeMap(Texture* t, char* path) {
   t->kind = TEXTYPE_CUBE;
   if (t->bitsPerPixel != 24) return false;
   const char* dot = std::strrchr(path, '.');
@@ -112,16 +112,16 @@ bool buildCubeMap(Texture* t, char* path) {
   for (int face = 0; face < 6; ++face) {
     suffix[0] = kCubeSuffixes[face * 2];
     suffix[1] = kCubeSuffixes[face * 2 + 1];
-    DecodedImage image = decode(t, path);
+    DecodedImage image = Decode(t, path);
     // Face images are stored in the authoring tool's orientation; the row treatment of each
     // face turns it into the orientation GL's cube-map face addresses.
     if (face == 2 || face == 3) {
-      mirrorRows(image.texels.get(), image.width, image.height);
+      MirrorRows(image.texels.get(), image.width, image.height);
     } else {
-      flipRows(image.texels.get(), image.width, image.height);
+      FlipRows(image.texels.get(), image.width, image.height);
     }
-    if (!image.texels) return imageMissing(t, path);
-    requirePowerOfTwo(image.width, image.height);
+    if (!image.texels) return ImageMissing(t, path);
+    RequirePowerOfTwo(image.width, image.height);
     if (image.width != image.height) {
       FatalExit("Warning: Cubemap sides must be square! (%i,%i)", image.width, image.height);
     }
@@ -145,7 +145,7 @@ bool buildCubeMap(Texture* t, char* path) {
   return true;
 }
 
-bool buildTonalMap(Texture* t, char* path) {
+bool BuildTonalMap(Texture* t, char* path) {
   t->kind = TEXTYPE_2D;
   if (t->bitsPerPixel != 24) return false;
   const char* dot = std::strrchr(path, '.');
@@ -153,9 +153,9 @@ bool buildTonalMap(Texture* t, char* path) {
   char* digit = path + (dot - path) - 1;
   for (int level = 0; level < 3; ++level) {
     *digit = char('0' + level);
-    const DecodedImage image = decode(t, path);
-    if (!image.texels) return imageMissing(t, path);
-    requirePowerOfTwo(image.width, image.height);
+    const DecodedImage image = Decode(t, path);
+    if (!image.texels) return ImageMissing(t, path);
+    RequirePowerOfTwo(image.width, image.height);
     if (level == 0) {
       t->width = image.width;
       t->height = image.height;

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]);
@@ -26,15 +26,15 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TextureManager::~TextureManager() { freeAll(); }
+TextureManager::~TextureManager() { FreeAll(); }
 
-void TextureManager::readContextLimits() {
+void TextureManager::ReadContextLimits() {
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
   if (side > 0) maxImageSide = side;
 }
 
-std::string TextureManager::makeKey(const char* name, const char* second, float x, float y, float z) const {
+std::string TextureManager::MakeKey(const char* name, const char* second, float x, float y, float z) const {
   const char* format = "%s+%s@%f:%f:%f@%s:%s:%s";
   const char* words[3] = {mip ? "mip" : "", fade ? "fade" : "", s3tc ? "s3tc" : ""};
   const int n = std::snprintf(nullptr, 0, format, name, second, double(x), double(y), double(z), words[0], words[1],
@@ -49,7 +49,7 @@ namespace {
 
 // Whether a cache key's source name stands for the file name: the same name, or one of its set
 // (cube faces differ in the two characters before the extension, tonal levels in one).
-bool sameSource(const std::string& source, const std::string& name) {
+bool SameSource(const std::string& source, const std::string& name) {
   if (source.size() != name.size()) return false;
   const size_t dot = name.rfind('.');
   for (size_t i = 0; i < name.size(); ++i) {
@@ -61,7 +61,7 @@ bool sameSource(const std::string& source, const std::string& name) {
 
 }  // namespace
 
-void TextureManager::forgetFile(const char* name) {
+void TextureManager::ForgetFile(const char* name) {
   if (!name || !*name) return;
   const std::string file = name;
   for (int32_t i = 0; i < count_; ++i) {
@@ -74,16 +74,16 @@ void TextureManager::forgetFile(const char* name) {
     const std::string sources = t->key.substr(0, at);
     bool stale = false;
     for (size_t plus = sources.find('+'); plus != std::string::npos && !stale; plus = sources.find('+', plus + 1))
-      stale = sameSource(sources.substr(0, plus), file) || sameSource(sources.substr(plus + 1), file);
+      stale = SameSource(sources.substr(0, plus), file) || SameSource(sources.substr(plus + 1), file);
     if (stale) t->key = "@replaced:" + t->key;
   }
 }
 
-Texture* TextureManager::findCached(const std::string& key) {
+Texture* TextureManager::FindCached(const std::string& key) {
   for (int32_t i = 0; i < count_; ++i) {
     Texture* t = slots_[i];
     if (!t || t->key.empty()) continue;
-    if (equalsIgnoringCase(t->key, key)) {
+    if (EqualsIgnoringCase(t->key, key)) {
       t->refCount += 1;
       std::printf("  Found in cache.\n ");
       return t;
@@ -92,7 +92,7 @@ Texture* TextureManager::findCached(const std::string& key) {
   return nullptr;
 }
 
-Texture* TextureManager::newTexture() {
+Texture* TextureManager::NewTexture() {
   Texture* t = new Texture;
   t->id = nextId_++;
   t->flags = kTextureRegistered;
@@ -100,7 +100,7 @@ Texture* TextureManager::newTexture() {
   return t;
 }
 
-void TextureManager::registerTexture(Texture* t) {
+void TextureManager::RegisterTexture(Texture* t) {
   if (!t) return;
   t->flags |= kTextureRegistered;
   slots_[count_++] = t;
@@ -110,25 +110,25 @@ void TextureManager::registerTexture(Texture* t) {
   }
 }
 
-Texture* TextureManager::acquire(const std::string& key, bool* hit) {
-  Texture* cached = findCached(key);
+Texture* TextureManager::Acquire(const std::string& key, bool* hit) {
+  Texture* cached = FindCached(key);
   *hit = cached != nullptr;
-  return cached ? cached : newTexture();
+  return cached ? cached : NewTexture();
 }
 
-Texture* TextureManager::finish(Texture* t, const std::string& key) {
-  upload(t);
+Texture* TextureManager::Finish(Texture* t, const std::string& key) {
+  Upload(t);
   t->key = key;
-  registerTexture(t);
+  RegisterTexture(t);
   return t;
 }
 
-void TextureManager::destroy(Texture* t) {
-  t->deleteGlObject();
+void TextureManager::Destroy(Texture* t) {
+  t->DeleteGlObject();
   delete t;
 }
 
-void TextureManager::release(Texture* t) {
+void TextureManager::Release(Texture* t) {
   if (!t) FatalExit("Warning: non register texture free.");
   t->refCount -= 1;
   if (t->refCount > 0) return;
@@ -142,19 +142,19 @@ void TextureManager::release(Texture* t) {
   if (index < 0) return;
   for (int32_t i = index; i + 1 < count_; ++i) slots_[i] = slots_[i + 1];
   slots_[--count_] = nullptr;
-  destroy(t);
+  Destroy(t);
 }
 
-void TextureManager::freeAll() {
+void TextureManager::FreeAll() {
   for (int32_t i = 0; i < count_; ++i) {
     if (!slots_[i]) continue;
-    destroy(slots_[i]);
+    Destroy(slots_[i]);
     slots_[i] = nullptr;
   }
   count_ = 0;
 }
 
-void TextureManager::dumpUsage() {
+void TextureManager::DumpUsage() {
   int64_t bytes = 0;
   for (int32_t i = 0; i < count_; ++i) {
     const Texture* t = slots_[i];
@@ -165,76 +165,76 @@ void TextureManager::dumpUsage() {
   std::printf("  %ik total texture memory used.\n", int32_t(bytes / 1024));
 }
 
-Texture* TextureManager::loadColorMap(const char* path) { return loadMap(MapRef::make(path, false)); }
+Texture* TextureManager::LoadColorMap(const char* path) { return LoadMap(MapRef::Make(path, false)); }
 
-Texture* TextureManager::loadCubeMap(const char* path) { return loadMap(MapRef::make(path, true)); }
+Texture* TextureManager::LoadCubeMap(const char* path) { return LoadMap(MapRef::Make(path, true)); }
 
-Texture* TextureManager::loadColorAlphaMap(const char* colorPath, const char* alphaPath) {
-  return loadMapPair(MapRef::make(colorPath, false), MapRef::make(alphaPath, false));
+Texture* TextureManager::LoadColorAlphaMap(const char* colorPath, const char* alphaPath) {
+  return LoadMapPair(MapRef::Make(colorPath, false), MapRef::Make(alphaPath, false));
 }
 
-Texture* TextureManager::loadMap(const MapRef& ref) {
+Texture* TextureManager::LoadMap(const MapRef& ref) {
   MapRef own = ref;
   own.path[MapRef::kPathSize - 1] = 0;
-  const std::string key = makeKey(own.path, own.cube ? "cube" : "", 0, 0, 0);
+  const std::string key = MakeKey(own.path, own.cube ? "cube" : "", 0, 0, 0);
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) return t;
   t->bitsPerPixel = 24;
   // A cube path without a usable dot builds nothing: the texture is registered without
   // contents (a GL object with no image) rather than handed out half made.
-  bool built = own.cube ? buildCubeMap(t, own.path) : buildColorMap(t, own.path);
+  bool built = own.cube ? BuildCubeMap(t, own.path) : BuildColorMap(t, own.path);
   if (!built && optionalMaps) {
     delete t;
     return nullptr;
   }
   if (!built && own.cube) std::printf("Warning: cube map %s names no face to replace.\n", ref.path);
-  if (mip) buildMipmaps(t);
-  return finish(t, key);
+  if (mip) BuildMipmaps(t);
+  return Finish(t, key);
 }
 
-Texture* TextureManager::loadMapPair(const MapRef& color, const MapRef& alpha) {
+Texture* TextureManager::LoadMapPair(const MapRef& color, const MapRef& alpha) {
   if (color.cube || alpha.cube) return nullptr;
   MapRef colorOwn = color;
   MapRef alphaOwn = alpha;
   colorOwn.path[MapRef::kPathSize - 1] = 0;
   alphaOwn.path[MapRef::kPathSize - 1] = 0;
-  const std::string key = makeKey(colorOwn.path, alphaOwn.path, 0, 0, 0);
+  const std::string key = MakeKey(colorOwn.path, alphaOwn.path, 0, 0, 0);
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) return t;
   t->bitsPerPixel = 32;
-  if (!buildColorMap(t, colorOwn.path) || !buildAlphaMap(t, alphaOwn.path)) {
+  if (!BuildColorMap(t, colorOwn.path) || !BuildAlphaMap(t, alphaOwn.path)) {
     delete t;
     return nullptr;
   }
-  if (mip) buildMipmaps(t);
-  return finish(t, key);
+  if (mip) BuildMipmaps(t);
+  return Finish(t, key);
 }
 
-Texture* TextureManager::loadTonalMap(const char* path) {
-  const std::string key = makeKey(path, "tonal", 0, 0, 0);
+Texture* TextureManager::LoadTonalMap(const char* path) {
+  const std::string key = MakeKey(path, "tonal", 0, 0, 0);
   bool hit = false;
-  Texture* t = acquire(key, &hit);
+  Texture* t = Acquire(key, &hit);
   if (hit) return t;
   t->bitsPerPixel = 24;
-  MapRef own = MapRef::make(path, false);
-  if (!buildTonalMap(t, own.path)) {
+  MapRef own = MapRef::Make(path, false);
+  if (!BuildTonalMap(t, own.path)) {
     delete t;
     return nullptr;
   }
-  buildTonalMipmaps(t);
-  return finishTonalMap(t, key);
+  BuildTonalMipmaps(t);
+  return FinishTonalMap(t, key);
 }
 
-Texture* TextureManager::finishTonalMap(Texture* t, const std::string& key) {
+Texture* TextureManager::FinishTonalMap(Texture* t, const std::string& key) {
   const bool savedS3tc = s3tc;
   s3tc = false;
-  finish(t, key);
-  t->bind(0);
+  Finish(t, key);
+  t->Bind(0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT_IBM);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT_IBM);
-  t->unbind(0);
+  t->Unbind(0);
   s3tc = savedS3tc;
   return t;
 }

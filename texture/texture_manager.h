@@ -22,7 +22,7 @@ class TextureManager {
   static constexpr int32_t kMaxTextures = 4096;
 
   TextureManager() = default;
-  // Frees whatever is still registered (freeAll).
+  // Frees whatever is still registered (FreeAll).
   ~TextureManager();
   TextureManager(const TextureManager&) = delete;
   TextureManager& operator=(const TextureManager&) = delete;
@@ -39,59 +39,59 @@ class TextureManager {
   bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
   FileSystem* fileSystem = nullptr;    // every image is opened through it
   S3tcCache* s3tcCache = nullptr;      // compressed levels kept between runs; none: compress each time
-  // No decoded picture may have a longer side (readContextLimits sets the context's own).
+  // No decoded picture may have a longer side (ReadContextLimits sets the context's own).
   int32_t maxImageSide = kDefaultMaxImageSide;
 
   // Takes GL_MAX_TEXTURE_SIZE of the current context as maxImageSide.
-  void readContextLimits();
+  void ReadContextLimits();
 
   // Loaders; each returns a registered texture with a GL object, or null where noted. Size
   // rule violations and undecodable images are fatal.
-  Texture* loadColorMap(const char* path);
-  Texture* loadCubeMap(const char* path);  // path names one face: "sky_LF.jpg"
-  Texture* loadMap(const MapRef& ref);
-  Texture* loadColorAlphaMap(const char* colorPath, const char* alphaPath);
-  Texture* loadMapPair(const MapRef& color, const MapRef& alpha);  // null for a cube reference
-  Texture* loadTonalMap(const char* path);  // "ll0.png" combines ll0, ll1, ll2; null without a dot
+  Texture* LoadColorMap(const char* path);
+  Texture* LoadCubeMap(const char* path);  // path names one face: "sky_LF.jpg"
+  Texture* LoadMap(const MapRef& ref);
+  Texture* LoadColorAlphaMap(const char* colorPath, const char* alphaPath);
+  Texture* LoadMapPair(const MapRef& color, const MapRef& alpha);  // null for a cube reference
+  Texture* LoadTonalMap(const char* path);  // "ll0.png" combines ll0, ll1, ll2; null without a dot
 
   // Generated textures, shared through the cache like loaded ones.
-  Texture* createNoise(int32_t size);
-  Texture* createTonalFade(int32_t size, bool withAlpha);
+  Texture* CreateNoise(int32_t size);
+  Texture* CreateTonalFade(int32_t size, bool withAlpha);
   // Three hatching levels of size x size in red, green and blue, as a tonal map holds them.
-  Texture* createTonalHatching(int32_t size);
-  Texture* createNormalizationCubeMap(int32_t size);
+  Texture* CreateTonalHatching(int32_t size);
+  Texture* CreateNormalizationCubeMap(int32_t size);
   // A render texture, never shared. Non-rectangle kinds need power-of-two sides (fatal).
-  Texture* createTarget(int32_t width, int32_t height, int32_t bits, TextureKind kind, bool fillWhite);
+  Texture* CreateTarget(int32_t width, int32_t height, int32_t bits, TextureKind kind, bool fillWhite);
 
   // Drops one reference; the last one removes the slot (later slots move down in order) and
   // deletes the GL object. Releasing null is fatal.
-  void release(Texture* texture);
+  void Release(Texture* texture);
   // Deletes every registered texture whatever its reference count.
-  void freeAll();
+  void FreeAll();
   // The image file `name` has changed: later acquisitions of the textures built from it (a
   // cube map from any of its faces, a tonal map from any of its levels) build them anew, while
   // the ones already handed out stay valid until they are released. May forget a little more
   // than needed (names that differ only in the two characters before the extension), never less.
-  void forgetFile(const char* name);
+  void ForgetFile(const char* name);
   // One line per texture, then the total of bytesUsed in kilobytes.
-  void dumpUsage();
+  void DumpUsage();
 
   // The steps every acquisition shares.
-  std::string makeKey(const char* name, const char* second, float x, float y, float z) const;
-  Texture* findCached(const std::string& key);
-  Texture* newTexture();
-  void registerTexture(Texture* texture);
+  std::string MakeKey(const char* name, const char* second, float x, float y, float z) const;
+  Texture* FindCached(const std::string& key);
+  Texture* NewTexture();
+  void RegisterTexture(Texture* texture);
 
   int32_t count() const { return count_; }
-  Texture* slot(int32_t index) const { return index >= 0 && index < count_ ? slots_[index] : nullptr; }
+  Texture* SlotAt(int32_t index) const { return index >= 0 && index < count_ ? slots_[index] : nullptr; }
 
  private:
   // Acquisition: key, lookup, new record; `hit` says the texture came from the cache.
-  Texture* acquire(const std::string& key, bool* hit);
-  Texture* finish(Texture* texture, const std::string& key);
+  Texture* Acquire(const std::string& key, bool* hit);
+  Texture* Finish(Texture* texture, const std::string& key);
   // Uncompressed, with mirrored-repeat wrapping: the hatching levels of a tonal map.
-  Texture* finishTonalMap(Texture* texture, const std::string& key);
-  void destroy(Texture* texture);
+  Texture* FinishTonalMap(Texture* texture, const std::string& key);
+  void Destroy(Texture* texture);
 
   int32_t nextId_ = 1;
   Texture* slots_[kMaxTextures] = {};

@@ -11,17 +11,17 @@
 #include "texture/texture_manager.h"
 #include "texture/texture_upload.h"
 
-Texture* TextureManager::createTarget(int32_t w, int32_t h, int32_t bits, TextureKind kind, bool fillWhite) {
+Texture* TextureManager::CreateTarget(int32_t w, int32_t h, int32_t bits, TextureKind kind, bool fillWhite) {
   char name[32];
   std::snprintf(name, sizeof name, "@emptytarget%i", targetCounter_);
   targetCounter_ += 1;
-  Texture* t = newTexture();
+  Texture* t = NewTexture();
   t->key = name;
   t->bitsPerPixel = bits;
   t->kind = kind;
   t->width = w;
   t->height = h;
-  if (kind != TEXTYPE_NXM && (!isPowerOfTwo(w) || !isPowerOfTwo(h))) {
+  if (kind != TEXTYPE_NXM && (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))) {
     FatalExit("For a texture target of size %i*%i the type must be TEXTYPE_NXM.", w, h);
   }
   // Without the fill the contents are undefined, and GL can allocate the storage itself.
@@ -33,15 +33,15 @@ Texture* TextureManager::createTarget(int32_t w, int32_t h, int32_t bits, Textur
   }
   const bool savedS3tc = s3tc;
   s3tc = false;
-  upload(t);
+  Upload(t);
   s3tc = savedS3tc;
-  registerTexture(t);
+  RegisterTexture(t);
   return t;
 }
 
-bool Texture::copyFramebuffer(int32_t bits, int32_t w, int32_t h) {
+bool Texture::CopyFramebuffer(int32_t bits, int32_t w, int32_t h) {
   if (kind != TEXTYPE_2D && kind != TEXTYPE_NXM) return false;
-  bind(0);
+  Bind(0);
   const GLenum target = kind == TEXTYPE_NXM ? GL_TEXTURE_RECTANGLE_NV : GL_TEXTURE_2D;
   if (bits == bitsPerPixel && w == width && h == height) {
     glCopyTexSubImage2D(target, 0, 0, 0, 0, 0, w, h);
@@ -51,14 +51,14 @@ bool Texture::copyFramebuffer(int32_t bits, int32_t w, int32_t h) {
     height = h;
     glCopyTexImage2D(target, 0, bits == 24 ? GL_RGB : GL_RGBA, 0, 0, w, h, 0);
   }
-  unbind(0);
+  Unbind(0);
   return true;
 }
 
-bool Texture::uploadPixels(const uint8_t* data, int32_t bits, int32_t w, int32_t h, bool bgr) {
+bool Texture::UploadPixels(const uint8_t* data, int32_t bits, int32_t w, int32_t h, bool bgr) {
   if (kind != TEXTYPE_2D && kind != TEXTYPE_NXM) return false;
   if (bits != 24 && bits != 32) return false;
-  bind(0);
+  Bind(0);
   const bool sameStorage = bits == bitsPerPixel && w == width && h == height;
   bitsPerPixel = bits;
   width = w;
@@ -75,13 +75,13 @@ bool Texture::uploadPixels(const uint8_t* data, int32_t bits, int32_t w, int32_t
   } else {
     glTexImage2D(target, 0, internal, w, h, 0, format, GL_UNSIGNED_BYTE, data);
     if (kind == TEXTYPE_NXM) {
-      setRectangleFilters();
+      SetRectangleFilters();
     } else {
       glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
       glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  unbind(0);
+  Unbind(0);
   return true;
 }

@@ -21,7 +21,7 @@ struct Formats {
   int32_t countedBits;  // memory per texel as the usage report counts it
 };
 
-bool chooseFormats(const Texture* t, Formats* f) {
+bool ChooseFormats(const Texture* t, Formats* f) {
   const bool s3tc = t->owner && t->owner->s3tc && t->kind != TEXTYPE_NXM;
   switch (t->bitsPerPixel) {
     case 8:
@@ -38,13 +38,13 @@ bool chooseFormats(const Texture* t, Formats* f) {
   }
 }
 
-bool compressedFormat(GLint internal) {
+bool CompressedFormat(GLint internal) {
   return internal == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }
 
 // Each level GL is given, in the order the uploads below go through them: a cube
 // map's six faces, else level 0 and the mipmap levels.
-std::vector<S3tcImage> levelImages(const Texture* t) {
+std::vector<S3tcImage> LevelImages(const Texture* t) {
   const int32_t bytesPerTexel = t->bitsPerPixel / 8;
   std::vector<S3tcImage> images;
   if (t->kind == TEXTYPE_CUBE) {
@@ -56,8 +56,8 @@ std::vector<S3tcImage> levelImages(const Texture* t) {
   int32_t w = t->width;
   int32_t h = t->height;
   for (int32_t level = 1; level <= t->mipCount && level <= kMaxMipLevels; ++level) {
-    w = mipSide(w);
-    h = mipSide(h);
+    w = MipSide(w);
+    h = MipSide(h);
     images.push_back({t->mipLevels[level - 1].get(), w, h});
   }
   return images;
@@ -65,20 +65,20 @@ std::vector<S3tcImage> levelImages(const Texture* t) {
 
 // The blocks of every level: from the manager's cache when it holds them, else compressed
 // here (and kept when the cache is being filled).
-std::vector<std::vector<uint8_t>> compressedLevels(const Texture* t) {
-  const std::vector<S3tcImage> images = levelImages(t);
+std::vector<std::vector<uint8_t>> CompressedLevels(const Texture* t) {
+  const std::vector<S3tcImage> images = LevelImages(t);
   const int32_t bytesPerTexel = t->bitsPerPixel / 8;
   std::vector<std::vector<uint8_t>> blocks;
   S3tcCache* cache = t->owner->s3tcCache;
-  const std::string key = cache ? cache->keyOf(images, bytesPerTexel) : std::string();
-  if (cache && cache->load(key, images, bytesPerTexel, &blocks)) return blocks;
-  compressS3tc(images, bytesPerTexel, &blocks);
-  if (cache) cache->store(key, blocks);
+  const std::string key = cache ? cache->KeyOf(images, bytesPerTexel) : std::string();
+  if (cache && cache->Load(key, images, bytesPerTexel, &blocks)) return blocks;
+  CompressS3tc(images, bytesPerTexel, &blocks);
+  if (cache) cache->Store(key, blocks);
   return blocks;
 }
 
 // One level from texels, or from its blocks when the record is compressed here.
-void specifyLevel(GLenum target, GLint level, const Formats& f, int32_t w, int32_t h, const uint8_t* texels,
+void SpecifyLevel(GLenum target, GLint level, const Formats& f, int32_t w, int32_t h, const uint8_t* texels,
                   const std::vector<uint8_t>* blocks) {
   if (blocks) {
     glCompressedTexImage2D(target, level, GLenum(f.internal), w, h, 0, GLsizei(blocks->size()), blocks->data());
@@ -87,18 +87,18 @@ void specifyLevel(GLenum target, GLint level, const Formats& f, int32_t w, int32
   }
 }
 
-void setFilters(GLenum target, GLint minification) {
+void SetFilters(GLenum target, GLint minification) {
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
 }  // namespace
 
-void setRectangleFilters() { setFilters(GL_TEXTURE_RECTANGLE_NV, GL_LINEAR); }
+void SetRectangleFilters() { SetFilters(GL_TEXTURE_RECTANGLE_NV, GL_LINEAR); }
 
-void specifyImage(Texture* t) {
+void SpecifyImage(Texture* t) {
   Formats f;
-  if (!chooseFormats(t, &f)) return;
+  if (!ChooseFormats(t, &f)) return;
   if (t->bitsPerPixel == 8) {
     if (!(t->flags & kTexturePalettised) || !t->palette) FatalExit("8 bit textures must have a palette.");
     if (t->kind != TEXTYPE_2D && t->kind != 2) FatalExit("Palleted textures must be 2^n * 2^m 2d textures.");
@@ -114,16 +114,16 @@ void specifyImage(Texture* t) {
   // Compressed on the processor, over every level at once; a record without texels is only
   // given its storage.
   std::vector<std::vector<uint8_t>> blocks;
-  if (compressedFormat(f.internal) && t->pixels) blocks = compressedLevels(t);
+  if (CompressedFormat(f.internal) && t->pixels) blocks = CompressedLevels(t);
   auto blocksOf = [&blocks](size_t image) { return image < blocks.size() ? &blocks[image] : nullptr; };
   switch (t->kind) {
     case TEXTYPE_CUBE: {
       const size_t faceBytes = size_t(w) * h * t->bitsPerPixel / 8;
       for (int face = 0; face < 6; ++face) {
         const uint8_t* data = t->pixels ? t->pixels.get() + faceBytes * face : nullptr;
-        specifyLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, f, w, w, data, blocksOf(face));
+        SpecifyLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, f, w, w, data, blocksOf(face));
       }
-      setFilters(GL_TEXTURE_CUBE_MAP_ARB, GL_NEAREST);
+      SetFilters(GL_TEXTURE_CUBE_MAP_ARB, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       t->bytesUsed = int32_t(int64_t(w) * h * f.countedBits * 6 / 8);
@@ -131,22 +131,22 @@ void specifyImage(Texture* t) {
     }
     case TEXTYPE_NXM:
       glTexImage2D(GL_TEXTURE_RECTANGLE_NV, 0, f.internal, w, h, 0, f.format, GL_UNSIGNED_BYTE, t->pixels.get());
-      setRectangleFilters();
+      SetRectangleFilters();
       t->bytesUsed = int32_t(int64_t(w) * h * f.countedBits / 8);
       break;
     default: {
-      specifyLevel(GL_TEXTURE_2D, 0, f, w, h, t->pixels.get(), blocksOf(0));
+      SpecifyLevel(GL_TEXTURE_2D, 0, f, w, h, t->pixels.get(), blocksOf(0));
       if (t->mipCount > 0) {
-        setFilters(GL_TEXTURE_2D, GL_LINEAR_MIPMAP_LINEAR);
+        SetFilters(GL_TEXTURE_2D, GL_LINEAR_MIPMAP_LINEAR);
         int32_t lw = w;
         int32_t lh = h;
         for (int32_t level = 1; level <= t->mipCount && level <= kMaxMipLevels; ++level) {
-          lw = mipSide(lw);
-          lh = mipSide(lh);
-          specifyLevel(GL_TEXTURE_2D, level, f, lw, lh, t->mipLevels[level - 1].get(), blocksOf(level));
+          lw = MipSide(lw);
+          lh = MipSide(lh);
+          SpecifyLevel(GL_TEXTURE_2D, level, f, lw, lh, t->mipLevels[level - 1].get(), blocksOf(level));
         }
       } else {
-        setFilters(GL_TEXTURE_2D, GL_NEAREST);
+        SetFilters(GL_TEXTURE_2D, GL_NEAREST);
       }
       t->bytesUsed = int32_t(int64_t(w) * h * f.countedBits / 8);
       break;
@@ -155,10 +155,10 @@ void specifyImage(Texture* t) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
-void upload(Texture* t) {
+void Upload(Texture* t) {
   if (t->owner && t->owner->paletteNormalMaps && (t->flags & kTextureNormalFromHeight)) {
     Profiler::Begin("97nmap compression");
-    palettise(t);
+    Palettise(t);
     Profiler::End("97nmap compression");
   }
   Profiler::Begin("96Texture upload");
@@ -166,10 +166,10 @@ void upload(Texture* t) {
   GLuint name = 0;
   glGenTextures(1, &name);
   t->glName = name;
-  const GLenum target = textureTarget(t->kind);
+  const GLenum target = TextureTargetOf(t->kind);
   glBindTexture(target, name);
-  specifyImage(t);
-  t->freePixelData();
+  SpecifyImage(t);
+  t->FreePixelData();
   glBindTexture(target, 0);
   Profiler::End("96Texture upload");
 }

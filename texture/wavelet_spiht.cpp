@@ -15,33 +15,33 @@ struct BitReader {
   int64_t limit;  // coded size x 8
   int64_t position = 0;
 
-  bool read(uint32_t* bit) {
+  bool Read(uint32_t* bit) {
     if (position >= limit) return false;
     *bit = (bytes[position >> 3] >> (position & 7)) & 1u;
     ++position;
     return true;
   }
   // A sign that cannot be read counts as 0 (negative).
-  uint32_t readSign() {
+  uint32_t ReadSign() {
     uint32_t bit = 0;
-    return read(&bit) ? bit : 0u;
+    return Read(&bit) ? bit : 0u;
   }
 };
 
 template <typename T>
-T* allocate(size_t count) {
+T* Allocate(size_t count) {
   return new (std::nothrow) T[count];
 }
 
 }  // namespace
 
-bool createSpihtPlaneDecoder(SpihtPlaneDecoder* d, int32_t a, int32_t maxCodedBytes) {
-  destroySpihtPlaneDecoder(d);
+bool CreateSpihtPlaneDecoder(SpihtPlaneDecoder* d, int32_t a, int32_t maxCodedBytes) {
+  DestroySpihtPlaneDecoder(d);
   const size_t n = size_t(a) * size_t(a);
   d->size = a;
   d->sizeShift = 0;
   while ((int32_t(1) << d->sizeShift) < a) ++d->sizeShift;
-  d->coefficients = allocate<int32_t>(n);
+  d->coefficients = Allocate<int32_t>(n);
   // Each coefficient with offspring enters LIS at most once as type A and once as type B, and
   // the three roots may enter without offspring: never more than a*a/2 + 3 entries in one pass.
   // Lists grow only where a 1 bit was read: a type A set that turned significant adds four
@@ -51,18 +51,18 @@ bool createSpihtPlaneDecoder(SpihtPlaneDecoder* d, int32_t a, int32_t maxCodedBy
   d->maxCodedBytes = maxCodedBytes < 0 ? 0 : maxCodedBytes;
   const size_t byBits = size_t(d->maxCodedBytes) * 8 * 4 + 8;
   const size_t entries = n + 4 < byBits ? n + 4 : byBits;
-  d->insignificantPixels = allocate<uint32_t>(entries);
-  d->insignificantSets = allocate<uint32_t>(entries);
-  d->significantPixels = allocate<uint32_t>(entries);
+  d->insignificantPixels = Allocate<uint32_t>(entries);
+  d->insignificantSets = Allocate<uint32_t>(entries);
+  d->significantPixels = Allocate<uint32_t>(entries);
   if (!d->coefficients || !d->insignificantPixels || !d->insignificantSets || !d->significantPixels) {
     printf("Error: not enough memory to decode a %ix%i wavelet plane\n", a, a);
-    destroySpihtPlaneDecoder(d);
+    DestroySpihtPlaneDecoder(d);
     return false;
   }
   return true;
 }
 
-void destroySpihtPlaneDecoder(SpihtPlaneDecoder* d) {
+void DestroySpihtPlaneDecoder(SpihtPlaneDecoder* d) {
   delete[] d->coefficients;
   delete[] d->insignificantPixels;
   delete[] d->insignificantSets;
@@ -70,7 +70,7 @@ void destroySpihtPlaneDecoder(SpihtPlaneDecoder* d) {
   *d = SpihtPlaneDecoder{};
 }
 
-void decodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedBytes, int32_t bitBudget) {
+void DecodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedBytes, int32_t bitBudget) {
   const int32_t a = d->size;
   const int32_t shift = d->sizeShift;
   const uint32_t columnMask = uint32_t(a) - 1;
@@ -111,8 +111,8 @@ void decodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedB
         if (in.position > budget) break;
         const uint32_t c = lip[r];
         uint32_t bit = 0;
-        if (in.read(&bit) && bit) {
-          lsp[lspCount++] = c | (in.readSign() ? kPositive : 0u);
+        if (in.Read(&bit) && bit) {
+          lsp[lspCount++] = c | (in.ReadSign() ? kPositive : 0u);
         } else {
           lip[kept++] = c;
         }
@@ -130,7 +130,7 @@ void decodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedB
           const uint32_t entry = lis[r];
           const uint32_t c = entry >> 1;
           uint32_t bit = 0;
-          if (!in.read(&bit) || !bit) {
+          if (!in.Read(&bit) || !bit) {
             lis[kept++] = entry;
             continue;
           }
@@ -147,8 +147,8 @@ void decodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedB
             const uint32_t offspring[4] = {o, o + 1, o + uint32_t(a), o + uint32_t(a) + 1};
             for (uint32_t k : offspring) {
               uint32_t significant = 0;
-              if (in.read(&significant) && significant) {
-                lsp[lspCount++] = k | (in.readSign() ? kPositive : 0u);
+              if (in.Read(&significant) && significant) {
+                lsp[lspCount++] = k | (in.ReadSign() ? kPositive : 0u);
               } else {
                 lip[lipCount++] = k;
               }
@@ -167,7 +167,7 @@ void decodeSpihtPlane(SpihtPlaneDecoder* d, const uint8_t* coded, int32_t codedB
       // Refinement pass: only the byte limit applies.
       for (int64_t k = 0; k < lspBefore; ++k) {
         uint32_t bit = 0;
-        if (in.read(&bit) && bit) {
+        if (in.Read(&bit) && bit) {
           const uint32_t c = lsp[k] & ~kPositive;
           coef[c] = int32_t(uint32_t(coef[c]) | uint32_t(t));
         }

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Everything one plane needs, allocated once per plane; the lists never grow. The coefficients
-// are a x a; each list holds what the coded bits can put in it (see createSpihtPlaneDecoder).
+// are a x a; each list holds what the coded bits can put in it (see CreateSpihtPlaneDecoder).
 struct SpihtPlaneDecoder {
   int32_t size = 0;        // a, a power of two >= 2
   int32_t sizeShift = 0;   // log2(a)
@@ -25,10 +25,10 @@ struct SpihtPlaneDecoder {
 
 // False when the memory for an a x a plane cannot be had (prints "Error: ..."). `maxCodedBytes`
 // bounds the coded size of the planes it will decode; the default serves any.
-bool createSpihtPlaneDecoder(SpihtPlaneDecoder* decoder, int32_t a, int32_t maxCodedBytes = INT32_MAX);
-void destroySpihtPlaneDecoder(SpihtPlaneDecoder* decoder);
+bool CreateSpihtPlaneDecoder(SpihtPlaneDecoder* decoder, int32_t a, int32_t maxCodedBytes = INT32_MAX);
+void DestroySpihtPlaneDecoder(SpihtPlaneDecoder* decoder);
 
 // Decodes into decoder->coefficients (row-major, a x a) from `codedBytes` bytes of coded bits
 // (no more than the decoder was made for are read).
-void decodeSpihtPlane(SpihtPlaneDecoder* decoder, const uint8_t* coded, int32_t codedBytes,
+void DecodeSpihtPlane(SpihtPlaneDecoder* decoder, const uint8_t* coded, int32_t codedBytes,
                       int32_t bitBudget);

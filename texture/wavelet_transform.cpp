@@ -7,7 +7,7 @@
 
 namespace {
 
-WaveletFilter makeFilter(int32_t taps, const float* h) {
+WaveletFilter MakeFilter(int32_t taps, const float* h) {
   WaveletFilter f{};
   f.taps = taps;
   for (int32_t k = 0; k < taps; ++k) {
@@ -26,12 +26,12 @@ const float kDaub8[8] = {0.23037781f, 0.71484655f, 0.63088077f, -0.02798377f,
                          -0.18703482f, 0.03084138f, 0.03288301f, -0.01059740f};
 
 const WaveletFilter kFilters[kWaveletFilterCount] = {
-    makeFilter(2, kHaar), makeFilter(4, kDaub4), makeFilter(6, kDaub6), makeFilter(8, kDaub8)};
+    MakeFilter(2, kHaar), MakeFilter(4, kDaub4), MakeFilter(6, kDaub6), MakeFilter(8, kDaub8)};
 
 // The tap count is a template parameter so that the inner sums unroll; the sums still run in
 // the order of m, which keeps every build's rounding the same.
 template <int32_t Taps>
-void synthesize(const WaveletFilter& f, const float* in, float* out, int32_t outStride, int32_t s) {
+void Synthesize(const WaveletFilter& f, const float* in, float* out, int32_t outStride, int32_t s) {
   const int32_t half = s / 2;
   const int32_t halfMask = half - 1;
   const int32_t outMask = s - 1;
@@ -53,18 +53,18 @@ void synthesize(const WaveletFilter& f, const float* in, float* out, int32_t out
 
 }  // namespace
 
-const WaveletFilter* waveletFilter(int32_t type) {
+const WaveletFilter* WaveletFilterOf(int32_t type) {
   if (type < 0 || type >= kWaveletFilterCount) return nullptr;
   return &kFilters[type];
 }
 
-void synthesizeWavelet(const WaveletFilter& filter, const float* in, float* out, int32_t outStride,
+void SynthesizeWavelet(const WaveletFilter& filter, const float* in, float* out, int32_t outStride,
                        int32_t s) {
   switch (filter.taps) {
-    case 2: synthesize<2>(filter, in, out, outStride, s); break;
-    case 4: synthesize<4>(filter, in, out, outStride, s); break;
-    case 6: synthesize<6>(filter, in, out, outStride, s); break;
-    case 8: synthesize<8>(filter, in, out, outStride, s); break;
+    case 2: Synthesize<2>(filter, in, out, outStride, s); break;
+    case 4: Synthesize<4>(filter, in, out, outStride, s); break;
+    case 6: Synthesize<6>(filter, in, out, outStride, s); break;
+    case 8: Synthesize<8>(filter, in, out, outStride, s); break;
   }
 }
 
@@ -75,7 +75,7 @@ namespace {
 // lane then sums in the order of m exactly as synthesize does, so the row comes out the same
 // to the bit. `scratch` holds 2 s + 16 floats.
 template <int32_t Taps>
-void synthesizeRow(const WaveletFilter& f, float* row, int32_t s, float* scratch) {
+void SynthesizeRow(const WaveletFilter& f, float* row, int32_t s, float* scratch) {
   constexpr int32_t kReach = Taps / 2 - 1;
   const int32_t half = s / 2;
   const int32_t halfMask = half - 1;
@@ -111,12 +111,12 @@ void synthesizeRow(const WaveletFilter& f, float* row, int32_t s, float* scratch
 // The row step of a level on one row (s floats); rows too short for the lanes go through
 // synthesize.
 template <int32_t Taps>
-void synthesizeRowOfLevel(const WaveletFilter& f, float* row, int32_t s, float* scratch) {
+void SynthesizeRowOfLevel(const WaveletFilter& f, float* row, int32_t s, float* scratch) {
   if (s >= 8) {
-    synthesizeRow<Taps>(f, row, s, scratch);
+    SynthesizeRow<Taps>(f, row, s, scratch);
   } else {
     for (int32_t x = 0; x < s; ++x) scratch[x] = row[x];
-    synthesize<Taps>(f, scratch, row, 1, s);
+    Synthesize<Taps>(f, scratch, row, 1, s);
   }
 }
 
@@ -128,7 +128,7 @@ void synthesizeRowOfLevel(const WaveletFilter& f, float* row, int32_t s, float* 
 // sees only that row, so the result is that of the columns one at a time and then the rows,
 // to the bit.
 template <int32_t Taps>
-void synthesizeLevel(const WaveletFilter& f, float* plane, int32_t a, int32_t s, float* block, float* rowScratch) {
+void SynthesizeLevel(const WaveletFilter& f, float* plane, int32_t a, int32_t s, float* block, float* rowScratch) {
   const int32_t half = s / 2;
   const int32_t halfMask = half - 1;
   const int32_t outMask = s - 1;
@@ -158,22 +158,22 @@ void synthesizeLevel(const WaveletFilter& f, float* plane, int32_t a, int32_t s,
       _mm_storeu_ps(evenRow + x, even);
     }
     // Both rows are final for the column step and still in the cache: their row step follows.
-    synthesizeRowOfLevel<Taps>(f, oddRow, s, rowScratch);
-    synthesizeRowOfLevel<Taps>(f, evenRow, s, rowScratch);
+    SynthesizeRowOfLevel<Taps>(f, oddRow, s, rowScratch);
+    SynthesizeRowOfLevel<Taps>(f, evenRow, s, rowScratch);
   }
 }
 
 }  // namespace
 
-void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
+void InverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
   float* block = temp;
   float* rowScratch = temp + size_t(a) * size_t(a);
   for (int32_t s = 4; s <= a; s *= 2) {
     switch (filter.taps) {
-      case 2: synthesizeLevel<2>(filter, plane, a, s, block, rowScratch); break;
-      case 4: synthesizeLevel<4>(filter, plane, a, s, block, rowScratch); break;
-      case 6: synthesizeLevel<6>(filter, plane, a, s, block, rowScratch); break;
-      case 8: synthesizeLevel<8>(filter, plane, a, s, block, rowScratch); break;
+      case 2: SynthesizeLevel<2>(filter, plane, a, s, block, rowScratch); break;
+      case 4: SynthesizeLevel<4>(filter, plane, a, s, block, rowScratch); break;
+      case 6: SynthesizeLevel<6>(filter, plane, a, s, block, rowScratch); break;
+      case 8: SynthesizeLevel<8>(filter, plane, a, s, block, rowScratch); break;
     }
   }
 }

@@ -21,17 +21,17 @@ struct WaveletFilter {
 constexpr int32_t kWaveletFilterCount = 4;
 
 // Null for a type outside 0 ... 3.
-const WaveletFilter* waveletFilter(int32_t type);
+const WaveletFilter* WaveletFilterOf(int32_t type);
 
 // One-dimensional synthesis of s values (s a power of two >= 2): the low half in[0 .. s/2),
 // the high half in[s/2 .. s), written to out[k * outStride]. `in` and `out` must not overlap.
-void synthesizeWavelet(const WaveletFilter& filter, const float* in, float* out, int32_t outStride,
+void SynthesizeWavelet(const WaveletFilter& filter, const float* in, float* out, int32_t outStride,
                        int32_t s);
 
 // Floats of scratch the inverse transform of an a x a plane needs: a copy of the plane and two
 // rows.
-constexpr size_t inverseWaveletTempFloats(int32_t a) { return size_t(a) * size_t(a) + 2 * size_t(a) + 16; }
+constexpr size_t InverseWaveletTempFloats(int32_t a) { return size_t(a) * size_t(a) + 2 * size_t(a) + 16; }
 
 // Inverse transform of an a x a row-major plane in place: for s = 4, 8, ..., a, the columns and
-// then the rows of the top-left s x s block. `temp` holds inverseWaveletTempFloats(a) floats.
-void inverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp);
+// then the rows of the top-left s x s block. `temp` holds InverseWaveletTempFloats(a) floats.
+void InverseWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp);

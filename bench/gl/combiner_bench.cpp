@@ -97,8 +97,8 @@ void BM_FrameOfCombinerDraws(benchmark::State& state) { Frames(state, true); }
 void BM_BeforeDrawCacheHit(benchmark::State& state) {
   Context();
   SetUpCombiners();
-  fragmentProgramBeforeDraw();
-  for (auto _ : state) fragmentProgramBeforeDraw();
+  FragmentProgramBeforeDraw();
+  for (auto _ : state) FragmentProgramBeforeDraw();
   glDisable(GL_REGISTER_COMBINERS_NV);
   glDisable(GL_PER_STAGE_CONSTANTS_NV);
 }
@@ -121,7 +121,7 @@ void BM_CacheMissGenerateAndCompile(benchmark::State& state) {
     glFinish();
   }
   glDisable(GL_REGISTER_COMBINERS_NV);
-  state.counters["compiled"] = fragmentProgramCompileCount();
+  state.counters["compiled"] = FragmentProgramCompileCount();
 }
 
 // Key and text alone, without the driver.
@@ -129,8 +129,8 @@ void BM_GenerateProgramText(benchmark::State& state) {
   Context();
   SetUpCombiners();
   ProgramKey key;
-  makeProgramKey(layerState(), 0, key, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(fragmentProgramText(key));
+  MakeProgramKey(CurrentLayerState(), 0, key, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(FragmentProgramText(key));
   glDisable(GL_REGISTER_COMBINERS_NV);
   glDisable(GL_PER_STAGE_CONSTANTS_NV);
 }

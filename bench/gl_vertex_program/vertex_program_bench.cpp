@@ -56,7 +56,7 @@ const char kCameraToObject[] =
     "DP4 c[41].w, c[39], v[0];\n"
     "END\n";
 
-float g_vertex[16] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 0};
+float gVertex[16] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 0};
 
 struct Scene {
   std::unique_ptr<TestGlContext> gl;
@@ -64,7 +64,7 @@ struct Scene {
   bool ok = false;
 };
 
-Scene& scene() {
+Scene& SharedScene() {
   static Scene s;
   if (!s.gl) {
     s.gl = std::make_unique<TestGlContext>(64, 64);
@@ -73,11 +73,11 @@ Scene& scene() {
     glGenProgramsNV(1, &s.program);
     glLoadProgramNV(GL_VERTEX_PROGRAM_NV, s.program, GLsizei(std::strlen(kBump)),
                     reinterpret_cast<const GLubyte*>(kBump));
-    glVertexPointer(3, GL_FLOAT, 64, g_vertex);
-    glNormalPointer(GL_FLOAT, 64, g_vertex + 4);
-    glTexCoordPointer(2, GL_FLOAT, 64, g_vertex + 12);
-    glVertexAttribPointerNV(1, 3, GL_FLOAT, 64, g_vertex + 4);
-    glVertexAttribPointerNV(3, 3, GL_FLOAT, 64, g_vertex + 8);
+    glVertexPointer(3, GL_FLOAT, 64, gVertex);
+    glNormalPointer(GL_FLOAT, 64, gVertex + 4);
+    glTexCoordPointer(2, GL_FLOAT, 64, gVertex + 12);
+    glVertexAttribPointerNV(1, 3, GL_FLOAT, 64, gVertex + 4);
+    glVertexAttribPointerNV(3, 3, GL_FLOAT, 64, gVertex + 8);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -87,26 +87,26 @@ Scene& scene() {
   return s;
 }
 
-void perDraw(benchmark::State& state) {
+void PerDraw(benchmark::State& state) {
   state.counters["per_draw"] = benchmark::Counter(
       double(state.iterations()) * kDrawsPerBatch,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlainDraw(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = SharedScene();
   if (!s.ok) return state.SkipWithError("no GL context");
   glDisable(GL_VERTEX_PROGRAM_NV);
   for (auto _ : state) {
     for (int i = 0; i < kDrawsPerBatch; ++i) glDrawArrays(GL_POINTS, 0, 1);
     glFinish();
   }
-  perDraw(state);
+  PerDraw(state);
 }
 BENCHMARK(BM_PlainDraw);
 
 void BM_VertexProgramDrawHit(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = SharedScene();
   if (!s.ok) return state.SkipWithError("no GL context");
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, s.program);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE0_ARB, GL_IDENTITY_NV);
@@ -119,13 +119,13 @@ void BM_VertexProgramDrawHit(benchmark::State& state) {
     glFinish();
   }
   glDisable(GL_VERTEX_PROGRAM_NV);
-  perDraw(state);
+  PerDraw(state);
 }
 BENCHMARK(BM_VertexProgramDrawHit);
 
 // What a bump shader's set-up and restore do around each object's draw.
 void BM_VertexProgramSetupDrawRestore(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = SharedScene();
   if (!s.ok) return state.SkipWithError("no GL context");
   const float light[4] = {1, 2, 3, 1};
   for (auto _ : state) {
@@ -144,13 +144,13 @@ void BM_VertexProgramSetupDrawRestore(benchmark::State& state) {
     }
     glFinish();
   }
-  perDraw(state);
+  PerDraw(state);
 }
 BENCHMARK(BM_VertexProgramSetupDrawRestore);
 
 // A reloaded text makes the next draw translate, compile and draw it.
 void BM_TranslationMiss(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = SharedScene();
   if (!s.ok) return state.SkipWithError("no GL context");
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, s.program);
   glEnable(GL_VERTEX_PROGRAM_NV);
@@ -166,11 +166,11 @@ BENCHMARK(BM_TranslationMiss)->Unit(benchmark::kMillisecond);
 
 void BM_TranslateText(benchmark::State& state) {
   VertexProgramCode code;
-  parseVertexProgram(VpTarget::VertexProgram, kBump, std::strlen(kBump), &code);
+  ParseVertexProgram(VpTarget::VertexProgram, kBump, std::strlen(kBump), &code);
   VpTranslation how;
   how.genericAttributes = 0x000A;
   how.track[2] = {VP_TRACK_TEXTURE0, VP_TRACK_IDENTITY};
-  for (auto _ : state) benchmark::DoNotOptimize(translateVertexProgram(code, how));
+  for (auto _ : state) benchmark::DoNotOptimize(TranslateVertexProgram(code, how));
 }
 BENCHMARK(BM_TranslateText);
 
@@ -178,13 +178,13 @@ void BM_ParseText(benchmark::State& state) {
   VertexProgramCode code;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        parseVertexProgram(VpTarget::VertexProgram, kBump, std::strlen(kBump), &code));
+        ParseVertexProgram(VpTarget::VertexProgram, kBump, std::strlen(kBump), &code));
   }
 }
 BENCHMARK(BM_ParseText);
 
 void BM_ExecuteStateProgram(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = SharedScene();
   if (!s.ok) return state.SkipWithError("no GL context");
   GLuint vsp = 0;
   glGenProgramsNV(1, &vsp);
@@ -206,11 +206,11 @@ BENCHMARK(BM_ExecuteStateProgram);
 // The difference per point and step is the rule's cost.
 constexpr int kManyPoints = 65536;
 
-int stepsOf(int kind) { return kind == 3 ? 17 : 60; }
+int StepsOf(int kind) { return kind == 3 ? 17 : 60; }
 
-std::string manyInstructions(int kind) {
+std::string ManyInstructions(int kind) {
   std::string text = "!!VP1.0\nMOV o[HPOS], v[OPOS];\nRSQ R1.x, c[0].x;\nMOV R0, c[2];\n";
-  for (int i = 0; i < stepsOf(kind); ++i) {
+  for (int i = 0; i < StepsOf(kind); ++i) {
     switch (kind) {
       case 0: text += "MUL R2, R0, c[1].x;\nADD R0, R2, v[OPOS];\n"; break;
       case 1: text += "MUL R2, R0, R1.x;\nADD R0, R2, v[OPOS];\n"; break;
@@ -224,10 +224,10 @@ std::string manyInstructions(int kind) {
 }
 
 void BM_ManyPoints(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = SharedScene();
   if (!s.ok) return state.SkipWithError("no GL context");
   static std::vector<float> points(size_t(kManyPoints) * 3, 0.25f);
-  std::string text = manyInstructions(int(state.range(0)));
+  std::string text = ManyInstructions(int(state.range(0)));
   GLuint id = 0;
   glGenProgramsNV(1, &id);
   while (glGetError() != GL_NO_ERROR) {
@@ -249,13 +249,13 @@ void BM_ManyPoints(benchmark::State& state) {
     glFinish();
   }
   glDisable(GL_VERTEX_PROGRAM_NV);
-  glVertexPointer(3, GL_FLOAT, 64, g_vertex);
+  glVertexPointer(3, GL_FLOAT, 64, gVertex);
   glEnableClientState(GL_VERTEX_ATTRIB_ARRAY1_NV);
   glEnableClientState(GL_VERTEX_ATTRIB_ARRAY3_NV);
   glBindProgramNV(GL_VERTEX_PROGRAM_NV, s.program);
   glDeleteProgramsNV(1, &id);
   state.counters["per_point_step"] = benchmark::Counter(
-      double(state.iterations()) * kManyPoints * stepsOf(int(state.range(0))),
+      double(state.iterations()) * kManyPoints * StepsOf(int(state.range(0))),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ManyPoints)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -34,31 +34,31 @@ struct Site {
   uint64_t lastFrame;
 };
 
-static struct Site g_sites[kSites];
+static struct Site gSites[kSites];
 enum { kMaxFrames = 1 << 16 };
-static _Atomic uint64_t g_frames, g_allocations, g_bytes;
-static uint32_t g_perFrame[kMaxFrames];  // allocations of each frame
-static _Atomic int g_lock;
-static long g_skip = -1;
+static _Atomic uint64_t gFrames, gAllocations, gBytes;
+static uint32_t gPerFrame[kMaxFrames];  // allocations of each frame
+static _Atomic int gLock;
+static long gSkip = -1;
 static __thread int t_inside;
 // The process's mappings as the first steady frame had them: the driver is unloaded before
 // the report runs, so its addresses are named from this copy.
-static char g_maps[1 << 20];
+static char gMaps[1 << 20];
 
-static void saveMaps(void) {
+static void SaveMaps(void) {
   int fd = open("/proc/self/maps", O_RDONLY);
   if (fd < 0) return;
   size_t used = 0;
   ssize_t n;
-  while (used + 1 < sizeof g_maps && (n = read(fd, g_maps + used, sizeof g_maps - 1 - used)) > 0) used += (size_t)n;
-  g_maps[used] = 0;
+  while (used + 1 < sizeof gMaps && (n = read(fd, gMaps + used, sizeof gMaps - 1 - used)) > 0) used += (size_t)n;
+  gMaps[used] = 0;
   close(fd);
 }
 
 // Prints addr as module+offset, the form addr2line -e module takes.
-static void printAddress(void* addr) {
+static void PrintAddress(void* addr) {
   uintptr_t a = (uintptr_t)addr;
-  for (const char* line = g_maps; *line;) {
+  for (const char* line = gMaps; *line;) {
     unsigned long start, end, offset;
     int name = 0;
     if (sscanf(line, "%lx-%lx %*s %lx %*s %*s %n", &start, &end, &offset, &name) >= 3 && a >= start && a < end) {
@@ -74,7 +74,7 @@ static void printAddress(void* addr) {
   fprintf(stderr, "  %p\n", addr);
 }
 
-static uint64_t hashStack(void* const* stack, int depth) {
+static uint64_t HashStack(void* const* stack, int depth) {
   uint64_t h = 1469598103934665603ull;
   for (int i = 0; i < depth; ++i) h = (h ^ (uintptr_t)stack[i]) * 1099511628211ull;
   return h;
@@ -82,37 +82,37 @@ static uint64_t hashStack(void* const* stack, int depth) {
 
 // The main program's address range: a site is named by its innermost frames and by the first
 // frame in the program, the call that made the library allocate.
-static uintptr_t g_programStart, g_programEnd;
+static uintptr_t gProgramStart, gProgramEnd;
 
-static int findProgram(struct dl_phdr_info* info, size_t size, void* data) {
+static int FindProgram(struct dl_phdr_info* info, size_t size, void* data) {
   (void)size;
   (void)data;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)* ph = &info->dlpi_phdr[i];
     if (ph->p_type != PT_LOAD || !(ph->p_flags & PF_X)) continue;
-    g_programStart = info->dlpi_addr + ph->p_vaddr;
-    g_programEnd = g_programStart + ph->p_memsz;
+    gProgramStart = info->dlpi_addr + ph->p_vaddr;
+    gProgramEnd = gProgramStart + ph->p_memsz;
   }
   return 1;  // the first object is the program
 }
 
-static uint64_t skipFrames(void) {
-  if (g_skip < 0) {
+static uint64_t SkipFrames(void) {
+  if (gSkip < 0) {
     const char* skip = getenv("MALLOC_COUNT_SKIP");
-    g_skip = skip ? atol(skip) : 60;
-    if (g_skip < 0 || g_skip >= kMaxFrames) g_skip = 60;
+    gSkip = skip ? atol(skip) : 60;
+    if (gSkip < 0 || gSkip >= kMaxFrames) gSkip = 60;
   }
-  return (uint64_t)g_skip;
+  return (uint64_t)gSkip;
 }
 
-static void record(size_t size) {
-  if (t_inside || atomic_load(&g_frames) < skipFrames()) return;
+static void Record(size_t size) {
+  if (t_inside || atomic_load(&gFrames) < SkipFrames()) return;
   t_inside = 1;  // backtrace may allocate the first time it runs
-  uint64_t frame = atomic_load(&g_frames);
-  atomic_fetch_add(&g_allocations, 1);
-  atomic_fetch_add(&g_bytes, size);
-  if (frame < kMaxFrames) __atomic_fetch_add(&g_perFrame[frame], 1, __ATOMIC_RELAXED);
-  if (!g_programEnd) dl_iterate_phdr(findProgram, NULL);
+  uint64_t frame = atomic_load(&gFrames);
+  atomic_fetch_add(&gAllocations, 1);
+  atomic_fetch_add(&gBytes, size);
+  if (frame < kMaxFrames) __atomic_fetch_add(&gPerFrame[frame], 1, __ATOMIC_RELAXED);
+  if (!gProgramEnd) dl_iterate_phdr(FindProgram, NULL);
   void* found[kSearch];
   int total = backtrace(found, kSearch);
   // found[0] is record, found[1] the allocation function.
@@ -121,17 +121,17 @@ static void record(size_t size) {
   for (int i = 2; i < total && depth < kDepth - 1; ++i) stack[depth++] = found[i];
   for (int i = 2 + depth; i < total; ++i) {
     uintptr_t a = (uintptr_t)found[i];
-    if (a >= g_programStart && a < g_programEnd) {
+    if (a >= gProgramStart && a < gProgramEnd) {
       stack[depth++] = found[i];
       break;
     }
   }
   if (depth > 0) {
-    uint64_t h = hashStack(stack, depth) % kSites;
-    while (atomic_exchange(&g_lock, 1)) {
+    uint64_t h = HashStack(stack, depth) % kSites;
+    while (atomic_exchange(&gLock, 1)) {
     }
     for (int probe = 0; probe < kSites; ++probe, h = (h + 1) % kSites) {
-      struct Site* s = &g_sites[h];
+      struct Site* s = &gSites[h];
       if (s->count == 0) {
         memcpy(s->stack, stack, sizeof(void*) * (size_t)depth);
         s->depth = depth;
@@ -144,34 +144,34 @@ static void record(size_t size) {
       s->lastFrame = frame;
       break;
     }
-    atomic_store(&g_lock, 0);
+    atomic_store(&gLock, 0);
   }
   t_inside = 0;
 }
 
 void* malloc(size_t size) {
-  record(size);
+  Record(size);
   return __libc_malloc(size);
 }
 void* calloc(size_t n, size_t size) {
-  record(n * size);
+  Record(n * size);
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, size_t size) {
-  record(size);
+  Record(size);
   return __libc_realloc(p, size);
 }
 void* memalign(size_t alignment, size_t size) {
-  record(size);
+  Record(size);
   return __libc_memalign(alignment, size);
 }
 int posix_memalign(void** out, size_t alignment, size_t size) {
-  record(size);
+  Record(size);
   *out = __libc_memalign(alignment, size);
   return *out ? 0 : 12;
 }
 void* aligned_alloc(size_t alignment, size_t size) {
-  record(size);
+  Record(size);
   return __libc_memalign(alignment, size);
 }
 void free(void* p) { __libc_free(p); }
@@ -180,42 +180,42 @@ void SDL_GL_SwapWindow(void* window) {
   static void (*next)(void*);
   if (!next) next = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
   next(window);
-  if (atomic_fetch_add(&g_frames, 1) + 1 == skipFrames()) saveMaps();
+  if (atomic_fetch_add(&gFrames, 1) + 1 == SkipFrames()) SaveMaps();
 }
 
-static int bySiteCount(const void* a, const void* b) {
+static int BySiteCount(const void* a, const void* b) {
   const struct Site* x = a;
   const struct Site* y = b;
   if (x->frames != y->frames) return x->frames < y->frames ? 1 : -1;
   return x->count < y->count ? 1 : x->count > y->count ? -1 : 0;
 }
 
-static int byValue(const void* a, const void* b) {
+static int ByValue(const void* a, const void* b) {
   uint32_t x = *(const uint32_t*)a, y = *(const uint32_t*)b;
   return x < y ? -1 : x > y;
 }
 
-__attribute__((destructor)) static void report(void) {
+__attribute__((destructor)) static void Report(void) {
   t_inside = 1;
-  uint64_t frames = atomic_load(&g_frames);
-  uint64_t steady = frames > (uint64_t)g_skip ? frames - (uint64_t)g_skip : 0;
+  uint64_t frames = atomic_load(&gFrames);
+  uint64_t steady = frames > (uint64_t)gSkip ? frames - (uint64_t)gSkip : 0;
   fprintf(stderr, "malloc_count: %llu frames, %llu steady\n", (unsigned long long)frames, (unsigned long long)steady);
   if (steady == 0) return;
   fprintf(stderr, "malloc_count: %.1f allocations and %.0f bytes per steady frame\n",
-          (double)g_allocations / (double)steady, (double)g_bytes / (double)steady);
-  uint64_t counted = steady < kMaxFrames - (uint64_t)g_skip ? steady : kMaxFrames - (uint64_t)g_skip;
-  uint32_t* perFrame = &g_perFrame[g_skip];
+          (double)gAllocations / (double)steady, (double)gBytes / (double)steady);
+  uint64_t counted = steady < kMaxFrames - (uint64_t)gSkip ? steady : kMaxFrames - (uint64_t)gSkip;
+  uint32_t* perFrame = &gPerFrame[gSkip];
   uint64_t quiet = 0;
   for (uint64_t i = 0; i < counted; ++i) quiet += perFrame[i] == 0;
-  qsort(perFrame, counted, sizeof perFrame[0], byValue);
+  qsort(perFrame, counted, sizeof perFrame[0], ByValue);
   fprintf(stderr, "malloc_count: per steady frame median %u, 90th percentile %u, most %u; %llu frames allocated nothing\n",
           perFrame[counted / 2], perFrame[counted * 9 / 10], perFrame[counted - 1], (unsigned long long)quiet);
-  qsort(g_sites, kSites, sizeof g_sites[0], bySiteCount);
+  qsort(gSites, kSites, sizeof gSites[0], BySiteCount);
   const char* limit = getenv("MALLOC_COUNT_STACKS");
   int stacks = limit ? atoi(limit) : 12;
-  for (int i = 0; i < stacks && i < kSites && g_sites[i].count; ++i) {
+  for (int i = 0; i < stacks && i < kSites && gSites[i].count; ++i) {
     fprintf(stderr, "malloc_count: site %d: in %llu frames, %.2f per frame, %.0f bytes per frame\n", i + 1,
-            (unsigned long long)g_sites[i].frames, (double)g_sites[i].count / (double)steady, (double)g_sites[i].bytes / (double)steady);
-    for (int d = 0; d < g_sites[i].depth; ++d) printAddress(g_sites[i].stack[d]);
+            (unsigned long long)gSites[i].frames, (double)gSites[i].count / (double)steady, (double)gSites[i].bytes / (double)steady);
+    for (int d = 0; d < gSites[i].depth; ++d) PrintAddress(gSites[i].stack[d]);
   }
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr int kSide = 512;
 
 // Normals of a field of round bumps with a finer ripple, R, G, B per texel.
-std::vector<uint8_t> normalMap() {
+std::vector<uint8_t> NormalMap() {
   std::vector<uint8_t> rgb;
   rgb.reserve(size_t(kSide) * kSide * 3);
   for (int y = 0; y < kSide; ++y)
@@ -31,7 +31,7 @@ std::vector<uint8_t> normalMap() {
   return rgb;
 }
 
-void fill(Texture* t, const Texture& source) {
+void Fill(Texture* t, const Texture& source) {
   t->width = source.width;
   t->height = source.height;
   t->bitsPerPixel = 24;
@@ -42,15 +42,15 @@ void fill(Texture* t, const Texture& source) {
   std::memcpy(t->pixels.get(), source.pixels.get(), size_t(kSide) * kSide * 3);
   int w = kSide, h = kSide;
   for (int level = 0; level < source.mipCount; ++level) {
-    w = mipSide(w);
-    h = mipSide(h);
+    w = MipSide(w);
+    h = MipSide(h);
     t->mipLevels[level].reset(new uint8_t[size_t(w) * h * 3]);
     std::memcpy(t->mipLevels[level].get(), source.mipLevels[level].get(), size_t(w) * h * 3);
   }
 }
 
 void BM_PalettiseWithMipmaps(benchmark::State& state) {
-  const std::vector<uint8_t> rgb = normalMap();
+  const std::vector<uint8_t> rgb = NormalMap();
   Texture source;
   source.width = source.height = kSide;
   source.bitsPerPixel = 24;
@@ -58,13 +58,13 @@ void BM_PalettiseWithMipmaps(benchmark::State& state) {
   std::memcpy(source.pixels.get(), rgb.data(), rgb.size());
   std::FILE* saved = stdout;
   stdout = std::fopen("/dev/null", "w");
-  buildMipmaps(&source);
+  BuildMipmaps(&source);
   Texture t;
   for (auto _ : state) {
     state.PauseTiming();
-    fill(&t, source);
+    Fill(&t, source);
     state.ResumeTiming();
-    palettise(&t);
+    Palettise(&t);
     benchmark::DoNotOptimize(t.pixels[0]);
   }
   std::fclose(stdout);
@@ -74,23 +74,23 @@ void BM_PalettiseWithMipmaps(benchmark::State& state) {
 BENCHMARK(BM_PalettiseWithMipmaps)->Unit(benchmark::kMillisecond);
 
 void BM_LearnPalette(benchmark::State& state) {
-  const std::vector<uint8_t> rgb = normalMap();
+  const std::vector<uint8_t> rgb = NormalMap();
   for (auto _ : state) {
     NeuQuant net;
-    net.learn(rgb.data(), int32_t(rgb.size()), 30);
+    net.Learn(rgb.data(), int32_t(rgb.size()), 30);
     benchmark::DoNotOptimize(net.neurons()[0][0]);
   }
 }
 BENCHMARK(BM_LearnPalette)->Unit(benchmark::kMillisecond);
 
 void BM_SearchEveryTexel(benchmark::State& state) {
-  const std::vector<uint8_t> rgb = normalMap();
+  const std::vector<uint8_t> rgb = NormalMap();
   NeuQuant net;
-  net.learn(rgb.data(), int32_t(rgb.size()), 30);
-  net.buildIndex();
+  net.Learn(rgb.data(), int32_t(rgb.size()), 30);
+  net.BuildIndex();
   int sum = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < rgb.size(); i += 3) sum += net.map(rgb[i], rgb[i + 1], rgb[i + 2]);
+    for (size_t i = 0; i < rgb.size(); i += 3) sum += net.Map(rgb[i], rgb[i + 1], rgb[i + 2]);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);

@@ -49,7 +49,7 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
     state.SkipWithError("no GL context");
     return;
   }
-  installShaders();
+  InstallShaders();
   char folder[] = "/tmp/scene_bench_XXXXXX";
   if (!mkdtemp(folder)) return;
   std::string texture = std::string(folder) + "/t.tga";
@@ -124,7 +124,7 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
   state.counters["triangles"] = double(kSheets * 2 * (kColumns - 1) * (kRows - 1));
   scene.reset();
   renderer->Destroy();
-  textures.freeAll();
+  textures.FreeAll();
   std::fflush(stdout);
   dup2(console, 1);
   close(console);

@@ -34,7 +34,7 @@ struct Image {
 };
 
 // Smooth gradients with some noise, as the texture benchmark's picture.
-Image gradients() {
+Image Gradients() {
   Image image;
   image.w = image.h = 1024;
   std::mt19937 random(3);
@@ -47,13 +47,13 @@ Image gradients() {
 }
 
 // One of the sample demo's pictures (decoders give B, G, R, A).
-Image demoPicture(const char* name) {
+Image DemoPicture(const char* name) {
   Image image;
   std::ifstream in(std::string(VAE_SOURCE_DIR "/demo/gfx/") + name, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   MemoryFile file(bytes);
   const std::string n(name);
-  uint8_t* bgra = n.ends_with(".png") ? decodePng(&file, &image.w, &image.h) : decodeJpeg(&file, &image.w, &image.h);
+  uint8_t* bgra = n.ends_with(".png") ? DecodePng(&file, &image.w, &image.h) : DecodeJpeg(&file, &image.w, &image.h);
   if (!bgra) return image;
   image.rgba.resize(size_t(image.w) * image.h * 4);
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -66,20 +66,20 @@ Image demoPicture(const char* name) {
   return image;
 }
 
-const Image& image(int64_t index) {
-  static const Image images[] = {gradients(), demoPicture("sky.png"), demoPicture("fire.jpg")};
+const Image& ImageAt(int64_t index) {
+  static const Image images[] = {Gradients(), DemoPicture("sky.png"), DemoPicture("fire.jpg")};
   return images[index];
 }
-const char* imageName(int64_t index) { return index == 0 ? "gradients1024" : index == 1 ? "sky512" : "fire640x480"; }
+const char* ImageName(int64_t index) { return index == 0 ? "gradients1024" : index == 1 ? "sky512" : "fire640x480"; }
 
 enum Encoder { kDriver, kStb, kStbHighQuality, kSquishRange, kSquishCluster };
-const char* encoderName(int64_t e) {
+const char* EncoderName(int64_t e) {
   static const char* names[] = {"driver", "stb", "stb_hq", "squish_range", "squish_cluster"};
   return names[e];
 }
 
 // DXT1 blocks of the image (sides multiples of 4), block rows in the order of the image rows.
-std::vector<uint8_t> encode(const Image& image, int64_t encoder) {
+std::vector<uint8_t> Encode(const Image& image, int64_t encoder) {
   std::vector<uint8_t> blocks(size_t(image.w / 4) * (image.h / 4) * 8);
   uint8_t* out = blocks.data();
   if (encoder == kSquishRange || encoder == kSquishCluster) {
@@ -98,7 +98,7 @@ std::vector<uint8_t> encode(const Image& image, int64_t encoder) {
   return blocks;
 }
 
-double psnrOfBound(const Image& image) {
+double PsnrOfBound(const Image& image) {
   std::vector<uint8_t> decoded(size_t(image.w) * image.h * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, decoded.data());
@@ -119,7 +119,7 @@ void BM_EncodeDxt1(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  const Image& source = image(state.range(1));
+  const Image& source = ImageAt(state.range(1));
   if (source.rgba.empty()) {
     state.SkipWithError("picture missing");
     return;
@@ -134,19 +134,19 @@ void BM_EncodeDxt1(benchmark::State& state) {
                    GL_UNSIGNED_BYTE, source.rgba.data());
       glFinish();
     } else {
-      benchmark::DoNotOptimize(encode(source, state.range(0)).data());
+      benchmark::DoNotOptimize(Encode(source, state.range(0)).data());
     }
   }
   if (!driver) {
-    const std::vector<uint8_t> blocks = encode(source, state.range(0));
+    const std::vector<uint8_t> blocks = Encode(source, state.range(0));
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, source.w, source.h, 0,
                            GLsizei(blocks.size()), blocks.data());
   }
-  state.counters["psnr_db"] = psnrOfBound(source);
+  state.counters["psnr_db"] = PsnrOfBound(source);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &name);
   state.SetItemsProcessed(int64_t(state.iterations()) * source.w * source.h);
-  state.SetLabel(std::string(encoderName(state.range(0))) + " " + imageName(state.range(1)));
+  state.SetLabel(std::string(EncoderName(state.range(0))) + " " + ImageName(state.range(1)));
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   for (int64_t i = 0; i < 3; ++i)
     for (int64_t e = kStb; e <= kSquishCluster; ++e) {
       const std::string suffix = "/" + std::to_string(i);
-      cases.push_back({std::string(encoderName(e)) + "_" + imageName(i),
+      cases.push_back({std::string(EncoderName(e)) + "_" + ImageName(i),
                        "BM_EncodeDxt1/" + std::to_string(e) + suffix + "/real_time",
                        "BM_EncodeDxt1/0" + suffix + "/real_time"});
     }

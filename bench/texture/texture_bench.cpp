@@ -32,7 +32,7 @@ constexpr int kSide = 1024;
 
 // A photo-like test picture: smooth gradients with some noise, so the codecs have work to do
 // and run-length packets stay short.
-std::vector<uint8_t> picture(int channels) {
+std::vector<uint8_t> PictureOf(int channels) {
   std::mt19937 random(3);
   std::vector<uint8_t> rgb;
   rgb.reserve(size_t(kSide) * kSide * channels);
@@ -42,7 +42,7 @@ std::vector<uint8_t> picture(int channels) {
   return rgb;
 }
 
-std::vector<uint8_t> readAll(const std::string& path) {
+std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -69,7 +69,7 @@ class QuietStdout {
 
 using Decoder = uint8_t* (*)(VirtualFile*, int32_t*, int32_t*, int32_t);
 
-void runDecode(benchmark::State& state, const std::vector<uint8_t>& file, Decoder decode) {
+void RunDecode(benchmark::State& state, const std::vector<uint8_t>& file, Decoder decode) {
   for (auto _ : state) {
     MemoryFile memory(file);
     int32_t w, h;
@@ -81,14 +81,14 @@ void runDecode(benchmark::State& state, const std::vector<uint8_t>& file, Decode
 }
 
 void BM_DecodeTga(benchmark::State& state) {
-  const std::vector<uint8_t> rgb = picture(3);
+  const std::vector<uint8_t> rgb = PictureOf(3);
   std::vector<uint8_t> bgr(rgb.size());
   for (size_t i = 0; i < rgb.size(); i += 3) {
     bgr[i] = rgb[i + 2];
     bgr[i + 1] = rgb[i + 1];
     bgr[i + 2] = rgb[i];
   }
-  runDecode(state, tgaFile(2, kSide, kSide, 24, 0, bgr), decodeTga);
+  RunDecode(state, TgaFile(2, kSide, kSide, 24, 0, bgr), DecodeTga);
 }
 
 void BM_DecodeTgaRle32(benchmark::State& state) {
@@ -98,24 +98,24 @@ void BM_DecodeTgaRle32(benchmark::State& state) {
     data.insert(data.end(), {0x8F, uint8_t(i), 2, 3, 255, 0x0F});
     for (int k = 0; k < 16; ++k) data.insert(data.end(), {uint8_t(k), uint8_t(i), 9, 128});
   }
-  runDecode(state, tgaFile(10, kSide, kSide, 32, 0, data), decodeTga);
+  RunDecode(state, TgaFile(10, kSide, kSide, 32, 0, data), DecodeTga);
 }
 
 void BM_DecodePng(benchmark::State& state) {
   TempDir dir;
-  writePng(dir.file("b.png"), kSide, kSide, 3, picture(3));
-  runDecode(state, readAll(dir.file("b.png")), decodePng);
+  WritePng(dir.FilePath("b.png"), kSide, kSide, 3, PictureOf(3));
+  RunDecode(state, ReadAll(dir.FilePath("b.png")), DecodePng);
 }
 
 void BM_DecodeJpeg(benchmark::State& state) {
   TempDir dir;
-  writeJpeg(dir.file("b.jpg"), kSide, kSide, 3, picture(3));
-  runDecode(state, readAll(dir.file("b.jpg")), decodeJpeg);
+  WriteJpeg(dir.FilePath("b.jpg"), kSide, kSide, 3, PictureOf(3));
+  RunDecode(state, ReadAll(dir.FilePath("b.jpg")), DecodeJpeg);
 }
 
 void BM_Mipmaps1024Rgba(benchmark::State& state) {
   TextureManager manager;
-  const std::vector<uint8_t> rgba = picture(4);
+  const std::vector<uint8_t> rgba = PictureOf(4);
   Texture t;
   t.owner = &manager;
   t.width = kSide;
@@ -127,7 +127,7 @@ void BM_Mipmaps1024Rgba(benchmark::State& state) {
   for (auto _ : state) {
     for (auto& level : t.mipLevels) level.reset();
     t.mipCount = 0;
-    buildMipmaps(&t);
+    BuildMipmaps(&t);
     benchmark::DoNotOptimize(t.mipLevels[0].get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
@@ -135,7 +135,7 @@ void BM_Mipmaps1024Rgba(benchmark::State& state) {
 
 void BM_Mipmaps1024Rgb(benchmark::State& state) {
   TextureManager manager;
-  const std::vector<uint8_t> rgb = picture(3);
+  const std::vector<uint8_t> rgb = PictureOf(3);
   Texture t;
   t.owner = &manager;
   t.width = kSide;
@@ -147,7 +147,7 @@ void BM_Mipmaps1024Rgb(benchmark::State& state) {
   for (auto _ : state) {
     for (auto& level : t.mipLevels) level.reset();
     t.mipCount = 0;
-    buildMipmaps(&t);
+    BuildMipmaps(&t);
     benchmark::DoNotOptimize(t.mipLevels[0].get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 3);
@@ -163,27 +163,27 @@ void BM_LoadColorMap(benchmark::State& state) {
     return;
   }
   TempDir dir;
-  const std::string path = dir.file(state.range(1) ? "map.png" : "map.jpg");
+  const std::string path = dir.FilePath(state.range(1) ? "map.png" : "map.jpg");
   if (state.range(1)) {
-    writePng(path, kSide, kSide, 3, picture(3));
+    WritePng(path, kSide, kSide, 3, PictureOf(3));
   } else {
-    writeJpeg(path, kSide, kSide, 3, picture(3));
+    WriteJpeg(path, kSide, kSide, 3, PictureOf(3));
   }
   FileSystem files;
   files.Init(nullptr, 0);
   TextureManager manager;
   manager.fileSystem = &files;
   manager.s3tc = state.range(0) != 0;
-  S3tcCache cache(dir.file("cache"), true);
+  S3tcCache cache(dir.FilePath("cache"), true);
   if (state.range(0) == 2) {
     manager.s3tcCache = &cache;
-    manager.release(manager.loadColorMap(path.c_str()));
+    manager.Release(manager.LoadColorMap(path.c_str()));
   }
   QuietStdout quiet;
   for (auto _ : state) {
-    Texture* t = manager.loadColorMap(path.c_str());
+    Texture* t = manager.LoadColorMap(path.c_str());
     glFinish();
-    manager.release(t);
+    manager.Release(t);
   }
   state.SetLabel(std::string(state.range(1) ? "png" : "jpeg") + (state.range(0) == 2 ? " s3tc cached" : state.range(0) ? " s3tc" : " rgb"));
 }

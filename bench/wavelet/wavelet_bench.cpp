@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<uint8_t> makePhotoLike(int32_t size) {
+std::vector<uint8_t> MakePhotoLike(int32_t size) {
   std::mt19937 random(11);
   // Value noise: a few octaves of bilinearly interpolated random lattices.
   auto octave = [&](int32_t cells) {
@@ -57,7 +57,7 @@ std::vector<uint8_t> makePhotoLike(int32_t size) {
   return rgba;
 }
 
-std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgba, int32_t size, int32_t quality) {
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgba, int32_t size, int32_t quality) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -89,7 +89,7 @@ std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgba, int32_t size, 
 }
 
 // The same work as the player's JPEG path: scanlines into R, G, B, A texels.
-uint8_t* decodeJpegBytes(const std::vector<uint8_t>& file, int32_t* width, int32_t* height) {
+uint8_t* DecodeJpegBytes(const std::vector<uint8_t>& file, int32_t* width, int32_t* height) {
   jpeg_decompress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -124,20 +124,20 @@ struct Pictures {
   double jpegQuality = 0.0;
 };
 
-const Pictures& pictures(int32_t size) {
+const Pictures& PicturesOf(int32_t size) {
   static std::map<int32_t, Pictures> made;
   auto found = made.find(size);
   if (found != made.end()) return found->second;
   Pictures p;
-  p.rgba = makePhotoLike(size);
+  p.rgba = MakePhotoLike(size);
   WaveletEncodeSettings settings;
   settings.filterType = 2;
   settings.byteBudget = int64_t(1.5 * size * size / 8);
-  encodeWaveletImage(p.rgba.data(), size, size, settings, &p.wavelet);
+  EncodeWaveletImage(p.rgba.data(), size, size, settings, &p.wavelet);
   // The JPEG quality whose file comes closest to the VW2 file's size.
   size_t bestDistance = SIZE_MAX;
   for (int32_t quality = 5; quality <= 100; ++quality) {
-    std::vector<uint8_t> jpeg = encodeJpeg(p.rgba, size, quality);
+    std::vector<uint8_t> jpeg = EncodeJpeg(p.rgba, size, quality);
     const size_t distance = jpeg.size() > p.wavelet.size() ? jpeg.size() - p.wavelet.size() : p.wavelet.size() - jpeg.size();
     if (distance < bestDistance) {
       bestDistance = distance;
@@ -145,20 +145,20 @@ const Pictures& pictures(int32_t size) {
     }
   }
   int32_t w = 0, h = 0;
-  uint8_t* decoded = decodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
-  p.waveletQuality = pictureQuality(p.rgba.data(), decoded, w, h, false);
+  uint8_t* decoded = DecodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
+  p.waveletQuality = PictureQuality(p.rgba.data(), decoded, w, h, false);
   delete[] decoded;
-  decoded = decodeJpegBytes(p.jpeg, &w, &h);
-  p.jpegQuality = pictureQuality(p.rgba.data(), decoded, w, h, false);
+  decoded = DecodeJpegBytes(p.jpeg, &w, &h);
+  p.jpegQuality = PictureQuality(p.rgba.data(), decoded, w, h, false);
   delete[] decoded;
   return made.emplace(size, std::move(p)).first->second;
 }
 
 void BM_DecodeVw2(benchmark::State& state) {
-  const Pictures& p = pictures(int32_t(state.range(0)));
+  const Pictures& p = PicturesOf(int32_t(state.range(0)));
   for (auto _ : state) {
     int32_t w = 0, h = 0;
-    uint8_t* rgba = decodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
+    uint8_t* rgba = DecodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
     benchmark::DoNotOptimize(rgba);
     delete[] rgba;
   }
@@ -167,10 +167,10 @@ void BM_DecodeVw2(benchmark::State& state) {
 }
 
 void BM_DecodeJpegTurbo(benchmark::State& state) {
-  const Pictures& p = pictures(int32_t(state.range(0)));
+  const Pictures& p = PicturesOf(int32_t(state.range(0)));
   for (auto _ : state) {
     int32_t w = 0, h = 0;
-    uint8_t* rgba = decodeJpegBytes(p.jpeg, &w, &h);
+    uint8_t* rgba = DecodeJpegBytes(p.jpeg, &w, &h);
     benchmark::DoNotOptimize(rgba);
     delete[] rgba;
   }

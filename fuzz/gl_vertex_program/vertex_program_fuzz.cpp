@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
   for (VpTarget target : {VpTarget::VertexProgram, VpTarget::VertexStateProgram}) {
     VertexProgramCode code;
-    VpParseResult r = parseVertexProgram(target, text, size, &code);
+    VpParseResult r = ParseVertexProgram(target, text, size, &code);
     if (!r.ok) {
       if (r.errorPosition < 0 || size_t(r.errorPosition) > size) __builtin_trap();
       continue;
@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VpRegisters regs;
     for (int i = 0; i < kVpAttributes; ++i) regs.attribute[i][0] = float(i) - 7.5f;
     for (int i = 0; i < kVpParameters; ++i) regs.parameter[i][1] = float(i) * 0.5f;
-    runVertexProgram(code, &regs);
+    RunVertexProgram(code, &regs);
     VpTranslation how;
     how.genericAttributes = uint16_t(size * 2654435761u);
     how.track[size % kVpTrackGroups] = {VP_TRACK_MVP, VP_TRACK_INVERSE};
-    volatile size_t length = translateVertexProgram(code, how).size();
+    volatile size_t length = TranslateVertexProgram(code, how).size();
     (void)length;
   }
   return 0;

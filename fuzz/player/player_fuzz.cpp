@@ -38,24 +38,24 @@ struct Player {
 
 Player* gPlayer = nullptr;
 
-std::vector<uint8_t> picture(int w, int h, int channels) {
+std::vector<uint8_t> PictureOf(int w, int h, int channels) {
   std::vector<uint8_t> texels(size_t(w) * h * channels);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 37);
   return texels;
 }
 
 // The footage every seed names, written once into the working folder.
-void writeFootage() {
-  writePng("a.png", 16, 16, 4, picture(16, 16, 4));
+void WriteFootage() {
+  WritePng("a.png", 16, 16, 4, PictureOf(16, 16, 4));
   // The scene's maps.
-  writePng("b.png", 16, 16, 3, picture(16, 16, 3));
-  writePng("c.png", 16, 16, 1, picture(16, 16, 1));
-  writeJpeg("b.jpg", 16, 16, 3, picture(16, 16, 3));
-  writeBytes("c.tga", tgaFile(10, 16, 8, 32, 0, {0xFF, 10, 20, 30, 40}));
+  WritePng("b.png", 16, 16, 3, PictureOf(16, 16, 3));
+  WritePng("c.png", 16, 16, 1, PictureOf(16, 16, 1));
+  WriteJpeg("b.jpg", 16, 16, 3, PictureOf(16, 16, 3));
+  WriteBytes("c.tga", TgaFile(10, 16, 8, 32, 0, {0xFF, 10, 20, 30, 40}));
   // A flat 16 x 16 VW2 of three planes without coded bits.
   std::vector<uint8_t> vw2 = {16, 0, 16, 0, 3, 1, 1, 0};
   for (int c = 0; c < 3; ++c) vw2.insert(vw2.end(), {0, 0, 0x7F, 0x43, 0, 0, 0, 0, 0, 0, 0, 0});
-  writeBytes("d.vw2", vw2);
+  WriteBytes("d.vw2", vw2);
   std::filesystem::copy_file(VAE_SOURCE_DIR "/fuzz/scene/seeds/packed.v3d", "e.v3d",
                              std::filesystem::copy_options::overwrite_existing);
   WriteFile("f.mod", TinyModule());
@@ -72,12 +72,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   char folder[] = "/tmp/vae_player_fuzz_XXXXXX";
   if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-  writeFootage();
+  WriteFootage();
   gPlayer = new Player;
   if (!gPlayer->gl.Ok() || !glLayerInit()) std::abort();
   gPlayer->files.Init(nullptr, 0);
   gPlayer->textures.fileSystem = &gPlayer->files;
-  gPlayer->textures.readContextLimits();
+  gPlayer->textures.ReadContextLimits();
   return 0;
 }
 
@@ -97,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     glFinish();
   }
   delete composition;
-  gPlayer->textures.freeAll();
+  gPlayer->textures.FreeAll();
   return 0;
 }

@@ -1,4 +1,4 @@
-// decodeTga over arbitrary bytes in memory: it must return null or an image, and never read or
+// DecodeTga over arbitrary bytes in memory: it must return null or an image, and never read or
 // write outside its buffers. The side limit is the player's (16384, what its offscreen context
 // reports), so a header may claim a huge picture: the bound by the file's size has to hold.
 #include <cstddef>
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile file(data, size);
   int32_t width = 0;
   int32_t height = 0;
-  uint8_t* texels = decodeTga(&file, &width, &height, kDefaultMaxImageSide);
+  uint8_t* texels = DecodeTga(&file, &width, &height, kDefaultMaxImageSide);
   if (texels) {
     // Touch the whole result so a short allocation shows up.
     volatile uint8_t sum = 0;

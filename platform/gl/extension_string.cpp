@@ -34,7 +34,7 @@ const char* const kCoreProvided[] = {
     "GL_IBM_texture_mirrored_repeat", "GL_EXT_texture_lod_bias",
 };
 
-bool listed(const std::string& list, const char* name) {
+bool Listed(const std::string& list, const char* name) {
   size_t n = std::strlen(name);
   for (size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1)) {
     bool starts = at == 0 || list[at - 1] == ' ';
@@ -44,8 +44,8 @@ bool listed(const std::string& list, const char* name) {
   return false;
 }
 
-void append(std::string& list, const char* name) {
-  if (listed(list, name)) return;
+void Append(std::string& list, const char* name) {
+  if (Listed(list, name)) return;
   if (!list.empty() && list.back() != ' ') list += ' ';
   list += name;
 }
@@ -55,9 +55,9 @@ void append(std::string& list, const char* name) {
 std::string BuildExtensionString() {
   const char* driver = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   std::string list = driver ? driver : "";
-  for (const char* name : kCoreProvided) append(list, name);
+  for (const char* name : kCoreProvided) Append(list, name);
   for (const EmulatedExtension& e : kEmulated)
-    if (!e.entryPoint || glLayerGetProcAddress(e.entryPoint)) append(list, e.name);
+    if (!e.entryPoint || glLayerGetProcAddress(e.entryPoint)) Append(list, e.name);
   return list;
 }
 

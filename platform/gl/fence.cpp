@@ -14,29 +14,29 @@ using Fence = FenceTable::Fence;
 
 FenceTable& Table() { return CurrentLayerContext().fences; }
 
-Fence* find(FenceTable& table, GLuint name) {
+Fence* Find(FenceTable& table, GLuint name) {
   for (Fence& f : table.fences)
     if (f.name == name) return &f;
   return nullptr;
 }
 
-Fence* existing(GLuint name) {
-  Fence* f = find(Table(), name);
+Fence* Existing(GLuint name) {
+  Fence* f = Find(Table(), name);
   return f && f->exists ? f : nullptr;
 }
 
-void dropSync(Fence& f) {
+void DropSync(Fence& f) {
   if (f.sync) glDeleteSync(f.sync);
   f.sync = nullptr;
 }
 
 // Polls (timeout 0) or waits for the fence; remembers a seen completion.
-bool complete(Fence& f, GLuint64 timeout) {
+bool Complete(Fence& f, GLuint64 timeout) {
   if (f.status) return true;
   GLenum r = glClientWaitSync(f.sync, GL_SYNC_FLUSH_COMMANDS_BIT, timeout);
   if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) {
     f.status = true;
-    dropSync(f);
+    DropSync(f);
   }
   return f.status;
 }
@@ -44,66 +44,66 @@ bool complete(Fence& f, GLuint64 timeout) {
 }  // namespace
 
 void APIENTRY layer_glGenFencesNV(GLsizei n, GLuint* fences) {
-  if (n < 0) return layerError(GL_INVALID_VALUE);
+  if (n < 0) return LayerError(GL_INVALID_VALUE);
   FenceTable& table = Table();
   for (GLsizei i = 0; i < n; ++i) {
-    while (find(table, table.nextName) || table.nextName == 0) ++table.nextName;
+    while (Find(table, table.nextName) || table.nextName == 0) ++table.nextName;
     table.fences.push_back({table.nextName, true, false, false, nullptr});
     fences[i] = table.nextName++;
   }
 }
 
 void APIENTRY layer_glDeleteFencesNV(GLsizei n, const GLuint* fences) {
-  if (n < 0) return layerError(GL_INVALID_VALUE);
+  if (n < 0) return LayerError(GL_INVALID_VALUE);
   std::vector<Fence>& table = Table().fences;
   for (GLsizei i = 0; i < n; ++i) {
     for (size_t j = 0; j < table.size(); ++j) {
       if (table[j].name != fences[i]) continue;
-      dropSync(table[j]);
+      DropSync(table[j]);
       table.erase(table.begin() + long(j));
       break;
     }
   }
 }
 
-GLboolean APIENTRY layer_glIsFenceNV(GLuint fence) { return existing(fence) ? GL_TRUE : GL_FALSE; }
+GLboolean APIENTRY layer_glIsFenceNV(GLuint fence) { return Existing(fence) ? GL_TRUE : GL_FALSE; }
 
 void APIENTRY layer_glSetFenceNV(GLuint fence, GLenum condition) {
-  if (condition != GL_ALL_COMPLETED_NV) return layerError(GL_INVALID_ENUM);
+  if (condition != GL_ALL_COMPLETED_NV) return LayerError(GL_INVALID_ENUM);
   FenceTable& table = Table();
-  Fence* f = find(table, fence);
+  Fence* f = Find(table, fence);
   if (!f) {
     table.fences.push_back({fence, true, false, false, nullptr});
     f = &table.fences.back();
   }
-  dropSync(*f);
+  DropSync(*f);
   f->exists = true;
   f->status = false;
   f->sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 GLboolean APIENTRY layer_glTestFenceNV(GLuint fence) {
-  Fence* f = existing(fence);
+  Fence* f = Existing(fence);
   if (!f) {
-    layerError(GL_INVALID_OPERATION);
+    LayerError(GL_INVALID_OPERATION);
     return GL_TRUE;
   }
-  return complete(*f, 0) ? GL_TRUE : GL_FALSE;
+  return Complete(*f, 0) ? GL_TRUE : GL_FALSE;
 }
 
 void APIENTRY layer_glFinishFenceNV(GLuint fence) {
-  Fence* f = existing(fence);
-  if (!f) return layerError(GL_INVALID_OPERATION);
-  while (!complete(*f, 1000000000ull)) {
+  Fence* f = Existing(fence);
+  if (!f) return LayerError(GL_INVALID_OPERATION);
+  while (!Complete(*f, 1000000000ull)) {
   }
 }
 
 void APIENTRY layer_glGetFenceivNV(GLuint fence, GLenum pname, GLint* params) {
-  Fence* f = existing(fence);
-  if (!f) return layerError(GL_INVALID_OPERATION);
+  Fence* f = Existing(fence);
+  if (!f) return LayerError(GL_INVALID_OPERATION);
   switch (pname) {
-    case GL_FENCE_STATUS_NV: *params = complete(*f, 0) ? GL_TRUE : GL_FALSE; return;
+    case GL_FENCE_STATUS_NV: *params = Complete(*f, 0) ? GL_TRUE : GL_FALSE; return;
     case GL_FENCE_CONDITION_NV: *params = GL_ALL_COMPLETED_NV; return;
-    default: layerError(GL_INVALID_ENUM);
+    default: LayerError(GL_INVALID_ENUM);
   }
 }

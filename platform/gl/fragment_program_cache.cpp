@@ -11,7 +11,7 @@ constexpr int kLocals = FragmentProgramCache::kLocals;
 
 FragmentProgramCache& Cache() { return CurrentLayerContext().fragmentPrograms; }
 
-void setEnabled(FragmentProgramCache& cache, bool on) {
+void SetEnabled(FragmentProgramCache& cache, bool on) {
   if (cache.enabled == int(on)) return;
   if (on)
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
@@ -20,7 +20,7 @@ void setEnabled(FragmentProgramCache& cache, bool on) {
   cache.enabled = on;
 }
 
-GLenum textureLevelTarget(uint8_t kind) {
+GLenum TextureLevelTarget(uint8_t kind) {
   switch (kind) {
     case kUnit1D: return GL_TEXTURE_1D;
     case kUnit3D: return GL_TEXTURE_3D;
@@ -33,11 +33,11 @@ GLenum textureLevelTarget(uint8_t kind) {
 }
 
 // Base format of the texture unit fetches from, for the generated texture environment.
-void unitFormat(int unit, uint8_t kind, uint8_t* format) {
+void UnitFormatOf(int unit, uint8_t kind, uint8_t* format) {
   GLint active = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
   glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-  GLenum target = textureLevelTarget(kind);
+  GLenum target = TextureLevelTarget(kind);
   GLint red = 0, alpha = 0, luminance = 0, intensity = 0;
   glGetTexLevelParameteriv(target, 0, GL_TEXTURE_RED_SIZE, &red);
   glGetTexLevelParameteriv(target, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
@@ -56,8 +56,8 @@ void unitFormat(int unit, uint8_t kind, uint8_t* format) {
   }
 }
 
-Program compile(FragmentProgramCache& cache, const ProgramKey& key) {
-  std::string text = fragmentProgramText(key);
+Program Compile(FragmentProgramCache& cache, const ProgramKey& key) {
+  std::string text = FragmentProgramText(key);
   Program p{};
   glGenProgramsARB(1, &p.id);
   glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p.id);
@@ -79,7 +79,7 @@ Program compile(FragmentProgramCache& cache, const ProgramKey& key) {
   return p;
 }
 
-void loadLocals(Program& p, const CombinerState& c, const ProgramKey& key) {
+void LoadLocals(Program& p, const CombinerState& c, const ProgramKey& key) {
   float locals[kLocals][4];
   int count = 2;
   std::memcpy(locals[0], c.constant0, sizeof locals[0]);
@@ -99,7 +99,7 @@ void loadLocals(Program& p, const CombinerState& c, const ProgramKey& key) {
 }
 
 // The constant eyes of the units running DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV.
-void loadEyes(Program& p, const LayerState& s, const ProgramKey& key) {
+void LoadEyes(Program& p, const LayerState& s, const ProgramKey& key) {
   for (int i = 0; i < kLayerTextureUnits; ++i) {
     if (key.units[i].kind != kUnitConstEyeCube) continue;
     const float* eye = s.units[i].constEye;
@@ -113,11 +113,11 @@ void loadEyes(Program& p, const LayerState& s, const ProgramKey& key) {
 
 }  // namespace
 
-void fragmentProgramBeforeDraw() {
-  const LayerState& s = layerStateView();
+void FragmentProgramBeforeDraw() {
+  const LayerState& s = LayerStateView();
   FragmentProgramCache& cache = Cache();
   if (!s.combiners.enabled && !s.textureShader && cache.enabled == 0) return;
-  if (cache.settled && layerStateChanges() == cache.settledAt) return;
+  if (cache.settled && LayerStateChanges() == cache.settledAt) return;
   cache.settled = false;
   GLenum fogMode = 0;
   if (s.fogEnabled && (s.combiners.enabled || s.textureShader)) {
@@ -126,8 +126,8 @@ void fragmentProgramBeforeDraw() {
     fogMode = GLenum(mode);
   }
   ProgramKey key;
-  if (!makeProgramKey(s, fogMode, key, unitFormat)) {
-    setEnabled(cache, false);
+  if (!MakeProgramKey(s, fogMode, key, UnitFormatOf)) {
+    SetEnabled(cache, false);
     return;
   }
   if (!key.combiners && !key.colorSum && s.lightingEnabled) {
@@ -138,27 +138,27 @@ void fragmentProgramBeforeDraw() {
   Program* p = cache.last;
   if (!p || std::memcmp(&key, &cache.lastKey, sizeof key) != 0) {
     auto it = cache.programs.find(key);
-    if (it == cache.programs.end()) it = cache.programs.emplace(key, compile(cache, key)).first;
+    if (it == cache.programs.end()) it = cache.programs.emplace(key, Compile(cache, key)).first;
     p = &it->second;
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p->id);
     cache.last = p;
     cache.lastKey = key;
   }
   if (p->id == 0) {
-    setEnabled(cache, false);
+    SetEnabled(cache, false);
     return;
   }
-  setEnabled(cache, true);
-  if (key.combiners) loadLocals(*p, s.combiners, key);
-  if (key.textureShader) loadEyes(*p, s, key);
+  SetEnabled(cache, true);
+  if (key.combiners) LoadLocals(*p, s.combiners, key);
+  if (key.textureShader) LoadEyes(*p, s, key);
   cache.settled = key.combiners && !key.textureShader && key.fogMode == 0;
-  cache.settledAt = layerStateChanges();
+  cache.settledAt = LayerStateChanges();
 }
 
-void fragmentProgramInvalidate() {
+void FragmentProgramInvalidate() {
   FragmentProgramCache& cache = Cache();
   cache.enabled = -1;
   cache.settled = false;
 }
 
-int fragmentProgramCompileCount() { return Cache().compiles; }
+int FragmentProgramCompileCount() { return Cache().compiles; }

@@ -51,8 +51,8 @@ struct FragmentProgramCache {
 
 // Before every draw: binds and enables the program for the current state, or disables
 // fragment programs when neither combiners nor texture shaders are on.
-void fragmentProgramBeforeDraw();
+void FragmentProgramBeforeDraw();
 // The driver's fragment-program enable may have changed behind the layer (glPopAttrib).
-void fragmentProgramInvalidate();
+void FragmentProgramInvalidate();
 // Programs compiled in the current context.
-int fragmentProgramCompileCount();
+int FragmentProgramCompileCount();

@@ -8,7 +8,7 @@
 
 namespace {
 
-uint8_t kindOfTargets(uint8_t targets) {
+uint8_t KindOfTargets(uint8_t targets) {
   // Conventional texturing uses the highest-precedence enabled target of a unit.
   if (targets & kTargetCube) return kUnitCube;
   if (targets & kTarget3D) return kUnit3D;
@@ -18,7 +18,7 @@ uint8_t kindOfTargets(uint8_t targets) {
   return kUnitNone;
 }
 
-uint8_t kindOfOperation(GLenum op) {
+uint8_t KindOfOperation(GLenum op) {
   switch (op) {
     case GL_TEXTURE_1D: return kUnit1D;
     case GL_TEXTURE_2D: return kUnit2D;
@@ -33,12 +33,12 @@ uint8_t kindOfOperation(GLenum op) {
   }
 }
 
-bool fetchesTexture(uint8_t kind) {
+bool FetchesTexture(uint8_t kind) {
   return kind == kUnit1D || kind == kUnit2D || kind == kUnit3D || kind == kUnitCube ||
          kind == kUnitRect || kind == kUnitReflectCube || kind == kUnitConstEyeCube;
 }
 
-void portionKey(const CombinerPortion& p, ProgramPortionKey& k) {
+void PortionKey(const CombinerPortion& p, ProgramPortionKey& k) {
   for (int v = 0; v < 4; ++v) {
     k.input[v] = uint16_t(p.variables[v].input);
     k.mapping[v] = uint16_t(p.variables[v].mapping);
@@ -54,7 +54,7 @@ void portionKey(const CombinerPortion& p, ProgramPortionKey& k) {
   k.mux = p.muxSum;
 }
 
-bool readsTexture(const ProgramKey& key, int unit) {
+bool ReadsTexture(const ProgramKey& key, int unit) {
   uint16_t reg = uint16_t(GL_TEXTURE0 + unit);
   for (int s = 0; s < key.stages; ++s)
     for (const ProgramPortionKey& p : key.portions[s])
@@ -67,7 +67,7 @@ bool readsTexture(const ProgramKey& key, int unit) {
 
 }  // namespace
 
-bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
+bool MakeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
                     void (*unitFormat)(int, uint8_t, uint8_t*)) {
   if (!s.combiners.enabled && !s.textureShader) return false;
   std::memset(&key, 0, sizeof key);
@@ -80,8 +80,8 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
     key.colorSumClamp = c.colorSumClamp;
     key.perStageConstants = c.perStageConstants;
     for (int st = 0; st < c.generalCombiners; ++st) {
-      portionKey(c.stages[st].rgb, key.portions[st][0]);
-      portionKey(c.stages[st].alpha, key.portions[st][1]);
+      PortionKey(c.stages[st].rgb, key.portions[st][0]);
+      PortionKey(c.stages[st].alpha, key.portions[st][1]);
     }
     for (int v = 0; v < 7; ++v) {
       key.finalInput[v] = uint16_t(c.finalInputs[v].input);
@@ -93,11 +93,11 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
   }
   if (s.textureShader) {
     GLenum ops[kLayerTextureUnits];
-    textureShaderEffectiveOperations(s, ops);
+    TextureShaderEffectiveOperations(s, ops);
     for (int i = 0; i < kLayerTextureUnits; ++i) {
       const TextureUnitState& u = s.units[i];
       ProgramUnitKey& k = key.units[i];
-      k.kind = kindOfOperation(ops[i]);
+      k.kind = KindOfOperation(ops[i]);
       if (k.kind == kUnitDotProduct || k.kind == kUnitReflectCube ||
           k.kind == kUnitConstEyeCube) {
         k.previous = uint8_t(u.previousInput - GL_TEXTURE0);
@@ -111,7 +111,7 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
     for (int i = 0; i < kLayerTextureUnits; ++i) {
       // Units the combiners never read are left out of the key, so that a stray enable does
       // not make a new program; unit 0 always counts, its alpha starts spare0.
-      if (i == 0 || readsTexture(key, i)) key.units[i].kind = kindOfTargets(s.units[i].enabledTargets);
+      if (i == 0 || ReadsTexture(key, i)) key.units[i].kind = KindOfTargets(s.units[i].enabledTargets);
     }
   }
   // The base format matters to the generated environment, and to texture shader results,
@@ -122,7 +122,7 @@ bool makeProgramKey(const LayerState& s, GLenum fogMode, ProgramKey& key,
       if (k.kind == kUnitNone || k.kind == kUnitCull || k.kind == kUnitDotProduct) continue;
       if (!key.combiners) k.envMode = uint16_t(s.units[i].envMode);
       k.format = kFormatRgba;
-      if (fetchesTexture(k.kind) && unitFormat) unitFormat(i, k.kind, &k.format);
+      if (FetchesTexture(k.kind) && unitFormat) unitFormat(i, k.kind, &k.format);
     }
   }
   return true;
@@ -132,7 +132,7 @@ namespace {
 
 struct Writer {
   std::string text;
-  void line(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+  void Line(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char buf[256];
     va_list args;
     va_start(args, fmt);
@@ -144,7 +144,7 @@ struct Writer {
 };
 
 // The program's name for a combiner register.
-std::string reg(GLenum r, int stage, bool perStage) {
+std::string Reg(GLenum r, int stage, bool perStage) {
   switch (r) {
     case GL_ZERO: return "k.x";
     case GL_CONSTANT_COLOR0_NV:
@@ -162,8 +162,8 @@ std::string reg(GLenum r, int stage, bool perStage) {
   }
 }
 
-std::string source(GLenum r, GLenum usage, int stage, bool perStage) {
-  std::string name = reg(r, stage, perStage);
+std::string Source(GLenum r, GLenum usage, int stage, bool perStage) {
+  std::string name = Reg(r, stage, perStage);
   if (r == GL_ZERO) return name;
   if (usage == GL_ALPHA) return name + ".w";
   if (usage == GL_BLUE) return name + ".z";
@@ -171,39 +171,39 @@ std::string source(GLenum r, GLenum usage, int stage, bool perStage) {
 }
 
 // dst (with write mask) = mapping(src).
-void emitMapping(Writer& w, const std::string& dst, const std::string& dstName,
+void EmitMapping(Writer& w, const std::string& dst, const std::string& dstName,
                  const std::string& src, GLenum mapping) {
   const char* d = dst.c_str();
   const char* n = dstName.c_str();
   const char* s = src.c_str();
   switch (mapping) {
-    case GL_UNSIGNED_IDENTITY_NV: w.line("MAX %s, %s, k.x;", d, s); break;
+    case GL_UNSIGNED_IDENTITY_NV: w.Line("MAX %s, %s, k.x;", d, s); break;
     case GL_UNSIGNED_INVERT_NV:
-      w.line("MOV_SAT %s, %s;", d, s);
-      w.line("SUB %s, k.y, %s;", d, n);
+      w.Line("MOV_SAT %s, %s;", d, s);
+      w.Line("SUB %s, k.y, %s;", d, n);
       break;
     case GL_EXPAND_NORMAL_NV:
-      w.line("MAX %s, %s, k.x;", d, s);
-      w.line("MAD %s, %s, k.z, -k.y;", d, n);
+      w.Line("MAX %s, %s, k.x;", d, s);
+      w.Line("MAD %s, %s, k.z, -k.y;", d, n);
       break;
     case GL_EXPAND_NEGATE_NV:
-      w.line("MAX %s, %s, k.x;", d, s);
-      w.line("MAD %s, %s, -k.z, k.y;", d, n);
+      w.Line("MAX %s, %s, k.x;", d, s);
+      w.Line("MAD %s, %s, -k.z, k.y;", d, n);
       break;
     case GL_HALF_BIAS_NORMAL_NV:
-      w.line("MAX %s, %s, k.x;", d, s);
-      w.line("SUB %s, %s, k.w;", d, n);
+      w.Line("MAX %s, %s, k.x;", d, s);
+      w.Line("SUB %s, %s, k.w;", d, n);
       break;
     case GL_HALF_BIAS_NEGATE_NV:
-      w.line("MAX %s, %s, k.x;", d, s);
-      w.line("SUB %s, k.w, %s;", d, n);
+      w.Line("MAX %s, %s, k.x;", d, s);
+      w.Line("SUB %s, k.w, %s;", d, n);
       break;
-    case GL_SIGNED_NEGATE_NV: w.line("MOV %s, -%s;", d, s); break;
-    default: w.line("MOV %s, %s;", d, s); break;
+    case GL_SIGNED_NEGATE_NV: w.Line("MOV %s, -%s;", d, s); break;
+    default: w.Line("MOV %s, %s;", d, s); break;
   }
 }
 
-const char* scaleOperand(uint16_t scale) {
+const char* ScaleOperand(uint16_t scale) {
   switch (scale) {
     case GL_SCALE_BY_TWO_NV: return "k.z";
     case GL_SCALE_BY_FOUR_NV: return "q.x";
@@ -212,40 +212,40 @@ const char* scaleOperand(uint16_t scale) {
   }
 }
 
-void emitStage(Writer& w, const ProgramKey& key, int st) {
+void EmitStage(Writer& w, const ProgramKey& key, int st) {
   const ProgramPortionKey& rgb = key.portions[st][0];
   const ProgramPortionKey& alpha = key.portions[st][1];
   bool perStage = key.perStageConstants;
   static const char* vars[4] = {"vA", "vB", "vC", "vD"};
-  w.line("# general combiner %d", st);
+  w.Line("# general combiner %d", st);
   for (int v = 0; v < 4; ++v) {
     std::string name = vars[v];
-    emitMapping(w, name + ".xyz", name, source(rgb.input[v], rgb.usage[v], st, perStage),
+    EmitMapping(w, name + ".xyz", name, Source(rgb.input[v], rgb.usage[v], st, perStage),
                 rgb.mapping[v]);
-    emitMapping(w, name + ".w", name, source(alpha.input[v], alpha.usage[v], st, perStage),
+    EmitMapping(w, name + ".w", name, Source(alpha.input[v], alpha.usage[v], st, perStage),
                 alpha.mapping[v]);
   }
-  w.line("MUL ab, vA, vB;");
-  if (rgb.abDot) w.line("DP3 ab.xyz, vA, vB;");
-  w.line("MUL cd, vC, vD;");
-  if (rgb.cdDot) w.line("DP3 cd.xyz, vC, vD;");
-  if (rgb.mux || alpha.mux) w.line("SUB mx, rSp0.w, k.w;");
-  w.line(rgb.mux ? "CMP sm.xyz, mx.x, ab, cd;" : "ADD sm.xyz, ab, cd;");
-  w.line(alpha.mux ? "CMP sm.w, mx.x, ab, cd;" : "ADD sm.w, ab, cd;");
+  w.Line("MUL ab, vA, vB;");
+  if (rgb.abDot) w.Line("DP3 ab.xyz, vA, vB;");
+  w.Line("MUL cd, vC, vD;");
+  if (rgb.cdDot) w.Line("DP3 cd.xyz, vC, vD;");
+  if (rgb.mux || alpha.mux) w.Line("SUB mx, rSp0.w, k.w;");
+  w.Line(rgb.mux ? "CMP sm.xyz, mx.x, ab, cd;" : "ADD sm.xyz, ab, cd;");
+  w.Line(alpha.mux ? "CMP sm.w, mx.x, ab, cd;" : "ADD sm.w, ab, cd;");
   const char* masks[2] = {"xyz", "w"};
   const ProgramPortionKey* portions[2] = {&rgb, &alpha};
   for (int p = 0; p < 2; ++p) {
     const ProgramPortionKey& k = *portions[p];
     const char* m = masks[p];
-    const char* scale = scaleOperand(k.scale);
+    const char* scale = ScaleOperand(k.scale);
     for (const char* out : {"ab", "cd", "sm"}) {
-      if (k.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV) w.line("SUB %s.%s, %s, k.w;", out, m, out);
-      if (scale) w.line("MUL %s.%s, %s, %s;", out, m, out, scale);
+      if (k.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV) w.Line("SUB %s.%s, %s, k.w;", out, m, out);
+      if (scale) w.Line("MUL %s.%s, %s, %s;", out, m, out, scale);
     }
   }
   for (const char* out : {"ab", "cd", "sm"}) {
-    w.line("MIN %s, %s, k.y;", out, out);
-    w.line("MAX %s, %s, q.y;", out, out);
+    w.Line("MIN %s, %s, k.y;", out, out);
+    w.Line("MAX %s, %s, q.y;", out, out);
   }
   // All three results are computed before any register is written.
   static const char* results[3] = {"ab", "cd", "sm"};
@@ -253,34 +253,34 @@ void emitStage(Writer& w, const ProgramKey& key, int st) {
     const ProgramPortionKey& k = *portions[p];
     for (int o = 0; o < 3; ++o)
       if (k.output[o] != GL_DISCARD_NV)
-        w.line("MOV %s.%s, %s;", reg(k.output[o], st, perStage).c_str(), masks[p], results[o]);
+        w.Line("MOV %s.%s, %s;", Reg(k.output[o], st, perStage).c_str(), masks[p], results[o]);
   }
 }
 
-void emitFinalCombiner(Writer& w, const ProgramKey& key) {
+void EmitFinalCombiner(Writer& w, const ProgramKey& key) {
   static const char* vars[7] = {"fA", "fB", "fC", "fD", "fE", "fF", "fG"};
   auto input = [&](int v) {
     std::string name = vars[v];
     std::string mask = v == 6 ? ".w" : ".xyz";
-    emitMapping(w, name + mask, name, source(key.finalInput[v], key.finalUsage[v], -1, false),
+    EmitMapping(w, name + mask, name, Source(key.finalInput[v], key.finalUsage[v], -1, false),
                 key.finalMapping[v]);
   };
-  w.line("# final combiner");
+  w.Line("# final combiner");
   input(4);
   input(5);
-  w.line("MUL rEF, fE, fF;");
-  w.line("MOV rEF.w, k.x;");
-  w.line("MAX rSS, rSp0, k.x;");
-  w.line("MAX mx, rSec, k.x;");
-  w.line(key.colorSumClamp ? "ADD_SAT rSS, rSS, mx;" : "ADD rSS, rSS, mx;");
-  w.line("MOV rSS.w, k.x;");
+  w.Line("MUL rEF, fE, fF;");
+  w.Line("MOV rEF.w, k.x;");
+  w.Line("MAX rSS, rSp0, k.x;");
+  w.Line("MAX mx, rSec, k.x;");
+  w.Line(key.colorSumClamp ? "ADD_SAT rSS, rSS, mx;" : "ADD rSS, rSS, mx;");
+  w.Line("MOV rSS.w, k.x;");
   for (int v : {0, 1, 2, 3, 6}) input(v);
-  w.line("LRP ab.xyz, fA, fB, fC;");
-  w.line("ADD_SAT result.color.xyz, ab, fD;");
-  w.line("MOV_SAT result.color.w, fG.w;");
+  w.Line("LRP ab.xyz, fA, fB, fC;");
+  w.Line("ADD_SAT result.color.xyz, ab, fD;");
+  w.Line("MOV_SAT result.color.w, fG.w;");
 }
 
-const char* targetName(uint8_t kind) {
+const char* TargetName(uint8_t kind) {
   switch (kind) {
     case kUnit1D: return "1D";
     case kUnit3D: return "3D";
@@ -292,134 +292,134 @@ const char* targetName(uint8_t kind) {
   }
 }
 
-void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i);
+void EmitTextureUnitFetch(Writer& w, const ProgramKey& key, int i);
 
 // The dot product of unit i's (s, t, r) with its previous input's result, into dst.x.
-void emitDot(Writer& w, const ProgramKey& key, int i, const char* dst) {
+void EmitDot(Writer& w, const ProgramKey& key, int i, const char* dst) {
   const ProgramUnitKey& u = key.units[i];
   if (u.expandDot) {
-    w.line("MAD mx, rT%d, k.z, -k.y;", u.previous);
-    w.line("DP3 %s.x, fragment.texcoord[%d], mx;", dst, i);
+    w.Line("MAD mx, rT%d, k.z, -k.y;", u.previous);
+    w.Line("DP3 %s.x, fragment.texcoord[%d], mx;", dst, i);
   } else {
-    w.line("DP3 %s.x, fragment.texcoord[%d], rT%d;", dst, i, u.previous);
+    w.Line("DP3 %s.x, fragment.texcoord[%d], rT%d;", dst, i, u.previous);
   }
 }
 
-void emitTextureUnit(Writer& w, const ProgramKey& key, int i) {
+void EmitTextureUnit(Writer& w, const ProgramKey& key, int i) {
   const ProgramUnitKey& u = key.units[i];
-  emitTextureUnitFetch(w, key, i);
-  if (key.textureShader && fetchesTexture(u.kind) && u.format == kFormatAlpha) {
-    w.line("MOV rT%d.xyz, k.y;", i);
+  EmitTextureUnitFetch(w, key, i);
+  if (key.textureShader && FetchesTexture(u.kind) && u.format == kFormatAlpha) {
+    w.Line("MOV rT%d.xyz, k.y;", i);
   }
 }
 
-void emitTextureUnitFetch(Writer& w, const ProgramKey& key, int i) {
+void EmitTextureUnitFetch(Writer& w, const ProgramKey& key, int i) {
   const ProgramUnitKey& u = key.units[i];
   switch (u.kind) {
-    case kUnitNone: w.line("MOV rT%d, k.x;", i); break;
-    case kUnitCube: w.line("TEX rT%d, fragment.texcoord[%d], texture[%d], CUBE;", i, i, i); break;
+    case kUnitNone: w.Line("MOV rT%d, k.x;", i); break;
+    case kUnitCube: w.Line("TEX rT%d, fragment.texcoord[%d], texture[%d], CUBE;", i, i, i); break;
     case kUnit1D:
     case kUnit2D:
     case kUnit3D:
     case kUnitRect:
-      w.line("TXP rT%d, fragment.texcoord[%d], texture[%d], %s;", i, i, i, targetName(u.kind));
+      w.Line("TXP rT%d, fragment.texcoord[%d], texture[%d], %s;", i, i, i, TargetName(u.kind));
       break;
-    case kUnitPassThrough: w.line("MOV_SAT rT%d, fragment.texcoord[%d];", i, i); break;
+    case kUnitPassThrough: w.Line("MOV_SAT rT%d, fragment.texcoord[%d];", i, i); break;
     case kUnitCull: {
       // Each component passes when it compares to zero as its cull mode says; a failed
       // comparison discards the fragment.
-      w.line("SGE ab, fragment.texcoord[%d], k.x;", i);
-      w.line("SLT cd, fragment.texcoord[%d], k.x;", i);
+      w.Line("SGE ab, fragment.texcoord[%d], k.x;", i);
+      w.Line("SLT cd, fragment.texcoord[%d], k.x;", i);
       std::string less;
       for (int c = 0; c < 4; ++c)
         if (u.cullLess & (1 << c)) less += "xyzw"[c];
-      if (!less.empty()) w.line("MOV ab.%s, cd;", less.c_str());
-      w.line("SUB ab, ab, k.w;");
-      w.line("KIL ab;");
-      w.line("MOV rT%d, k.x;", i);
+      if (!less.empty()) w.Line("MOV ab.%s, cd;", less.c_str());
+      w.Line("SUB ab, ab, k.w;");
+      w.Line("KIL ab;");
+      w.Line("MOV rT%d, k.x;", i);
       break;
     }
     case kUnitDotProduct:
-      emitDot(w, key, i, ("dt" + std::to_string(i)).c_str());
-      w.line("MOV rT%d, k.x;", i);
+      EmitDot(w, key, i, ("dt" + std::to_string(i)).c_str());
+      w.Line("MOV rT%d, k.x;", i);
       break;
     case kUnitReflectCube:
     case kUnitConstEyeCube:
       // R = 2 (N·E) / (N·N) N − E with N the three dot products and E the three q's, or the
       // unit's constant eye.
-      emitDot(w, key, i, "sm");
-      w.line("MOV vA.x, dt%d.x;", i - 2);
-      w.line("MOV vA.y, dt%d.x;", i - 1);
-      w.line("MOV vA.z, sm.x;");
+      EmitDot(w, key, i, "sm");
+      w.Line("MOV vA.x, dt%d.x;", i - 2);
+      w.Line("MOV vA.y, dt%d.x;", i - 1);
+      w.Line("MOV vA.z, sm.x;");
       if (u.kind == kUnitConstEyeCube) {
-        w.line("MOV vB, program.local[%d];", kEyeLocal + i);
+        w.Line("MOV vB, program.local[%d];", kEyeLocal + i);
       } else {
-        w.line("MOV vB.x, fragment.texcoord[%d].w;", i - 2);
-        w.line("MOV vB.y, fragment.texcoord[%d].w;", i - 1);
-        w.line("MOV vB.z, fragment.texcoord[%d].w;", i);
+        w.Line("MOV vB.x, fragment.texcoord[%d].w;", i - 2);
+        w.Line("MOV vB.y, fragment.texcoord[%d].w;", i - 1);
+        w.Line("MOV vB.z, fragment.texcoord[%d].w;", i);
       }
-      w.line("DP3 ab.x, vA, vA;");
-      w.line("RCP ab.x, ab.x;");
-      w.line("DP3 cd.x, vA, vB;");
-      w.line("MUL cd.x, cd.x, ab.x;");
-      w.line("MUL cd.x, cd.x, k.z;");
-      w.line("MAD vC, vA, cd.x, -vB;");
-      w.line("TEX rT%d, vC, texture[%d], CUBE;", i, i);
+      w.Line("DP3 ab.x, vA, vA;");
+      w.Line("RCP ab.x, ab.x;");
+      w.Line("DP3 cd.x, vA, vB;");
+      w.Line("MUL cd.x, cd.x, ab.x;");
+      w.Line("MUL cd.x, cd.x, k.z;");
+      w.Line("MAD vC, vA, cd.x, -vB;");
+      w.Line("TEX rT%d, vC, texture[%d], CUBE;", i, i);
       break;
   }
 }
 
 // The texture environment of unit i on cf, as conventional texturing computes it for the
 // unit's base format, with the tables as the texture shader text amends them.
-void emitEnvironment(Writer& w, const ProgramUnitKey& u, int i) {
+void EmitEnvironment(Writer& w, const ProgramUnitKey& u, int i) {
   bool c = u.format != kFormatAlpha;
   bool a = u.format != kFormatRgb && u.format != kFormatLuminance;
   bool intensity = u.format == kFormatIntensity;
   switch (u.envMode) {
     case GL_REPLACE:
-      if (c) w.line("MOV cf.xyz, rT%d;", i);
-      if (a) w.line("MOV cf.w, rT%d;", i);
+      if (c) w.Line("MOV cf.xyz, rT%d;", i);
+      if (a) w.Line("MOV cf.w, rT%d;", i);
       break;
     case GL_DECAL:
       // Luminance and intensity textures leave the fragment as it is.
-      if (u.format == kFormatRgba) w.line("LRP cf.xyz, rT%d.w, rT%d, cf;", i, i);
-      if (u.format == kFormatRgb) w.line("MOV cf.xyz, rT%d;", i);
+      if (u.format == kFormatRgba) w.Line("LRP cf.xyz, rT%d.w, rT%d, cf;", i, i);
+      if (u.format == kFormatRgb) w.Line("MOV cf.xyz, rT%d;", i);
       break;
     case GL_ADD:
-      if (c) w.line("ADD_SAT cf.xyz, cf, rT%d;", i);
+      if (c) w.Line("ADD_SAT cf.xyz, cf, rT%d;", i);
       if (intensity) {
-        w.line("ADD_SAT cf.w, cf, rT%d;", i);
+        w.Line("ADD_SAT cf.w, cf, rT%d;", i);
       } else if (a) {
-        w.line("MUL cf.w, cf, rT%d;", i);
+        w.Line("MUL cf.w, cf, rT%d;", i);
       }
       break;
     case GL_BLEND:
-      if (c) w.line("LRP cf.xyz, rT%d, state.texenv[%d].color, cf;", i, i);
+      if (c) w.Line("LRP cf.xyz, rT%d, state.texenv[%d].color, cf;", i, i);
       if (intensity) {
-        w.line("LRP cf.w, rT%d, state.texenv[%d].color, cf;", i, i);
+        w.Line("LRP cf.w, rT%d, state.texenv[%d].color, cf;", i, i);
       } else if (a) {
-        w.line("MUL cf.w, cf, rT%d;", i);
+        w.Line("MUL cf.w, cf, rT%d;", i);
       }
       break;
     default:  // GL_MODULATE, and the modes the layer does not generate
-      if (c) w.line("MUL cf.xyz, cf, rT%d;", i);
-      if (a) w.line("MUL cf.w, cf, rT%d;", i);
+      if (c) w.Line("MUL cf.xyz, cf, rT%d;", i);
+      if (a) w.Line("MUL cf.w, cf, rT%d;", i);
       break;
   }
 }
 
 }  // namespace
 
-std::string fragmentProgramText(const ProgramKey& key) {
+std::string FragmentProgramText(const ProgramKey& key) {
   Writer w;
-  w.line("!!ARBfp1.0");
+  w.Line("!!ARBfp1.0");
   if (!key.combiners) {
-    if (key.fogMode == GL_LINEAR) w.line("OPTION ARB_fog_linear;");
-    if (key.fogMode == GL_EXP) w.line("OPTION ARB_fog_exp;");
-    if (key.fogMode == GL_EXP2) w.line("OPTION ARB_fog_exp2;");
+    if (key.fogMode == GL_LINEAR) w.Line("OPTION ARB_fog_linear;");
+    if (key.fogMode == GL_EXP) w.Line("OPTION ARB_fog_exp;");
+    if (key.fogMode == GL_EXP2) w.Line("OPTION ARB_fog_exp2;");
   }
-  w.line("PARAM k = {0, 1, 2, 0.5};");
-  w.line("PARAM q = {4, -1, 0, -1.44269504};");
+  w.Line("PARAM k = {0, 1, 2, 0.5};");
+  w.Line("PARAM q = {4, -1, 0, -1.44269504};");
   w.text += "TEMP rT0, rT1, rT2, rT3, rT4, rT5, rT6, rT7;\n";
   w.text += "TEMP dt0, dt1, dt2, dt3, dt4, dt5, dt6, dt7;\n";
   w.text += "TEMP vA, vB, vC, vD, ab, cd, sm, mx;\n";
@@ -427,50 +427,50 @@ std::string fragmentProgramText(const ProgramKey& key) {
   int units = kLayerTextureUnits;
   bool needed[kLayerTextureUnits] = {};
   for (int i = 0; i < units; ++i) needed[i] = key.units[i].kind != kUnitNone;
-  for (int i = 0; i < units; ++i) emitTextureUnit(w, key, i);
+  for (int i = 0; i < units; ++i) EmitTextureUnit(w, key, i);
 
   if (!key.combiners) {
     w.text += "TEMP cf;\n";
-    w.line("MOV cf, fragment.color.primary;");
+    w.Line("MOV cf, fragment.color.primary;");
     for (int i = 0; i < units; ++i)
-      if (key.units[i].envMode) emitEnvironment(w, key.units[i], i);
-    if (key.colorSum) w.line("ADD_SAT cf.xyz, cf, fragment.color.secondary;");
-    w.line("MOV result.color, cf;");
-    w.line("END");
+      if (key.units[i].envMode) EmitEnvironment(w, key.units[i], i);
+    if (key.colorSum) w.Line("ADD_SAT cf.xyz, cf, fragment.color.secondary;");
+    w.Line("MOV result.color, cf;");
+    w.Line("END");
     return w.text;
   }
 
   w.text += "TEMP rPri, rSec, rSp0, rSp1, rFog, rEF, rSS, fA, fB, fC, fD, fE, fF, fG;\n";
-  w.line("MOV rPri, fragment.color.primary;");
-  w.line("MOV rSec, fragment.color.secondary;");
-  w.line("MOV rSp0, k.x;");
+  w.Line("MOV rPri, fragment.color.primary;");
+  w.Line("MOV rSec, fragment.color.secondary;");
+  w.Line("MOV rSp0, k.x;");
   // Spare0 alpha starts as texture 0's alpha when unit 0 is texturing.
   if (needed[0] && key.units[0].kind != kUnitCull && key.units[0].kind != kUnitDotProduct)
-    w.line("MOV rSp0.w, rT0.w;");
-  w.line("MOV rSp1, k.x;");
-  w.line("MOV rFog.xyz, state.fog.color;");
+    w.Line("MOV rSp0.w, rT0.w;");
+  w.Line("MOV rSp1, k.x;");
+  w.Line("MOV rFog.xyz, state.fog.color;");
   switch (key.fogMode) {
     case GL_LINEAR:
-      w.line("SUB mx.x, state.fog.params.z, fragment.fogcoord.x;");
-      w.line("MUL_SAT rFog.w, mx.x, state.fog.params.w;");
+      w.Line("SUB mx.x, state.fog.params.z, fragment.fogcoord.x;");
+      w.Line("MUL_SAT rFog.w, mx.x, state.fog.params.w;");
       break;
     case GL_EXP:
-      w.line("MUL mx.x, state.fog.params.x, fragment.fogcoord.x;");
-      w.line("MUL mx.x, mx.x, q.w;");
-      w.line("EX2_SAT rFog.w, mx.x;");
+      w.Line("MUL mx.x, state.fog.params.x, fragment.fogcoord.x;");
+      w.Line("MUL mx.x, mx.x, q.w;");
+      w.Line("EX2_SAT rFog.w, mx.x;");
       break;
     case GL_EXP2:
-      w.line("MUL mx.x, state.fog.params.x, fragment.fogcoord.x;");
-      w.line("MUL mx.x, mx.x, mx.x;");
-      w.line("MUL mx.x, mx.x, q.w;");
-      w.line("EX2_SAT rFog.w, mx.x;");
+      w.Line("MUL mx.x, state.fog.params.x, fragment.fogcoord.x;");
+      w.Line("MUL mx.x, mx.x, mx.x;");
+      w.Line("MUL mx.x, mx.x, q.w;");
+      w.Line("EX2_SAT rFog.w, mx.x;");
       break;
     default:
-      w.line("MOV rFog.w, k.y;");
+      w.Line("MOV rFog.w, k.y;");
       break;
   }
-  for (int st = 0; st < key.stages; ++st) emitStage(w, key, st);
-  emitFinalCombiner(w, key);
-  w.line("END");
+  for (int st = 0; st < key.stages; ++st) EmitStage(w, key, st);
+  EmitFinalCombiner(w, key);
+  w.Line("END");
   return w.text;
 }

@@ -73,11 +73,11 @@ struct ProgramKey {
 // kind, &format) is asked, on the fixed-function and texture shader paths, for the UnitFormat
 // of the texture a unit fetches from; without it every texture counts as RGBA.
 // Returns false when neither combiners nor texture shaders are on (no program is needed).
-bool makeProgramKey(const LayerState& state, GLenum fogMode, ProgramKey& key,
+bool MakeProgramKey(const LayerState& state, GLenum fogMode, ProgramKey& key,
                     void (*unitFormat)(int unit, uint8_t kind, uint8_t* format));
 
 // The ARB fragment program text for key. Program local parameters: 0 and 1 the global
 // constant colours, 2 + 2s and 3 + 2s the constants of stage s, kEyeLocal + i the constant
 // eye of unit i.
 constexpr int kEyeLocal = 2 + 2 * kMaxGeneralCombiners;
-std::string fragmentProgramText(const ProgramKey& key);
+std::string FragmentProgramText(const ProgramKey& key);

@@ -37,13 +37,13 @@ bool SetUpCurrentLayerContext() {
   LayerState& s = context.core.state;
   GLint units = 1;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-  resetLayerState(s, std::clamp(int(units), 1, kLayerTextureUnits));
+  ResetLayerState(s, std::clamp(int(units), 1, kLayerTextureUnits));
   GLint active = GL_TEXTURE0, clientActive = GL_TEXTURE0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
   glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientActive);
   s.activeUnit = std::clamp(int(active - GL_TEXTURE0), 0, kLayerTextureUnits - 1);
   s.clientActiveUnit = std::clamp(int(clientActive - GL_TEXTURE0), 0, kLayerTextureUnits - 1);
-  bool hooks = layerHookInit();
+  bool hooks = LayerHookInit();
   context.extensions = BuildExtensionString();
   return DriverHas("GL_ARB_fragment_program") && hooks;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-uint8_t targetBit(GLenum cap) {
+uint8_t TargetBit(GLenum cap) {
   switch (cap) {
     case GL_TEXTURE_1D: return kTarget1D;
     case GL_TEXTURE_2D: return kTarget2D;
@@ -21,9 +21,9 @@ uint8_t targetBit(GLenum cap) {
 
 }  // namespace
 
-bool layerHookEnable(GLenum cap, bool enable) {
-  if (vertexProgramEnable(cap, enable)) return true;
-  LayerState& s = layerState();
+bool LayerHookEnable(GLenum cap, bool enable) {
+  if (VertexProgramEnable(cap, enable)) return true;
+  LayerState& s = CurrentLayerState();
   switch (cap) {
     case GL_REGISTER_COMBINERS_NV: s.combiners.enabled = enable; return true;
     case GL_PER_STAGE_CONSTANTS_NV: s.combiners.perStageConstants = enable; return true;
@@ -33,48 +33,48 @@ bool layerHookEnable(GLenum cap, bool enable) {
     case GL_LIGHTING: s.lightingEnabled = enable; return false;
     default: break;
   }
-  if (uint8_t bit = targetBit(cap)) {
+  if (uint8_t bit = TargetBit(cap)) {
     uint8_t& targets = s.units[s.activeUnit].enabledTargets;
     targets = enable ? uint8_t(targets | bit) : uint8_t(targets & ~bit);
   }
   return false;
 }
 
-bool layerHookIsEnabled(GLenum cap, GLboolean* enabled) {
-  if (vertexProgramIsEnabled(cap, enabled)) return true;
-  const LayerState& s = layerStateView();
+bool LayerHookIsEnabled(GLenum cap, GLboolean* enabled) {
+  if (VertexProgramIsEnabled(cap, enabled)) return true;
+  const LayerState& s = LayerStateView();
   switch (cap) {
     case GL_REGISTER_COMBINERS_NV: *enabled = s.combiners.enabled; return true;
     case GL_PER_STAGE_CONSTANTS_NV: *enabled = s.combiners.perStageConstants; return true;
     case GL_TEXTURE_SHADER_NV: *enabled = s.textureShader; return true;
     default: break;
   }
-  return vertexArrayRangeIsEnabled(cap, enabled);
+  return VertexArrayRangeIsEnabled(cap, enabled);
 }
 
-bool layerHookClientState(GLenum array, bool enable) {
-  if (vertexProgramClientState(array, enable)) return true;
-  return vertexArrayRangeClientState(array, enable);
+bool LayerHookClientState(GLenum array, bool enable) {
+  if (VertexProgramClientState(array, enable)) return true;
+  return VertexArrayRangeClientState(array, enable);
 }
 
-bool layerHookMatrixMode(GLenum mode) { return vertexProgramMatrixMode(mode); }
+bool LayerHookMatrixMode(GLenum mode) { return VertexProgramMatrixMode(mode); }
 
-bool layerHookGet(GLenum pname, double* values, int* count) {
-  if (vertexProgramGet(pname, values, count)) return true;
-  if (combinerGet(pname, values, count)) return true;
+bool LayerHookGet(GLenum pname, double* values, int* count) {
+  if (VertexProgramGet(pname, values, count)) return true;
+  if (CombinerGet(pname, values, count)) return true;
   if (pname == GL_TEXTURE_SHADER_NV) {
-    values[0] = layerStateView().textureShader;
+    values[0] = LayerStateView().textureShader;
     *count = 1;
     return true;
   }
-  return vertexArrayRangeGet(pname, values, count);
+  return VertexArrayRangeGet(pname, values, count);
 }
 
-void layerHookBeforeDraw() {
-  vertexProgramBeforeDraw();
-  fragmentProgramBeforeDraw();
+void LayerHookBeforeDraw() {
+  VertexProgramBeforeDraw();
+  FragmentProgramBeforeDraw();
 }
 
-void* layerHookProcAddress(const char* name) { return vertexProgramProcAddress(name); }
+void* LayerHookProcAddress(const char* name) { return VertexProgramProcAddress(name); }
 
-bool layerHookInit() { return vertexProgramInit(); }
+bool LayerHookInit() { return VertexProgramInit(); }

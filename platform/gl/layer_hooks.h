@@ -1,28 +1,28 @@
 // Where the emulations meet the redirected core calls (platform/gl/gl.h). Every redirected call
 // that an emulation has to see runs through one hook here, implemented in layer_hooks.cpp; an
 // emulation joins by adding one line to the matching hook there, e.g.
-//   if (vertexProgramEnable(cap, enable)) return true;
+//   if (VertexProgramEnable(cap, enable)) return true;
 // A hook that returns true has consumed the call: the driver never sees it.
 #pragma once
 
 #include "platform/gl/layer_calls.h"
 
 // glEnable / glDisable of cap.
-bool layerHookEnable(GLenum cap, bool enable);
+bool LayerHookEnable(GLenum cap, bool enable);
 // glIsEnabled: true with *enabled filled when cap belongs to an emulation.
-bool layerHookIsEnabled(GLenum cap, GLboolean* enabled);
+bool LayerHookIsEnabled(GLenum cap, GLboolean* enabled);
 // glEnableClientState / glDisableClientState of array, with the client-active unit known to
 // the layer (GL_TEXTURE_COORD_ARRAY is per unit).
-bool layerHookClientState(GLenum array, bool enable);
+bool LayerHookClientState(GLenum array, bool enable);
 // glMatrixMode.
-bool layerHookMatrixMode(GLenum mode);
+bool LayerHookMatrixMode(GLenum mode);
 // glGetIntegerv and friends: true with values filled when pname belongs to an emulation. The
 // values are doubles so one hook serves every typed query.
-bool layerHookGet(GLenum pname, double* values, int* count);
+bool LayerHookGet(GLenum pname, double* values, int* count);
 // Just before every draw call (glBegin, glDrawArrays, glDrawElements, glDrawRangeElements,
 // glRect): binds what the emulated state needs for the draw.
-void layerHookBeforeDraw();
+void LayerHookBeforeDraw();
 // glLayerGetProcAddress: an emulation's own entry point for name, or null.
-void* layerHookProcAddress(const char* name);
+void* LayerHookProcAddress(const char* name);
 // When a layer context is set up, after the layer's own state is.
-bool layerHookInit();
+bool LayerHookInit();

@@ -13,31 +13,31 @@ LayerStateStore& Store() { return CurrentLayerContext().core; }
 
 }  // namespace
 
-LayerState& layerState() {
+LayerState& CurrentLayerState() {
   LayerStateStore& store = Store();
   ++store.changes;
   return store.state;
 }
 
-const LayerState& layerStateView() { return Store().state; }
+const LayerState& LayerStateView() { return Store().state; }
 
-uint32_t layerStateChanges() { return Store().changes; }
+uint32_t LayerStateChanges() { return Store().changes; }
 
-void layerSetActiveUnit(int unit) { Store().state.activeUnit = unit; }
+void LayerSetActiveUnit(int unit) { Store().state.activeUnit = unit; }
 
-void layerSetClientActiveUnit(int unit) { Store().state.clientActiveUnit = unit; }
+void LayerSetClientActiveUnit(int unit) { Store().state.clientActiveUnit = unit; }
 
-void resetLayerState(LayerState& s, int driverUnits) {
+void ResetLayerState(LayerState& s, int driverUnits) {
   s = LayerState{};
   s.driverUnits = driverUnits;
-  resetCombinerState(s.combiners);
+  ResetCombinerState(s.combiners);
   for (TextureUnitState& u : s.units) {
     u.envMode = GL_MODULATE;
-    resetTextureShaderUnit(u);
+    ResetTextureShaderUnit(u);
   }
 }
 
-void layerError(GLenum error) {
+void LayerError(GLenum error) {
   LayerStateStore& store = Store();
   for (int i = 0; i < store.errorCount; ++i)
     if (store.errors[i] == error) return;
@@ -103,5 +103,5 @@ void APIENTRY layer_glPopAttrib() {
   }
   if (saved.mask & (GL_LIGHTING_BIT | GL_ENABLE_BIT)) state.lightingEnabled = old.lightingEnabled;
   // The driver's fragment-program enable came back with the enable group.
-  if (saved.mask & GL_ENABLE_BIT) fragmentProgramInvalidate();
+  if (saved.mask & GL_ENABLE_BIT) FragmentProgramInvalidate();
 }

@@ -107,23 +107,23 @@ struct LayerStateStore {
 };
 
 // Read and write access. Whatever is written through it may change the generated fragment
-// program, so every call counts as a change; the draw path reads through layerStateView, so a
+// program, so every call counts as a change; the draw path reads through LayerStateView, so a
 // run of draws with nothing changed in between builds no program key.
-LayerState& layerState();
-const LayerState& layerStateView();
-// Calls of layerState() and other changes of the state (attribute pops) so far.
-uint32_t layerStateChanges();
+LayerState& CurrentLayerState();
+const LayerState& LayerStateView();
+// Calls of CurrentLayerState() and other changes of the state (attribute pops) so far.
+uint32_t LayerStateChanges();
 // The active units steer where later calls land but change no program: set past the count.
-void layerSetActiveUnit(int unit);
-void layerSetClientActiveUnit(int unit);
+void LayerSetActiveUnit(int unit);
+void LayerSetClientActiveUnit(int unit);
 // A new context's state, for a driver with driverUnits texture units.
-void resetLayerState(LayerState& state, int driverUnits);
+void ResetLayerState(LayerState& state, int driverUnits);
 
 // Records a GL error raised by an emulated call; glGetError reports it before the driver's.
-void layerError(GLenum error);
+void LayerError(GLenum error);
 
 // The unit index of GL_TEXTUREi, or -1 outside the followed units.
-inline int textureUnitIndex(GLenum unit) {
+inline int TextureUnitIndex(GLenum unit) {
   int i = int(unit) - int(GL_TEXTURE0);
   return i >= 0 && i < kLayerTextureUnits ? i : -1;
 }

@@ -15,7 +15,7 @@ using ColorTable = ColorTables::Table;
 
 std::vector<ColorTable>& Tables() { return CurrentLayerContext().colorTables.tables; }
 
-GLenum bindingQuery(GLenum target) {
+GLenum BindingQuery(GLenum target) {
   switch (target) {
     case GL_TEXTURE_1D: return GL_TEXTURE_BINDING_1D;
     case GL_TEXTURE_2D: return GL_TEXTURE_BINDING_2D;
@@ -25,14 +25,14 @@ GLenum bindingQuery(GLenum target) {
 }
 
 // Cube faces share the cube map's table.
-GLenum tableTarget(GLenum imageTarget) {
+GLenum TableTarget(GLenum imageTarget) {
   if (imageTarget >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && imageTarget <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)
     return GL_TEXTURE_CUBE_MAP;
   return imageTarget;
 }
 
-ColorTable* findTable(GLenum target, bool create) {
-  GLenum query = bindingQuery(target);
+ColorTable* FindTable(GLenum target, bool create) {
+  GLenum query = BindingQuery(target);
   if (query == GL_NONE) return nullptr;
   GLint bound = 0;
   glGetIntegerv(query, &bound);
@@ -52,7 +52,7 @@ ColorTable* findTable(GLenum target, bool create) {
   return &tables.back();
 }
 
-bool hasAlphaFormat(GLenum f) {
+bool HasAlphaFormat(GLenum f) {
   switch (f) {
     case GL_RGBA: case GL_RGBA8: case GL_RGBA4: case GL_RGB5_A1: case GL_RGBA2:
     case GL_ALPHA: case GL_ALPHA8: case GL_LUMINANCE_ALPHA: case GL_LUMINANCE8_ALPHA8:
@@ -63,18 +63,18 @@ bool hasAlphaFormat(GLenum f) {
   }
 }
 
-bool isTableInternalFormat(GLenum f) {
+bool IsTableInternalFormat(GLenum f) {
   switch (f) {
     case GL_RGB: case GL_RGB8: case GL_RGB5: case GL_RGB4: case GL_R3_G3_B2:
     case GL_LUMINANCE: case GL_LUMINANCE8:
       return true;
     default:
-      return hasAlphaFormat(f);
+      return HasAlphaFormat(f);
   }
 }
 
 // Components per table entry and their order, for the source formats accepted.
-bool sourceLayout(GLenum format, int* components, int order[4]) {
+bool SourceLayout(GLenum format, int* components, int order[4]) {
   static const int rgba[4] = {0, 1, 2, 3}, bgra[4] = {2, 1, 0, 3};
   switch (format) {
     case GL_RGB: *components = 3; std::memcpy(order, rgba, sizeof rgba); return true;
@@ -88,7 +88,7 @@ bool sourceLayout(GLenum format, int* components, int order[4]) {
 }
 
 // Expands width x height indices, read with the current unpack state, into RGBA texels.
-bool expand(const ColorTable& table, GLsizei width, GLsizei height, const void* pixels,
+bool Expand(const ColorTable& table, GLsizei width, GLsizei height, const void* pixels,
             std::vector<uint8_t>& out) {
   GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -110,7 +110,7 @@ bool expand(const ColorTable& table, GLsizei width, GLsizei height, const void* 
 
 // Uploads RGBA texels with default unpacking, keeping the caller's unpack state.
 template <typename Upload>
-void withDefaultUnpack(Upload upload) {
+void WithDefaultUnpack(Upload upload) {
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -129,16 +129,16 @@ void APIENTRY layer_glColorTableEXT(GLenum target, GLenum internalFormat, GLsize
     return;
   int components = 0;
   int order[4] = {0, 1, 2, 3};
-  if (bindingQuery(target) == GL_NONE || !isTableInternalFormat(internalFormat) ||
-      !sourceLayout(format, &components, order) || type != GL_UNSIGNED_BYTE)
-    return layerError(GL_INVALID_ENUM);
+  if (BindingQuery(target) == GL_NONE || !IsTableInternalFormat(internalFormat) ||
+      !SourceLayout(format, &components, order) || type != GL_UNSIGNED_BYTE)
+    return LayerError(GL_INVALID_ENUM);
   if (width < 1 || width > kMaxTableWidth || (width & (width - 1)) != 0)
-    return layerError(GL_INVALID_VALUE);
-  if (!data) return layerError(GL_INVALID_VALUE);
-  ColorTable* t = findTable(target, true);
+    return LayerError(GL_INVALID_VALUE);
+  if (!data) return LayerError(GL_INVALID_VALUE);
+  ColorTable* t = FindTable(target, true);
   t->internalFormat = internalFormat;
   t->width = width;
-  t->hasAlpha = hasAlphaFormat(internalFormat);
+  t->hasAlpha = HasAlphaFormat(internalFormat);
   const uint8_t* src = static_cast<const uint8_t*>(data);
   for (int i = 0; i < width; ++i, src += components) {
     uint8_t* e = t->rgba + 4 * i;
@@ -158,17 +158,17 @@ void APIENTRY layer_glColorTableEXT(GLenum target, GLenum internalFormat, GLsize
 
 void APIENTRY layer_glGetColorTableEXT(GLenum target, GLenum format, GLenum type, void* data) {
   if (type != GL_UNSIGNED_BYTE || (format != GL_RGBA && format != GL_RGB))
-    return layerError(GL_INVALID_ENUM);
-  const ColorTable* t = findTable(target, true);
-  if (!t) return layerError(GL_INVALID_ENUM);
+    return LayerError(GL_INVALID_ENUM);
+  const ColorTable* t = FindTable(target, true);
+  if (!t) return LayerError(GL_INVALID_ENUM);
   uint8_t* dst = static_cast<uint8_t*>(data);
   int n = format == GL_RGBA ? 4 : 3;
   for (int i = 0; i < t->width; ++i) std::memcpy(dst + n * i, t->rgba + 4 * i, size_t(n));
 }
 
 void APIENTRY layer_glGetColorTableParameterivEXT(GLenum target, GLenum pname, GLint* params) {
-  const ColorTable* t = findTable(target, true);
-  if (!t) return layerError(GL_INVALID_ENUM);
+  const ColorTable* t = FindTable(target, true);
+  if (!t) return LayerError(GL_INVALID_ENUM);
   switch (pname) {
     case GL_COLOR_TABLE_FORMAT_SGI: *params = GLint(t->internalFormat); return;
     case GL_COLOR_TABLE_WIDTH_SGI: *params = t->width; return;
@@ -178,7 +178,7 @@ void APIENTRY layer_glGetColorTableParameterivEXT(GLenum target, GLenum pname, G
     case GL_COLOR_TABLE_ALPHA_SIZE_SGI: *params = t->hasAlpha ? 8 : 0; return;
     case GL_COLOR_TABLE_LUMINANCE_SIZE_SGI:
     case GL_COLOR_TABLE_INTENSITY_SIZE_SGI: *params = 0; return;
-    default: layerError(GL_INVALID_ENUM);
+    default: LayerError(GL_INVALID_ENUM);
   }
 }
 
@@ -188,14 +188,14 @@ void APIENTRY layer_glGetColorTableParameterfvEXT(GLenum target, GLenum pname, G
   *params = GLfloat(i);
 }
 
-void palettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
+void PalettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
                         GLsizei height, GLint border, GLenum format, GLenum type,
                         const void* pixels) {
   if (format != GL_COLOR_INDEX || (type != GL_UNSIGNED_BYTE && pixels))
-    return layerError(format != GL_COLOR_INDEX ? GL_INVALID_OPERATION : GL_INVALID_ENUM);
-  if (width < 0 || height < 0) return layerError(GL_INVALID_VALUE);
-  const ColorTable* table = findTable(tableTarget(target), true);
-  if (!table) return layerError(GL_INVALID_ENUM);
+    return LayerError(format != GL_COLOR_INDEX ? GL_INVALID_OPERATION : GL_INVALID_ENUM);
+  if (width < 0 || height < 0) return LayerError(GL_INVALID_VALUE);
+  const ColorTable* table = FindTable(TableTarget(target), true);
+  if (!table) return LayerError(GL_INVALID_ENUM);
   GLint stored = table->hasAlpha ? GL_RGBA8 : GL_RGB8;
   (void)internalformat;
   if (!pixels) {
@@ -203,28 +203,28 @@ void palettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsize
     return;
   }
   std::vector<uint8_t> texels;
-  expand(*table, width, height, pixels, texels);
-  withDefaultUnpack([&] {
+  Expand(*table, width, height, pixels, texels);
+  WithDefaultUnpack([&] {
     glTexImage2D(target, level, stored, width, height, border, GL_RGBA, GL_UNSIGNED_BYTE,
                  texels.data());
   });
 }
 
-void palettedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+void PalettedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                            GLsizei width, GLsizei height, GLenum type, const void* pixels) {
-  if (type != GL_UNSIGNED_BYTE) return layerError(GL_INVALID_ENUM);
-  if (width < 0 || height < 0 || !pixels) return layerError(GL_INVALID_VALUE);
-  const ColorTable* table = findTable(tableTarget(target), true);
-  if (!table) return layerError(GL_INVALID_ENUM);
+  if (type != GL_UNSIGNED_BYTE) return LayerError(GL_INVALID_ENUM);
+  if (width < 0 || height < 0 || !pixels) return LayerError(GL_INVALID_VALUE);
+  const ColorTable* table = FindTable(TableTarget(target), true);
+  if (!table) return LayerError(GL_INVALID_ENUM);
   std::vector<uint8_t> texels;
-  expand(*table, width, height, pixels, texels);
-  withDefaultUnpack([&] {
+  Expand(*table, width, height, pixels, texels);
+  WithDefaultUnpack([&] {
     glTexSubImage2D(target, level, xoffset, yoffset, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
                     texels.data());
   });
 }
 
-void palettedForgetTextures(GLsizei n, const GLuint* textures) {
+void PalettedForgetTextures(GLsizei n, const GLuint* textures) {
   std::vector<ColorTable>& tables = Tables();
   if (n <= 0 || !textures || tables.empty()) return;
   for (GLsizei i = 0; i < n; ++i)

@@ -26,9 +26,9 @@ struct ColorTables {
   std::vector<Table> tables;
 };
 
-void palettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
+void PalettedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
                         GLsizei height, GLint border, GLenum format, GLenum type,
                         const void* pixels);
-void palettedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+void PalettedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                            GLsizei width, GLsizei height, GLenum type, const void* pixels);
-void palettedForgetTextures(GLsizei n, const GLuint* textures);
+void PalettedForgetTextures(GLsizei n, const GLuint* textures);

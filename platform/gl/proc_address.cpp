@@ -99,7 +99,7 @@ const NamedEntry kLayerEntries[] = {
 
 // Entry points of the emulated extensions that no emulation provides (yet) must come out
 // null rather than as the driver's stubs: NV_vertex_program's, whose emulation answers
-// through layerHookProcAddress.
+// through LayerHookProcAddress.
 const char* const kEmulatedOnly[] = {
     "glAreProgramsResidentNV", "glBindProgramNV", "glDeleteProgramsNV", "glExecuteProgramNV",
     "glGenProgramsNV", "glGetProgramParameterdvNV", "glGetProgramParameterfvNV",
@@ -112,7 +112,7 @@ const char* const kEmulatedOnly[] = {
     "glColorSubTableEXT", "glGetColorTableParameterfvEXT",
 };
 
-void* driverProcAddress(const char* name) {
+void* DriverProcAddress(const char* name) {
   // The GL library the layer links; the handle is only a reference to the loaded library.
   static void* library = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
   return library ? dlsym(library, name) : nullptr;
@@ -124,10 +124,10 @@ void* glLayerGetProcAddress(const char* name) {
   if (!name) return nullptr;
   for (const NamedEntry& e : kLayerEntries)
     if (std::strcmp(e.name, name) == 0) return e.entry;
-  if (void* p = layerHookProcAddress(name)) return p;
+  if (void* p = LayerHookProcAddress(name)) return p;
   if (std::strncmp(name, "wgl", 3) == 0) return nullptr;
   for (const char* emulated : kEmulatedOnly)
     if (std::strcmp(emulated, name) == 0) return nullptr;
   if (std::strncmp(name, "glVertexAttrib", 14) == 0 && std::strstr(name, "NV")) return nullptr;
-  return driverProcAddress(name);
+  return DriverProcAddress(name);
 }

@@ -18,10 +18,10 @@
 
 // The initial state the extension texts give (one stage, every stage A·(1−0), final combiner
 // set for colour sum and fog).
-void resetCombinerState(CombinerState& state);
+void ResetCombinerState(CombinerState& state);
 
 // The queries of glGet* that belong to the combiners. False when pname is not theirs.
-bool combinerGet(GLenum pname, double* values, int* count);
+bool CombinerGet(GLenum pname, double* values, int* count);
 
 // Whether input names a register the combiners can read.
-bool isCombinerRegister(GLenum input);
+bool IsCombinerRegister(GLenum input);

@@ -8,7 +8,7 @@ struct Level {
   GLint width = 0, height = 0, format = 0;
 };
 
-Level levelOf(GLenum image, GLint level) {
+Level LevelOf(GLenum image, GLint level) {
   Level l;
   glGetTexLevelParameteriv(image, level, GL_TEXTURE_WIDTH, &l.width);
   glGetTexLevelParameteriv(image, level, GL_TEXTURE_HEIGHT, &l.height);
@@ -16,14 +16,14 @@ Level levelOf(GLenum image, GLint level) {
   return l;
 }
 
-bool boundTextureComplete(GLenum target) {
+bool BoundTextureComplete(GLenum target) {
   bool cube = target == GL_TEXTURE_CUBE_MAP;
   GLint base = 0, maxLevel = 1000, minFilter = GL_NEAREST_MIPMAP_LINEAR;
   glGetTexParameteriv(target, GL_TEXTURE_BASE_LEVEL, &base);
   glGetTexParameteriv(target, GL_TEXTURE_MAX_LEVEL, &maxLevel);
   glGetTexParameteriv(target, GL_TEXTURE_MIN_FILTER, &minFilter);
   GLenum first = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X) : target;
-  Level top = levelOf(first, base);
+  Level top = LevelOf(first, base);
   if (top.width <= 0 || top.height <= 0 || (cube && top.width != top.height)) return false;
   bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
   GLint last = base;
@@ -34,7 +34,7 @@ bool boundTextureComplete(GLenum target) {
   for (int face = 0; face < (cube ? 6 : 1); ++face) {
     GLenum image = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target;
     for (GLint level = base; level <= last; ++level) {
-      Level l = levelOf(image, level);
+      Level l = LevelOf(image, level);
       GLint k = level - base;
       GLint w = top.width >> k, h = top.height >> k;
       if (l.width != (w > 0 ? w : 1) || l.height != (h > 0 ? h : 1) || l.format != top.format) {
@@ -47,11 +47,11 @@ bool boundTextureComplete(GLenum target) {
 
 }  // namespace
 
-bool textureTargetComplete(int unit, GLenum target) {
+bool TextureTargetComplete(int unit, GLenum target) {
   GLint active = GL_TEXTURE0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
   glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-  bool complete = boundTextureComplete(target);
+  bool complete = BoundTextureComplete(target);
   glActiveTexture(GLenum(active));
   return complete;
 }

@@ -7,4 +7,4 @@
 
 #include <GL/gl.h>
 
-bool textureTargetComplete(int unit, GLenum target);
+bool TextureTargetComplete(int unit, GLenum target);

@@ -5,7 +5,7 @@
 namespace {
 
 // The operations the layer generates into fragment programs.
-bool isCarriedOperation(GLenum op) {
+bool IsCarriedOperation(GLenum op) {
   switch (op) {
     case GL_NONE:
     case GL_TEXTURE_1D:
@@ -24,7 +24,7 @@ bool isCarriedOperation(GLenum op) {
 }
 
 // The texture target a carried operation samples, or 0.
-GLenum sampledTarget(GLenum op) {
+GLenum SampledTarget(GLenum op) {
   switch (op) {
     case GL_TEXTURE_1D:
     case GL_TEXTURE_2D:
@@ -36,8 +36,8 @@ GLenum sampledTarget(GLenum op) {
   }
 }
 
-bool isKnownOperation(GLenum op) {
-  if (isCarriedOperation(op)) return true;
+bool IsKnownOperation(GLenum op) {
+  if (IsCarriedOperation(op)) return true;
   switch (op) {
     case GL_OFFSET_TEXTURE_2D_NV:
     case GL_OFFSET_TEXTURE_2D_SCALE_NV:
@@ -57,7 +57,7 @@ bool isKnownOperation(GLenum op) {
 }
 
 // Operations that need results of earlier stages, by the first unit allowed to run them.
-int firstAllowedUnit(GLenum op) {
+int FirstAllowedUnit(GLenum op) {
   switch (op) {
     case GL_OFFSET_TEXTURE_2D_NV:
     case GL_OFFSET_TEXTURE_2D_SCALE_NV:
@@ -83,7 +83,7 @@ int firstAllowedUnit(GLenum op) {
 
 // Whether a consistent stage running op yields a result a dot product can read: an RGBA
 // texel or the pass-through colour. NONE, cull and dot product results are invalid inputs.
-bool givesRgbaResult(GLenum op) {
+bool GivesRgbaResult(GLenum op) {
   switch (op) {
     case GL_TEXTURE_1D:
     case GL_TEXTURE_2D:
@@ -98,14 +98,14 @@ bool givesRgbaResult(GLenum op) {
   }
 }
 
-TextureUnitState& activeUnit() {
-  LayerState& s = layerState();
+TextureUnitState& ActiveUnit() {
+  LayerState& s = CurrentLayerState();
   return s.units[s.activeUnit];
 }
 
 }  // namespace
 
-void resetTextureShaderUnit(TextureUnitState& u) {
+void ResetTextureShaderUnit(TextureUnitState& u) {
   u.shaderOperation = GL_NONE;
   for (GLenum& m : u.cullModes) m = GL_GEQUAL;
   u.previousInput = GL_TEXTURE0;
@@ -114,28 +114,28 @@ void resetTextureShaderUnit(TextureUnitState& u) {
   u.constEye[2] = -1.0f;
 }
 
-void textureShaderEnv(GLenum pname, double value) {
-  LayerState& s = layerState();
-  TextureUnitState& u = activeUnit();
+void TextureShaderEnv(GLenum pname, double value) {
+  LayerState& s = CurrentLayerState();
+  TextureUnitState& u = ActiveUnit();
   GLenum e = GLenum(value);
   switch (pname) {
     case GL_SHADER_OPERATION_NV:
-      if (!isKnownOperation(e)) return layerError(GL_INVALID_ENUM);
-      if (s.activeUnit < firstAllowedUnit(e)) return layerError(GL_INVALID_OPERATION);
+      if (!IsKnownOperation(e)) return LayerError(GL_INVALID_ENUM);
+      if (s.activeUnit < FirstAllowedUnit(e)) return LayerError(GL_INVALID_OPERATION);
       if (s.activeUnit == s.driverUnits - 1 &&
           (e == GL_DOT_PRODUCT_NV || e == GL_DOT_PRODUCT_DIFFUSE_CUBE_MAP_NV))
-        return layerError(GL_INVALID_OPERATION);
+        return LayerError(GL_INVALID_OPERATION);
       u.shaderOperation = e;
       return;
     case GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV:
       if (e != GL_UNSIGNED_IDENTITY_NV && e != GL_EXPAND_NORMAL_NV)
-        return layerError(GL_INVALID_ENUM);
+        return LayerError(GL_INVALID_ENUM);
       u.dotProductMapping = e;
       return;
     case GL_PREVIOUS_TEXTURE_INPUT_NV: {
       int i = int(e) - int(GL_TEXTURE0);
-      if (i < 0 || i >= s.driverUnits) return layerError(GL_INVALID_ENUM);
-      if (i >= s.activeUnit) return layerError(GL_INVALID_OPERATION);
+      if (i < 0 || i >= s.driverUnits) return LayerError(GL_INVALID_ENUM);
+      if (i >= s.activeUnit) return LayerError(GL_INVALID_OPERATION);
       u.previousInput = e;
       return;
     }
@@ -143,27 +143,27 @@ void textureShaderEnv(GLenum pname, double value) {
       // Offset matrices, scales and biases feed only the operations the layer runs as NONE;
       // they are accepted without effect.
       if (pname == GL_OFFSET_TEXTURE_SCALE_NV || pname == GL_OFFSET_TEXTURE_BIAS_NV) return;
-      layerError(GL_INVALID_ENUM);
+      LayerError(GL_INVALID_ENUM);
   }
 }
 
-void textureShaderEnvv(GLenum pname, const double* values) {
+void TextureShaderEnvv(GLenum pname, const double* values) {
   if (pname == GL_CULL_MODES_NV) {
     for (int i = 0; i < 4; ++i)
       if (GLenum(values[i]) != GL_LESS && GLenum(values[i]) != GL_GEQUAL)
-        return layerError(GL_INVALID_ENUM);
-    for (int i = 0; i < 4; ++i) activeUnit().cullModes[i] = GLenum(values[i]);
+        return LayerError(GL_INVALID_ENUM);
+    for (int i = 0; i < 4; ++i) ActiveUnit().cullModes[i] = GLenum(values[i]);
     return;
   }
   if (pname == GL_CONST_EYE_NV) {
-    for (int i = 0; i < 3; ++i) activeUnit().constEye[i] = float(values[i]);
+    for (int i = 0; i < 3; ++i) ActiveUnit().constEye[i] = float(values[i]);
     return;
   }
   if (pname == GL_OFFSET_TEXTURE_MATRIX_NV) return;
-  textureShaderEnv(pname, values[0]);
+  TextureShaderEnv(pname, values[0]);
 }
 
-int textureShaderEnvCount(GLenum pname) {
+int TextureShaderEnvCount(GLenum pname) {
   switch (pname) {
     case GL_CULL_MODES_NV:
     case GL_OFFSET_TEXTURE_MATRIX_NV: return 4;
@@ -172,8 +172,8 @@ int textureShaderEnvCount(GLenum pname) {
   }
 }
 
-int textureShaderGetEnv(GLenum pname, double* values) {
-  const LayerState& s = layerState();
+int TextureShaderGetEnv(GLenum pname, double* values) {
+  const LayerState& s = CurrentLayerState();
   const TextureUnitState& u = s.units[s.activeUnit];
   switch (pname) {
     case GL_SHADER_OPERATION_NV: values[0] = u.shaderOperation; return 1;
@@ -187,22 +187,22 @@ int textureShaderGetEnv(GLenum pname, double* values) {
       return 3;
     case GL_SHADER_CONSISTENT_NV: {
       GLenum ops[kLayerTextureUnits];
-      textureShaderEffectiveOperations(s, ops);
+      TextureShaderEffectiveOperations(s, ops);
       values[0] = ops[s.activeUnit] == u.shaderOperation;
       return 1;
     }
     default:
-      layerError(GL_INVALID_ENUM);
+      LayerError(GL_INVALID_ENUM);
       return 0;
   }
 }
 
-void textureShaderEffectiveOperations(const LayerState& s, GLenum* ops) {
+void TextureShaderEffectiveOperations(const LayerState& s, GLenum* ops) {
   for (int i = 0; i < kLayerTextureUnits; ++i) {
     const TextureUnitState& u = s.units[i];
-    GLenum op = isCarriedOperation(u.shaderOperation) ? u.shaderOperation : GL_NONE;
+    GLenum op = IsCarriedOperation(u.shaderOperation) ? u.shaderOperation : GL_NONE;
     int prev = int(u.previousInput) - int(GL_TEXTURE0);
-    bool prevOk = prev >= 0 && prev < i && givesRgbaResult(ops[prev]);
+    bool prevOk = prev >= 0 && prev < i && GivesRgbaResult(ops[prev]);
     bool reflect = op == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ||
                    op == GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV;
     if (op == GL_DOT_PRODUCT_NV && !prevOk) op = GL_NONE;
@@ -211,8 +211,8 @@ void textureShaderEffectiveOperations(const LayerState& s, GLenum* ops) {
       op = GL_NONE;
     // A missing or incomplete texture makes the stage inconsistent, and so the stages that
     // read it through their previous input.
-    GLenum target = sampledTarget(op);
-    if (target && !textureTargetComplete(i, target)) op = GL_NONE;
+    GLenum target = SampledTarget(op);
+    if (target && !TextureTargetComplete(i, target)) op = GL_NONE;
     ops[i] = op;
   }
 }

@@ -19,16 +19,16 @@
 
 #include "platform/gl/layer_state.h"
 
-void resetTextureShaderUnit(TextureUnitState& unit);
+void ResetTextureShaderUnit(TextureUnitState& unit);
 
 // glTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit; the vector forms take
-// textureShaderEnvCount(pname) values.
-void textureShaderEnv(GLenum pname, double value);
-void textureShaderEnvv(GLenum pname, const double* values);
-int textureShaderEnvCount(GLenum pname);
+// TextureShaderEnvCount(pname) values.
+void TextureShaderEnv(GLenum pname, double value);
+void TextureShaderEnvv(GLenum pname, const double* values);
+int TextureShaderEnvCount(GLenum pname);
 // glGetTexEnv*(GL_TEXTURE_SHADER_NV, pname, ...) for the active unit; returns the value count.
-int textureShaderGetEnv(GLenum pname, double* values);
+int TextureShaderGetEnv(GLenum pname, double* values);
 
 // The operation each unit runs with: its own when the stage is consistent, else GL_NONE.
 // unitOps receives kLayerTextureUnits entries. Asks the driver about the bound textures.
-void textureShaderEffectiveOperations(const LayerState& state, GLenum* unitOps);
+void TextureShaderEffectiveOperations(const LayerState& state, GLenum* unitOps);

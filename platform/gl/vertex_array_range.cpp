@@ -17,7 +17,7 @@ struct Block {
 };
 
 // Every block handed out and not yet freed, of any context or none.
-std::vector<Block> g_blocks;
+std::vector<Block> gBlocks;
 
 // As large as a GeForce3 driver reports, so index ranges are never refused for size.
 constexpr int kMaxRangeElement = 1048575;
@@ -25,7 +25,7 @@ constexpr int kMaxRangeElement = 1048575;
 }  // namespace
 
 void APIENTRY layer_glVertexArrayRangeNV(GLsizei length, const void* pointer) {
-  if (length < 0) return layerError(GL_INVALID_VALUE);
+  if (length < 0) return LayerError(GL_INVALID_VALUE);
   VertexArrayRange& range = CurrentRange();
   range.pointer = length > 0 ? pointer : nullptr;
   range.length = pointer ? length : 0;
@@ -38,41 +38,41 @@ void* APIENTRY layer_wglAllocateMemoryNV(GLsizei size, GLfloat, GLfloat, GLfloat
   if (size <= 0) return nullptr;
   size_t rounded = (size_t(size) + 63) / 64 * 64;
   void* p = std::aligned_alloc(64, rounded);
-  if (p) g_blocks.push_back({p, rounded});
+  if (p) gBlocks.push_back({p, rounded});
   return p;
 }
 
 void APIENTRY layer_wglFreeMemoryNV(void* pointer) {
-  for (size_t i = 0; i < g_blocks.size(); ++i) {
-    if (g_blocks[i].pointer != pointer) continue;
+  for (size_t i = 0; i < gBlocks.size(); ++i) {
+    if (gBlocks[i].pointer != pointer) continue;
     // A range left inside freed memory would make every later draw read freed memory.
     VertexArrayRange& range = CurrentRange();
     const char* block = static_cast<const char*>(pointer);
     const char* start = static_cast<const char*>(range.pointer);
-    if (start >= block && start < block + g_blocks[i].size) {
+    if (start >= block && start < block + gBlocks[i].size) {
       range.pointer = nullptr;
       range.length = 0;
     }
     std::free(pointer);
-    g_blocks.erase(g_blocks.begin() + long(i));
+    gBlocks.erase(gBlocks.begin() + long(i));
     return;
   }
   // Memory not from wglAllocateMemoryNV, or freed twice: ignored, as the extension says.
 }
 
-bool vertexArrayRangeClientState(GLenum array, bool enable) {
+bool VertexArrayRangeClientState(GLenum array, bool enable) {
   if (array != GL_VERTEX_ARRAY_RANGE_NV) return false;
   CurrentRange().enabled = enable;
   return true;
 }
 
-bool vertexArrayRangeIsEnabled(GLenum cap, GLboolean* enabled) {
+bool VertexArrayRangeIsEnabled(GLenum cap, GLboolean* enabled) {
   if (cap != GL_VERTEX_ARRAY_RANGE_NV) return false;
   *enabled = CurrentRange().enabled ? GL_TRUE : GL_FALSE;
   return true;
 }
 
-bool vertexArrayRangeGet(GLenum pname, double* values, int* count) {
+bool VertexArrayRangeGet(GLenum pname, double* values, int* count) {
   *count = 1;
   const VertexArrayRange& range = CurrentRange();
   switch (pname) {

@@ -16,6 +16,6 @@ struct VertexArrayRange {
 };
 
 // GL_VERTEX_ARRAY_RANGE_NV client state; false for any other array.
-bool vertexArrayRangeClientState(GLenum array, bool enable);
-bool vertexArrayRangeIsEnabled(GLenum cap, GLboolean* enabled);
-bool vertexArrayRangeGet(GLenum pname, double* values, int* count);
+bool VertexArrayRangeClientState(GLenum array, bool enable);
+bool VertexArrayRangeIsEnabled(GLenum cap, GLboolean* enabled);
+bool VertexArrayRangeGet(GLenum pname, double* values, int* count);

@@ -24,11 +24,11 @@ using ProgramObject = VertexProgramState::ProgramObject;
 
 VertexProgramState& Current() { return CurrentLayerContext().vertexPrograms; }
 
-bool isVertexTarget(GLenum target) {
+bool IsVertexTarget(GLenum target) {
   return target == GL_VERTEX_PROGRAM_NV || target == GL_VERTEX_STATE_PROGRAM_NV;
 }
 
-void deleteVariants(ProgramObject& p) {
+void DeleteVariants(ProgramObject& p) {
   VertexProgramState& vp = Current();
   for (Variant& v : p.variants) {
     if (v.arbProgram) glDeleteProgramsARB(1, &v.arbProgram);
@@ -37,31 +37,31 @@ void deleteVariants(ProgramObject& p) {
   if (vp.lastProgram == &p) vp.lastProgram = nullptr;
 }
 
-void setParameter(int index, const float v[4]) {
+void SetParameter(int index, const float v[4]) {
   VertexProgramState& vp = Current();
   std::memcpy(vp.params[index], v, sizeof vp.params[index]);
   glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, GLuint(index), v);
 }
 
 // c[] as a vertex state program sees it: the stored rows with the tracked ones current.
-void currentParameters(float out[kVpParameters][4]) {
+void CurrentParameters(float out[kVpParameters][4]) {
   VertexProgramState& vp = Current();
   std::memcpy(out, vp.params, sizeof vp.params);
   for (int group = 0; group < kVpTrackGroups; ++group) {
     if (vp.track[group].matrix != VP_TRACK_NONE) {
-      vertexProgramTrackedRows(vp.track[group], &out[group * 4]);
+      VertexProgramTrackedRows(vp.track[group], &out[group * 4]);
     }
   }
 }
 
-ProgramObject* findProgram(GLuint id) {
+ProgramObject* FindProgram(GLuint id) {
   VertexProgramState& vp = Current();
   auto it = vp.programs.find(id);
   return it == vp.programs.end() ? nullptr : &it->second;
 }
 
 // The translation of p for the current state, made and compiled on first use.
-const Variant& variantFor(ProgramObject& p, uint16_t generic) {
+const Variant& VariantFor(ProgramObject& p, uint16_t generic) {
   VertexProgramState& vp = Current();
   VpTranslation key;
   key.genericAttributes = generic;
@@ -74,10 +74,10 @@ const Variant& variantFor(ProgramObject& p, uint16_t generic) {
   for (const Variant& v : p.variants) {
     if (v.key == key) return v;
   }
-  std::string text = translateVertexProgram(p.code, key);
+  std::string text = TranslateVertexProgram(p.code, key);
   Variant v;
   v.key = key;
-  if (p.code.relativeAddressing) v.copies = vpTrackedCopies(key);
+  if (p.code.relativeAddressing) v.copies = VpTrackedCopies(key);
   glGenProgramsARB(1, &v.arbProgram);
   glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
   glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
@@ -97,12 +97,12 @@ const Variant& variantFor(ProgramObject& p, uint16_t generic) {
 }
 
 // The program.env rows of tracked groups a translation reads as copies, made current.
-void uploadTrackedCopies(uint32_t copies) {
+void UploadTrackedCopies(uint32_t copies) {
   VertexProgramState& vp = Current();
   for (int group = 0; copies; ++group, copies >>= 1) {
     if (!(copies & 1)) continue;
     float rows[4][4];
-    vertexProgramTrackedRows(vp.track[group], rows);
+    VertexProgramTrackedRows(vp.track[group], rows);
     glProgramEnvParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, GLuint(group * 4), 4, &rows[0][0]);
   }
 }
@@ -110,7 +110,7 @@ void uploadTrackedCopies(uint32_t copies) {
 // Of the attributes in wanted, those whose current value is the generic one (currentGeneric)
 // with no conventional array in the way. A conventional current value that no longer equals
 // what glVertexAttrib4fNV set was changed by a conventional call, which sets v[n] itself.
-uint16_t currentGenericAttributes(uint16_t wanted) {
+uint16_t CurrentGenericAttributes(uint16_t wanted) {
   VertexProgramState& vp = Current();
   struct Alias {
     int index;
@@ -135,7 +135,7 @@ uint16_t currentGenericAttributes(uint16_t wanted) {
   return result;
 }
 
-void applyArrays(uint16_t wanted) {
+void ApplyArrays(uint16_t wanted) {
   VertexProgramState& vp = Current();
   uint16_t change = wanted ^ vp.appliedArrays;
   for (int i = 0; change; ++i, change >>= 1) {
@@ -179,7 +179,7 @@ const EntryPoint kEntryPoints[] = {
 
 void APIENTRY layer_glGenProgramsNV(GLsizei n, GLuint* ids) {
   VertexProgramState& vp = Current();
-  if (n < 0) return layerError(GL_INVALID_VALUE);
+  if (n < 0) return LayerError(GL_INVALID_VALUE);
   for (GLsizei i = 0; i < n; ++i) {
     while (vp.programs.count(vp.nextName) || vp.reserved.count(vp.nextName) || vp.nextName == 0) {
       ++vp.nextName;
@@ -191,14 +191,14 @@ void APIENTRY layer_glGenProgramsNV(GLsizei n, GLuint* ids) {
 
 void APIENTRY layer_glDeleteProgramsNV(GLsizei n, const GLuint* ids) {
   VertexProgramState& vp = Current();
-  if (n < 0) return layerError(GL_INVALID_VALUE);
+  if (n < 0) return LayerError(GL_INVALID_VALUE);
   for (GLsizei i = 0; i < n; ++i) {
     GLuint id = ids[i];
     if (id == 0) continue;
     vp.reserved.erase(id);
     auto it = vp.programs.find(id);
     if (it == vp.programs.end()) continue;
-    deleteVariants(it->second);
+    DeleteVariants(it->second);
     if (vp.boundObject == &it->second) vp.boundObject = nullptr;
     if (vp.bound == id) vp.bound = 0;
     vp.programs.erase(it);
@@ -207,19 +207,19 @@ void APIENTRY layer_glDeleteProgramsNV(GLsizei n, const GLuint* ids) {
 
 void APIENTRY layer_glLoadProgramNV(GLenum target, GLuint id, GLsizei len, const GLubyte* text) {
   VertexProgramState& vp = Current();
-  if (!isVertexTarget(target)) return layerError(GL_INVALID_ENUM);
-  if (id == 0 || len < 0) return layerError(GL_INVALID_VALUE);
+  if (!IsVertexTarget(target)) return LayerError(GL_INVALID_ENUM);
+  if (id == 0 || len < 0) return LayerError(GL_INVALID_VALUE);
   VpTarget kind = target == GL_VERTEX_PROGRAM_NV ? VpTarget::VertexProgram
                                                  : VpTarget::VertexStateProgram;
-  ProgramObject* existing = findProgram(id);
-  if (existing && existing->target != kind) return layerError(GL_INVALID_OPERATION);
+  ProgramObject* existing = FindProgram(id);
+  if (existing && existing->target != kind) return LayerError(GL_INVALID_OPERATION);
   VertexProgramCode code;
   VpParseResult result =
-      parseVertexProgram(kind, reinterpret_cast<const char*>(text), size_t(len), &code);
+      ParseVertexProgram(kind, reinterpret_cast<const char*>(text), size_t(len), &code);
   vp.errorPosition = result.errorPosition;
-  if (!result.ok) return layerError(GL_INVALID_OPERATION);
+  if (!result.ok) return LayerError(GL_INVALID_OPERATION);
   ProgramObject& p = vp.programs[id];
-  deleteVariants(p);
+  DeleteVariants(p);
   p.target = kind;
   p.text.assign(reinterpret_cast<const char*>(text), size_t(len));
   p.code = code;
@@ -230,20 +230,20 @@ void APIENTRY layer_glLoadProgramNV(GLenum target, GLuint id, GLsizei len, const
 
 void APIENTRY layer_glBindProgramNV(GLenum target, GLuint id) {
   VertexProgramState& vp = Current();
-  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
-  ProgramObject* p = findProgram(id);
-  if (p && p->target != VpTarget::VertexProgram) return layerError(GL_INVALID_OPERATION);
+  if (target != GL_VERTEX_PROGRAM_NV) return LayerError(GL_INVALID_ENUM);
+  ProgramObject* p = FindProgram(id);
+  if (p && p->target != VpTarget::VertexProgram) return LayerError(GL_INVALID_OPERATION);
   vp.bound = id;
   vp.boundObject = p;
 }
 
 GLboolean APIENTRY layer_glIsProgramNV(GLuint id) {
-  return id != 0 && findProgram(id) ? GL_TRUE : GL_FALSE;
+  return id != 0 && FindProgram(id) ? GL_TRUE : GL_FALSE;
 }
 
 void APIENTRY layer_glGetProgramivNV(GLuint id, GLenum pname, GLint* params) {
-  ProgramObject* p = findProgram(id);
-  if (!p) return layerError(GL_INVALID_OPERATION);
+  ProgramObject* p = FindProgram(id);
+  if (!p) return LayerError(GL_INVALID_OPERATION);
   switch (pname) {
     case GL_PROGRAM_TARGET_NV:
       *params = p->target == VpTarget::VertexProgram ? GL_VERTEX_PROGRAM_NV
@@ -251,28 +251,28 @@ void APIENTRY layer_glGetProgramivNV(GLuint id, GLenum pname, GLint* params) {
       break;
     case GL_PROGRAM_LENGTH_NV: *params = GLint(p->text.size()); break;
     case GL_PROGRAM_RESIDENT_NV: *params = GL_TRUE; break;
-    default: layerError(GL_INVALID_ENUM);
+    default: LayerError(GL_INVALID_ENUM);
   }
 }
 
 void APIENTRY layer_glExecuteProgramNV(GLenum target, GLuint id, const GLfloat* params) {
   VertexProgramState& vp = Current();
-  if (!isVertexTarget(target)) return layerError(GL_INVALID_ENUM);
-  ProgramObject* p = findProgram(id);
+  if (!IsVertexTarget(target)) return LayerError(GL_INVALID_ENUM);
+  ProgramObject* p = FindProgram(id);
   if (!p || target != GL_VERTEX_STATE_PROGRAM_NV || p->target != VpTarget::VertexStateProgram) {
-    return layerError(GL_INVALID_OPERATION);
+    return LayerError(GL_INVALID_OPERATION);
   }
   for (int i = 0; i < kVpParameters; ++i) {
     if (p->code.parametersWritten[i] && vp.track[i / 4].matrix != VP_TRACK_NONE) {
-      return layerError(GL_INVALID_OPERATION);
+      return LayerError(GL_INVALID_OPERATION);
     }
   }
   VpRegisters regs;
-  currentParameters(regs.parameter);
+  CurrentParameters(regs.parameter);
   for (int i = 0; i < 4; ++i) regs.attribute[0][i] = params[i];
-  runVertexProgram(p->code, &regs);
+  RunVertexProgram(p->code, &regs);
   for (int i = 0; i < kVpParameters; ++i) {
-    if (p->code.parametersWritten[i]) setParameter(i, regs.parameter[i]);
+    if (p->code.parametersWritten[i]) SetParameter(i, regs.parameter[i]);
   }
 }
 
@@ -286,46 +286,46 @@ void APIENTRY layer_glProgramParameter4fNV(GLenum target, GLuint index, GLfloat 
 
 void APIENTRY layer_glProgramParameter4fvNV(GLenum target, GLuint index, const GLfloat* v) {
   VertexProgramState& vp = Current();
-  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
-  if (index >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
-  if (vp.track[index / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
-  setParameter(int(index), v);
+  if (target != GL_VERTEX_PROGRAM_NV) return LayerError(GL_INVALID_ENUM);
+  if (index >= GLuint(kVpParameters)) return LayerError(GL_INVALID_VALUE);
+  if (vp.track[index / 4].matrix != VP_TRACK_NONE) return LayerError(GL_INVALID_OPERATION);
+  SetParameter(int(index), v);
 }
 
 void APIENTRY layer_glProgramParameters4fvNV(GLenum target, GLuint index, GLsizei count,
                                              const GLfloat* v) {
   VertexProgramState& vp = Current();
-  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  if (target != GL_VERTEX_PROGRAM_NV) return LayerError(GL_INVALID_ENUM);
   if (count < 0 || index >= GLuint(kVpParameters) || GLuint(count) > kVpParameters - index) {
-    return layerError(GL_INVALID_VALUE);
+    return LayerError(GL_INVALID_VALUE);
   }
   for (GLsizei i = 0; i < count; ++i) {
-    if (vp.track[(index + i) / 4].matrix != VP_TRACK_NONE) return layerError(GL_INVALID_OPERATION);
+    if (vp.track[(index + i) / 4].matrix != VP_TRACK_NONE) return LayerError(GL_INVALID_OPERATION);
   }
-  for (GLsizei i = 0; i < count; ++i) setParameter(int(index + i), v + 4 * i);
+  for (GLsizei i = 0; i < count; ++i) SetParameter(int(index + i), v + 4 * i);
 }
 
 void APIENTRY layer_glGetProgramParameterfvNV(GLenum target, GLuint index, GLenum pname,
                                               GLfloat* params) {
   VertexProgramState& vp = Current();
   if (target != GL_VERTEX_PROGRAM_NV || pname != GL_PROGRAM_PARAMETER_NV) {
-    return layerError(GL_INVALID_ENUM);
+    return LayerError(GL_INVALID_ENUM);
   }
-  if (index >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  if (index >= GLuint(kVpParameters)) return LayerError(GL_INVALID_VALUE);
   const VpTrack& t = vp.track[index / 4];
   if (t.matrix == VP_TRACK_NONE) {
     std::memcpy(params, vp.params[index], 4 * sizeof(float));
     return;
   }
   float rows[4][4];
-  vertexProgramTrackedRows(t, rows);
+  VertexProgramTrackedRows(t, rows);
   std::memcpy(params, rows[index % 4], 4 * sizeof(float));
 }
 
 void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix,
                                     GLenum transform) {
   VertexProgramState& vp = Current();
-  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
+  if (target != GL_VERTEX_PROGRAM_NV) return LayerError(GL_INVALID_ENUM);
   VpTrack t;
   if (matrix == GL_NONE) {
     t.matrix = VP_TRACK_NONE;
@@ -344,24 +344,24 @@ void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix
   } else if (matrix >= GL_MATRIX0_NV && matrix <= GL_MATRIX7_NV) {
     t.matrix = uint8_t(VP_TRACK_PROGRAM0 + (matrix - GL_MATRIX0_NV));
   } else {
-    return layerError(GL_INVALID_ENUM);
+    return LayerError(GL_INVALID_ENUM);
   }
   switch (transform) {
     case GL_IDENTITY_NV: t.transform = VP_TRACK_IDENTITY; break;
     case GL_INVERSE_NV: t.transform = VP_TRACK_INVERSE; break;
     case GL_TRANSPOSE_NV: t.transform = VP_TRACK_TRANSPOSE; break;
     case GL_INVERSE_TRANSPOSE_NV: t.transform = VP_TRACK_INVERSE_TRANSPOSE; break;
-    default: return layerError(GL_INVALID_ENUM);
+    default: return LayerError(GL_INVALID_ENUM);
   }
-  if (address % 4 != 0 || address >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  if (address % 4 != 0 || address >= GLuint(kVpParameters)) return LayerError(GL_INVALID_VALUE);
   int group = int(address / 4);
   VpTrack& current = vp.track[group];
   if (current == t) return;
   if (t.matrix == VP_TRACK_NONE) {
     // The rows keep the last tracked values.
     float rows[4][4];
-    vertexProgramTrackedRows(current, rows);
-    for (int i = 0; i < 4; ++i) setParameter(group * 4 + i, rows[i]);
+    VertexProgramTrackedRows(current, rows);
+    for (int i = 0; i < 4; ++i) SetParameter(group * 4 + i, rows[i]);
     t.transform = VP_TRACK_IDENTITY;
   }
   current = t;
@@ -371,8 +371,8 @@ void APIENTRY layer_glTrackMatrixNV(GLenum target, GLuint address, GLenum matrix
 void APIENTRY layer_glGetTrackMatrixivNV(GLenum target, GLuint address, GLenum pname,
                                          GLint* params) {
   VertexProgramState& vp = Current();
-  if (target != GL_VERTEX_PROGRAM_NV) return layerError(GL_INVALID_ENUM);
-  if (address % 4 != 0 || address >= GLuint(kVpParameters)) return layerError(GL_INVALID_VALUE);
+  if (target != GL_VERTEX_PROGRAM_NV) return LayerError(GL_INVALID_ENUM);
+  if (address % 4 != 0 || address >= GLuint(kVpParameters)) return LayerError(GL_INVALID_VALUE);
   const VpTrack& t = vp.track[address / 4];
   if (pname == GL_TRACK_MATRIX_NV) {
     if (t.matrix == VP_TRACK_NONE) *params = GL_NONE;
@@ -386,7 +386,7 @@ void APIENTRY layer_glGetTrackMatrixivNV(GLenum target, GLuint address, GLenum p
                                         GL_INVERSE_TRANSPOSE_NV};
     *params = GLint(kTransform[t.transform & 3]);
   } else {
-    layerError(GL_INVALID_ENUM);
+    LayerError(GL_INVALID_ENUM);
   }
 }
 
@@ -395,12 +395,12 @@ void APIENTRY layer_glGetTrackMatrixivNV(GLenum target, GLuint address, GLenum p
 void APIENTRY layer_glVertexAttribPointerNV(GLuint index, GLint size, GLenum type, GLsizei stride,
                                             const void* pointer) {
   if (index >= GLuint(kVpAttributes) || size < 1 || size > 4 || stride < 0) {
-    return layerError(GL_INVALID_VALUE);
+    return LayerError(GL_INVALID_VALUE);
   }
   if (type != GL_SHORT && type != GL_FLOAT && type != GL_DOUBLE && type != GL_UNSIGNED_BYTE) {
-    return layerError(GL_INVALID_ENUM);
+    return LayerError(GL_INVALID_ENUM);
   }
-  if (type == GL_UNSIGNED_BYTE && size != 4) return layerError(GL_INVALID_OPERATION);
+  if (type == GL_UNSIGNED_BYTE && size != 4) return LayerError(GL_INVALID_OPERATION);
   // Only unsigned bytes are converted to [0, 1], as NV specifies.
   glVertexAttribPointerARB(index, size, type, type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE,
                            stride, pointer);
@@ -408,7 +408,7 @@ void APIENTRY layer_glVertexAttribPointerNV(GLuint index, GLint size, GLenum typ
 
 void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
   VertexProgramState& vp = Current();
-  if (index >= GLuint(kVpAttributes)) return layerError(GL_INVALID_VALUE);
+  if (index >= GLuint(kVpAttributes)) return LayerError(GL_INVALID_VALUE);
   // The aliased attributes are the conventional current values themselves; those with fewer
   // than four components keep all four in the generic current value as well.
   switch (index) {
@@ -436,7 +436,7 @@ void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v) {
 
 // ---- Hooks
 
-bool vertexProgramInit() {
+bool VertexProgramInit() {
   VertexProgramState& vp = Current();
   GLint coords = 0;
   glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
@@ -454,17 +454,17 @@ bool vertexProgramInit() {
   return true;
 }
 
-bool vertexProgramEnable(GLenum cap, bool enable) {
+bool VertexProgramEnable(GLenum cap, bool enable) {
   VertexProgramState& vp = Current();
   // GL_VERTEX_PROGRAM_NV, its point-size and two-side enables are the ARB ones of the same
   // values, so the driver keeps them (and pushes and pops them). Color sum is followed only
-  // so that the forcing of vertexProgramBeforeDraw gives way to the program's own choice.
+  // so that the forcing of VertexProgramBeforeDraw gives way to the program's own choice.
   (void)enable;
   if (cap == GL_COLOR_SUM) vp.colorSumForced = false;
   return false;
 }
 
-bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled) {
+bool VertexProgramIsEnabled(GLenum cap, GLboolean* enabled) {
   VertexProgramState& vp = Current();
   if (cap >= GL_VERTEX_ATTRIB_ARRAY0_NV && cap <= GL_VERTEX_ATTRIB_ARRAY15_NV) {
     *enabled = (vp.arrays >> (cap - GL_VERTEX_ATTRIB_ARRAY0_NV)) & 1 ? GL_TRUE : GL_FALSE;
@@ -477,7 +477,7 @@ bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled) {
   return false;
 }
 
-bool vertexProgramClientState(GLenum array, bool enable) {
+bool VertexProgramClientState(GLenum array, bool enable) {
   VertexProgramState& vp = Current();
   if (array < GL_VERTEX_ATTRIB_ARRAY0_NV || array > GL_VERTEX_ATTRIB_ARRAY15_NV) return false;
   uint16_t bit = uint16_t(1u << (array - GL_VERTEX_ATTRIB_ARRAY0_NV));
@@ -485,14 +485,14 @@ bool vertexProgramClientState(GLenum array, bool enable) {
   return true;
 }
 
-bool vertexProgramMatrixMode(GLenum mode) {
+bool VertexProgramMatrixMode(GLenum mode) {
   // GL_MATRIXi_NV are the driver's program matrices GL_MATRIXi_ARB.
   if (mode < GL_MATRIX0_NV || mode > GL_MATRIX7_NV) return false;
   glMatrixMode(GL_MATRIX0_ARB + (mode - GL_MATRIX0_NV));
   return true;
 }
 
-bool vertexProgramGet(GLenum pname, double* values, int* count) {
+bool VertexProgramGet(GLenum pname, double* values, int* count) {
   VertexProgramState& vp = Current();
   *count = 1;
   switch (pname) {
@@ -515,11 +515,11 @@ bool vertexProgramGet(GLenum pname, double* values, int* count) {
   }
 }
 
-void vertexProgramBeforeDraw() {
+void VertexProgramBeforeDraw() {
   VertexProgramState& vp = Current();
   // The driver holds the enable, so glPushAttrib / glPopAttrib restore it too.
   if (!glIsEnabled(GL_VERTEX_PROGRAM_ARB)) {
-    if (vp.appliedArrays) applyArrays(0);
+    if (vp.appliedArrays) ApplyArrays(0);
     if (vp.colorSumForced) {
       glDisable(GL_COLOR_SUM);
       vp.colorSumForced = false;
@@ -532,7 +532,7 @@ void vertexProgramBeforeDraw() {
     vp.colorSumForced = true;
   }
   // NV attribute arrays count only in vertex program mode.
-  if (vp.appliedArrays != vp.arrays) applyArrays(vp.arrays);
+  if (vp.appliedArrays != vp.arrays) ApplyArrays(vp.arrays);
   ProgramObject* p = vp.boundObject;
   if (!p) {
     // A nonexistent program: the driver fails the draw with GL_INVALID_OPERATION, like NV.
@@ -542,25 +542,25 @@ void vertexProgramBeforeDraw() {
   }
   uint16_t generic = uint16_t(vp.arrays & p->code.attributesRead & kVpAliasedAttributes);
   if (vp.currentGeneric) {
-    generic = uint16_t(generic | currentGenericAttributes(p->code.attributesRead & ~vp.arrays));
+    generic = uint16_t(generic | CurrentGenericAttributes(p->code.attributesRead & ~vp.arrays));
   }
   if (p == vp.lastProgram && p->generation == vp.lastGeneration && generic == vp.lastGeneric &&
       vp.trackVersion == vp.lastTrackVersion) {
     // The driver does not keep copies of tracked rows current; the matrices may have moved.
-    if (vp.lastCopies) uploadTrackedCopies(vp.lastCopies);
+    if (vp.lastCopies) UploadTrackedCopies(vp.lastCopies);
     return;
   }
-  const Variant& v = variantFor(*p, generic);
+  const Variant& v = VariantFor(*p, generic);
   glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v.arbProgram);
   vp.lastProgram = p;
   vp.lastGeneration = p->generation;
   vp.lastGeneric = generic;
   vp.lastTrackVersion = vp.trackVersion;
   vp.lastCopies = v.copies;
-  if (v.copies) uploadTrackedCopies(v.copies);
+  if (v.copies) UploadTrackedCopies(v.copies);
 }
 
-void* vertexProgramProcAddress(const char* name) {
+void* VertexProgramProcAddress(const char* name) {
   for (const EntryPoint& e : kEntryPoints) {
     if (std::strcmp(e.name, name) == 0) return e.function;
   }

@@ -51,11 +51,11 @@ void APIENTRY layer_glVertexAttrib4fvNV(GLuint index, const GLfloat* v);
 
 // Hooks of the layer's dispatch (platform/gl/layer_hooks.h); each returns true when it
 // consumed the call.
-bool vertexProgramInit();  // when a layer context is set up
-bool vertexProgramEnable(GLenum cap, bool enable);
-bool vertexProgramIsEnabled(GLenum cap, GLboolean* enabled);
-bool vertexProgramClientState(GLenum array, bool enable);
-bool vertexProgramMatrixMode(GLenum mode);
-bool vertexProgramGet(GLenum pname, double* values, int* count);
-void vertexProgramBeforeDraw();
-void* vertexProgramProcAddress(const char* name);
+bool VertexProgramInit();  // when a layer context is set up
+bool VertexProgramEnable(GLenum cap, bool enable);
+bool VertexProgramIsEnabled(GLenum cap, GLboolean* enabled);
+bool VertexProgramClientState(GLenum array, bool enable);
+bool VertexProgramMatrixMode(GLenum mode);
+bool VertexProgramGet(GLenum pname, double* values, int* count);
+void VertexProgramBeforeDraw();
+void* VertexProgramProcAddress(const char* name);

@@ -7,10 +7,10 @@ namespace {
 
 // The vertex program multiply: zero times anything, infinities and NaN included, is zero,
 // which programs rely on to select values by multiplying with 0 or 1.
-float mul(float a, float b) { return (a == 0.0f || b == 0.0f) ? 0.0f : a * b; }
+float Mul(float a, float b) { return (a == 0.0f || b == 0.0f) ? 0.0f : a * b; }
 
 // SLT and SGE order -0 below +0, -NaN below -Inf and +NaN above +Inf.
-bool lessThan(float a, float b) {
+bool LessThan(float a, float b) {
   int nanA = std::isnan(a) ? (std::signbit(a) ? -1 : 1) : 0;
   int nanB = std::isnan(b) ? (std::signbit(b) ? -1 : 1) : 0;
   if (nanA || nanB) return nanA < nanB;
@@ -19,31 +19,31 @@ bool lessThan(float a, float b) {
 }
 
 // Denormals are not supported: an operand that is one counts as 0 of its sign.
-float flushDenormal(float x) {
+float FlushDenormal(float x) {
   return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.0f, x) : x;
 }
 
-float reciprocal(float x) { return x == 1.0f ? 1.0f : 1.0f / x; }
+float Reciprocal(float x) { return x == 1.0f ? 1.0f : 1.0f / x; }
 
 // EXP(-Inf) and powers that underflow give (0, 0, 0, 1); EXP(+Inf) and powers that
 // overflow (+Inf, 0, +Inf, 1).
-void approxExp(float t, float q[4]) {
+void ApproxExp(float t, float q[4]) {
   q[3] = 1.0f;
   if (std::isnan(t)) {
     q[0] = q[1] = q[2] = t;
     return;
   }
   float f = std::floor(t);
-  q[0] = flushDenormal(std::ldexp(1.0f, int(std::fmax(std::fmin(f, 300.0f), -300.0f))));
+  q[0] = FlushDenormal(std::ldexp(1.0f, int(std::fmax(std::fmin(f, 300.0f), -300.0f))));
   q[1] = t - f;
-  q[2] = flushDenormal(std::exp2(t));
+  q[2] = FlushDenormal(std::exp2(t));
   if (q[0] == 0.0f || std::isinf(q[0])) {
     q[1] = 0.0f;
     q[2] = q[0];
   }
 }
 
-void approxLog(float t, float q[4]) {
+void ApproxLog(float t, float q[4]) {
   float a = std::fabs(t);
   if (a == 0.0f) {
     q[0] = -INFINITY;
@@ -64,7 +64,7 @@ void approxLog(float t, float q[4]) {
 }
 
 // Integer value of ARL, kept inside a range where every offset still reads outside c[].
-int addressFloor(float t) {
+int AddressFloor(float t) {
   if (std::isnan(t)) return 1000;
   float f = std::floor(t);
   if (f > 1000.0f) return 1000;
@@ -77,7 +77,7 @@ struct Machine {
   float temp[kVpTemporaries][4] = {};
   int a0 = 0;
 
-  const float* registerOf(const VpSource& s) const {
+  const float* RegisterOf(const VpSource& s) const {
     static const float kZero[4] = {0, 0, 0, 0};
     switch (s.file) {
       case VpFile::Attribute: return regs->attribute[s.index];
@@ -90,15 +90,15 @@ struct Machine {
     }
   }
 
-  void fetch(const VpSource& s, float out[4]) const {
-    const float* r = registerOf(s);
+  void Fetch(const VpSource& s, float out[4]) const {
+    const float* r = RegisterOf(s);
     for (int i = 0; i < 4; ++i) {
-      float v = flushDenormal(r[s.swizzle[i]]);
+      float v = FlushDenormal(r[s.swizzle[i]]);
       out[i] = s.negate ? -v : v;
     }
   }
 
-  float* destinationOf(const VpDest& d) {
+  float* DestinationOf(const VpDest& d) {
     switch (d.file) {
       case VpFile::Temporary: return temp[d.index];
       case VpFile::Result: return regs->result[d.index];
@@ -107,20 +107,20 @@ struct Machine {
     }
   }
 
-  void step(const VpInstruction& inst) {
+  void Step(const VpInstruction& inst) {
     float a[4] = {}, b[4] = {}, c[4] = {}, r[4] = {};
-    if (inst.sourceCount > 0) fetch(inst.src[0], a);
-    if (inst.sourceCount > 1) fetch(inst.src[1], b);
-    if (inst.sourceCount > 2) fetch(inst.src[2], c);
+    if (inst.sourceCount > 0) Fetch(inst.src[0], a);
+    if (inst.sourceCount > 1) Fetch(inst.src[1], b);
+    if (inst.sourceCount > 2) Fetch(inst.src[2], c);
     switch (inst.op) {
       case VpOpcode::ARL:
-        a0 = addressFloor(a[0]);
+        a0 = AddressFloor(a[0]);
         return;
       case VpOpcode::MOV:
         for (int i = 0; i < 4; ++i) r[i] = a[i];
         break;
       case VpOpcode::MUL:
-        for (int i = 0; i < 4; ++i) r[i] = mul(a[i], b[i]);
+        for (int i = 0; i < 4; ++i) r[i] = Mul(a[i], b[i]);
         break;
       case VpOpcode::ADD:
         for (int i = 0; i < 4; ++i) r[i] = a[i] + b[i];
@@ -129,13 +129,13 @@ struct Machine {
         for (int i = 0; i < 4; ++i) r[i] = a[i] - b[i];
         break;
       case VpOpcode::MAD:
-        for (int i = 0; i < 4; ++i) r[i] = mul(a[i], b[i]) + c[i];
+        for (int i = 0; i < 4; ++i) r[i] = Mul(a[i], b[i]) + c[i];
         break;
       case VpOpcode::RCP:
-        r[0] = r[1] = r[2] = r[3] = reciprocal(a[0]);
+        r[0] = r[1] = r[2] = r[3] = Reciprocal(a[0]);
         break;
       case VpOpcode::RCC: {
-        float u = reciprocal(a[0]);
+        float u = Reciprocal(a[0]);
         const float hi = 0x1p64f, lo = 0x1p-64f;  // 0x5F800000 and 0x1F800000
         if (!std::signbit(u)) {
           u = u > hi ? hi : (u < lo ? lo : u);
@@ -149,18 +149,18 @@ struct Machine {
         r[0] = r[1] = r[2] = r[3] = 1.0f / std::sqrt(std::fabs(a[0]));
         break;
       case VpOpcode::DP3:
-        r[0] = r[1] = r[2] = r[3] = mul(a[0], b[0]) + mul(a[1], b[1]) + mul(a[2], b[2]);
+        r[0] = r[1] = r[2] = r[3] = Mul(a[0], b[0]) + Mul(a[1], b[1]) + Mul(a[2], b[2]);
         break;
       case VpOpcode::DP4:
         r[0] = r[1] = r[2] = r[3] =
-            mul(a[0], b[0]) + mul(a[1], b[1]) + mul(a[2], b[2]) + mul(a[3], b[3]);
+            Mul(a[0], b[0]) + Mul(a[1], b[1]) + Mul(a[2], b[2]) + Mul(a[3], b[3]);
         break;
       case VpOpcode::DPH:
-        r[0] = r[1] = r[2] = r[3] = mul(a[0], b[0]) + mul(a[1], b[1]) + mul(a[2], b[2]) + b[3];
+        r[0] = r[1] = r[2] = r[3] = Mul(a[0], b[0]) + Mul(a[1], b[1]) + Mul(a[2], b[2]) + b[3];
         break;
       case VpOpcode::DST:
         r[0] = 1.0f;
-        r[1] = mul(a[1], b[1]);
+        r[1] = Mul(a[1], b[1]);
         r[2] = a[2];
         r[3] = b[3];
         break;
@@ -171,16 +171,16 @@ struct Machine {
         for (int i = 0; i < 4; ++i) r[i] = a[i] >= b[i] ? a[i] : b[i];
         break;
       case VpOpcode::SLT:
-        for (int i = 0; i < 4; ++i) r[i] = lessThan(a[i], b[i]) ? 1.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) r[i] = LessThan(a[i], b[i]) ? 1.0f : 0.0f;
         break;
       case VpOpcode::SGE:
-        for (int i = 0; i < 4; ++i) r[i] = lessThan(a[i], b[i]) ? 0.0f : 1.0f;
+        for (int i = 0; i < 4; ++i) r[i] = LessThan(a[i], b[i]) ? 0.0f : 1.0f;
         break;
       case VpOpcode::EXP:
-        approxExp(a[0], r);
+        ApproxExp(a[0], r);
         break;
       case VpOpcode::LOG:
-        approxLog(a[0], r);
+        ApproxLog(a[0], r);
         break;
       case VpOpcode::LIT: {
         const float limit = 128.0f - 1.0f / 256.0f;
@@ -189,18 +189,18 @@ struct Machine {
         float w = a[3] < -limit ? -limit : (a[3] > limit ? limit : a[3]);
         r[0] = 1.0f;
         r[1] = x;
-        r[2] = x > 0.0f ? std::exp2(mul(w, std::log2(y))) : 0.0f;
+        r[2] = x > 0.0f ? std::exp2(Mul(w, std::log2(y))) : 0.0f;
         r[3] = 1.0f;
         break;
       }
       case VpOpcode::ABS: {
         // ABS ignores the operand's sign.
-        const float* s = registerOf(inst.src[0]);
-        for (int i = 0; i < 4; ++i) r[i] = std::fabs(flushDenormal(s[inst.src[0].swizzle[i]]));
+        const float* s = RegisterOf(inst.src[0]);
+        for (int i = 0; i < 4; ++i) r[i] = std::fabs(FlushDenormal(s[inst.src[0].swizzle[i]]));
         break;
       }
     }
-    float* d = destinationOf(inst.dst);
+    float* d = DestinationOf(inst.dst);
     if (!d) return;
     for (int i = 0; i < 4; ++i) {
       if (inst.dst.mask & (1 << i)) d[i] = r[i];
@@ -210,12 +210,12 @@ struct Machine {
 
 }  // namespace
 
-void runVertexProgram(const VertexProgramCode& code, VpRegisters* regs) {
+void RunVertexProgram(const VertexProgramCode& code, VpRegisters* regs) {
   for (auto& r : regs->result) {
     r[0] = r[1] = r[2] = 0.0f;
     r[3] = 1.0f;
   }
   Machine m;
   m.regs = regs;
-  for (const VpInstruction& inst : code.code) m.step(inst);
+  for (const VpInstruction& inst : code.code) m.Step(inst);
 }

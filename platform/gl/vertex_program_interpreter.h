@@ -17,4 +17,4 @@ struct VpRegisters {
 };
 
 // Runs code once on regs. Results are reset to (0, 0, 0, 1) first.
-void runVertexProgram(const VertexProgramCode& code, VpRegisters* regs);
+void RunVertexProgram(const VertexProgramCode& code, VpRegisters* regs);

@@ -46,11 +46,11 @@ constexpr const char* kResultNames[VP_RESULT_COUNT] = {
     "HPOS", "COL0", "COL1", "BFC0", "BFC1", "FOGC", "PSIZ",
     "TEX0", "TEX1", "TEX2", "TEX3", "TEX4", "TEX5", "TEX6", "TEX7"};
 
-bool isIdentChar(char c) {
+bool IsIdentChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-int componentIndex(char c) {
+int ComponentIndex(char c) {
   switch (c) {
     case 'x': return 0;
     case 'y': return 1;
@@ -66,9 +66,9 @@ class Parser {
     code_.target = target;
   }
 
-  VpParseResult run(VertexProgramCode* out) {
+  VpParseResult Run(VertexProgramCode* out) {
     VpParseResult result;
-    if (parseProgram()) {
+    if (ParseProgram()) {
       *out = code_;
       result.ok = true;
       return result;
@@ -79,7 +79,7 @@ class Parser {
   }
 
  private:
-  bool fail(size_t at, const char* message) {
+  bool Fail(size_t at, const char* message) {
     if (!error_) {
       error_ = message;
       errorPos_ = at;
@@ -88,7 +88,7 @@ class Parser {
   }
 
   // Whitespace and "#" comments up to a newline, a carriage return or the end.
-  void skip() {
+  void Skip() {
     while (pos_ < n_) {
       char c = s_[pos_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -101,27 +101,27 @@ class Parser {
     }
   }
 
-  std::string_view ident() {
-    skip();
+  std::string_view Ident() {
+    Skip();
     size_t start = pos_;
-    while (pos_ < n_ && isIdentChar(s_[pos_])) ++pos_;
+    while (pos_ < n_ && IsIdentChar(s_[pos_])) ++pos_;
     return std::string_view(s_ + start, pos_ - start);
   }
 
-  bool peek(char c) {
-    skip();
+  bool Peek(char c) {
+    Skip();
     return pos_ < n_ && s_[pos_] == c;
   }
 
-  bool expect(char c, const char* message) {
-    if (peek(c)) {
+  bool Expect(char c, const char* message) {
+    if (Peek(c)) {
       ++pos_;
       return true;
     }
-    return fail(pos_, message);
+    return Fail(pos_, message);
   }
 
-  bool literal(const char* text) {
+  bool Literal(const char* text) {
     size_t len = std::strlen(text);
     if (n_ - pos_ >= len && std::memcmp(s_ + pos_, text, len) == 0) {
       pos_ += len;
@@ -131,23 +131,23 @@ class Parser {
   }
 
   // A decimal integer from 0 to max.
-  bool number(int max, int* value, const char* message) {
-    skip();
+  bool Number(int max, int* value, const char* message) {
+    Skip();
     size_t start = pos_;
     long v = 0;
     while (pos_ < n_ && s_[pos_] >= '0' && s_[pos_] <= '9') {
       if (v <= 100000) v = v * 10 + (s_[pos_] - '0');
       ++pos_;
     }
-    if (pos_ == start || isIdentChar(pos_ < n_ ? s_[pos_] : ' ') || v > max) {
-      return fail(start, message);
+    if (pos_ == start || IsIdentChar(pos_ < n_ ? s_[pos_] : ' ') || v > max) {
+      return Fail(start, message);
     }
     *value = int(v);
     return true;
   }
 
   // "R0" ... "R11" exactly as the grammar spells them.
-  static int temporaryNumber(std::string_view id) {
+  static int TemporaryNumber(std::string_view id) {
     if (id.size() < 2 || id.size() > 3 || id[0] != 'R') return -1;
     if (id.size() == 3 && id[1] == '0') return -1;
     int v = 0;
@@ -158,93 +158,93 @@ class Parser {
     return v < kVpTemporaries ? v : -1;
   }
 
-  bool component(int* index) {
-    skip();
-    int c = pos_ < n_ ? componentIndex(s_[pos_]) : -1;
-    if (c < 0) return fail(pos_, "component x, y, z or w expected");
+  bool Component(int* index) {
+    Skip();
+    int c = pos_ < n_ ? ComponentIndex(s_[pos_]) : -1;
+    if (c < 0) return Fail(pos_, "component x, y, z or w expected");
     ++pos_;
     *index = c;
     return true;
   }
 
-  bool nextIsComponent() {
-    skip();
-    return pos_ < n_ && componentIndex(s_[pos_]) >= 0;
+  bool NextIsComponent() {
+    Skip();
+    return pos_ < n_ && ComponentIndex(s_[pos_]) >= 0;
   }
 
-  bool addressRegister() {
-    skip();
+  bool AddressRegister() {
+    Skip();
     size_t at = pos_;
-    if (ident() != "A0") return fail(at, "A0 expected");
-    if (!expect('.', "'.' expected after A0")) return false;
-    skip();
-    if (pos_ >= n_ || s_[pos_] != 'x') return fail(pos_, "only A0.x exists");
+    if (Ident() != "A0") return Fail(at, "A0 expected");
+    if (!Expect('.', "'.' expected after A0")) return false;
+    Skip();
+    if (pos_ >= n_ || s_[pos_] != 'x') return Fail(pos_, "only A0.x exists");
     ++pos_;
     return true;
   }
 
-  bool parseProgram() {
-    skip();
+  bool ParseProgram() {
+    Skip();
     size_t at = pos_;
     bool vsp = code_.target == VpTarget::VertexStateProgram;
     if (vsp) {
-      if (!literal("!!VSP1.0")) return fail(at, "!!VSP1.0 expected");
-    } else if (literal("!!VP1.1")) {
+      if (!Literal("!!VSP1.0")) return Fail(at, "!!VSP1.0 expected");
+    } else if (Literal("!!VP1.1")) {
       code_.version11 = true;
-    } else if (!literal("!!VP1.0")) {
-      return fail(at, "!!VP1.0 or !!VP1.1 expected");
+    } else if (!Literal("!!VP1.0")) {
+      return Fail(at, "!!VP1.0 or !!VP1.1 expected");
     }
     for (;;) {
-      skip();
+      Skip();
       at = pos_;
-      std::string_view op = ident();
+      std::string_view op = Ident();
       if (code_.version11 && code_.code.empty() && op == "OPTION") {
-        skip();
+        Skip();
         size_t nameAt = pos_;
-        if (ident() != "NV_position_invariant") return fail(nameAt, "unknown option");
+        if (Ident() != "NV_position_invariant") return Fail(nameAt, "unknown option");
         code_.positionInvariant = true;
-        if (!expect(';', "';' expected")) return false;
+        if (!Expect(';', "';' expected")) return false;
         continue;
       }
       if (op == "END") {
-        if (code_.code.empty()) return fail(at, "instruction expected");
+        if (code_.code.empty()) return Fail(at, "instruction expected");
         break;
       }
-      if (op.empty()) return fail(at, pos_ >= n_ ? "END expected" : "instruction expected");
+      if (op.empty()) return Fail(at, pos_ >= n_ ? "END expected" : "instruction expected");
       const OpInfo* info = nullptr;
       for (const OpInfo& candidate : kOps) {
         if (op == candidate.name && (!candidate.version11 || code_.version11)) info = &candidate;
       }
-      if (!info) return fail(at, "unknown instruction");
+      if (!info) return Fail(at, "unknown instruction");
       size_t limit = code_.positionInvariant ? 124 : 128;
-      if (code_.code.size() >= limit) return fail(at, "too many instructions");
-      if (!instruction(*info, at)) return false;
-      if (!expect(';', "';' expected")) return false;
+      if (code_.code.size() >= limit) return Fail(at, "too many instructions");
+      if (!Instruction(*info, at)) return false;
+      if (!Expect(';', "';' expected")) return false;
     }
-    skip();
-    if (pos_ != n_) return fail(pos_, "text after END");
+    Skip();
+    if (pos_ != n_) return Fail(pos_, "text after END");
     if (!vsp && !code_.positionInvariant && !(code_.resultsWritten & (1u << VP_HPOS))) {
-      return fail(n_, "o[HPOS] is never written");
+      return Fail(n_, "o[HPOS] is never written");
     }
     if (vsp) {
       bool any = false;
       for (uint8_t w : code_.parametersWritten) any |= w != 0;
-      if (!any) return fail(n_, "no program parameter is written");
+      if (!any) return Fail(n_, "no program parameter is written");
     }
     return true;
   }
 
-  bool instruction(const OpInfo& info, size_t at) {
+  bool Instruction(const OpInfo& info, size_t at) {
     VpInstruction inst;
     inst.op = info.op;
     inst.position = uint32_t(at);
     firstAttribute_ = -1;
     firstParameter_ = -1;
     if (info.kind == OpKind::Address) {
-      if (!addressRegister()) return false;
+      if (!AddressRegister()) return false;
       inst.dst.file = VpFile::Address;
       inst.dst.mask = 1;
-    } else if (!destination(&inst.dst)) {
+    } else if (!Destination(&inst.dst)) {
       return false;
     }
     int sources = 1;
@@ -252,132 +252,132 @@ class Parser {
     if (info.kind == OpKind::Ternary) sources = 3;
     bool scalar = info.kind == OpKind::Address || info.kind == OpKind::Scalar;
     for (int i = 0; i < sources; ++i) {
-      if (!expect(',', "',' expected")) return false;
-      if (!source(&inst.src[i], scalar)) return false;
+      if (!Expect(',', "',' expected")) return false;
+      if (!Source(&inst.src[i], scalar)) return false;
     }
     inst.sourceCount = uint8_t(sources);
     code_.code.push_back(inst);
     return true;
   }
 
-  bool destination(VpDest* dst) {
-    skip();
+  bool Destination(VpDest* dst) {
+    Skip();
     size_t at = pos_;
-    std::string_view id = ident();
-    int temp = temporaryNumber(id);
+    std::string_view id = Ident();
+    int temp = TemporaryNumber(id);
     bool vsp = code_.target == VpTarget::VertexStateProgram;
     if (temp >= 0) {
       dst->file = VpFile::Temporary;
       dst->index = uint8_t(temp);
       code_.temporariesUsed |= uint16_t(1u << temp);
     } else if (id == "o" && !vsp) {
-      if (!expect('[', "'[' expected")) return false;
-      skip();
+      if (!Expect('[', "'[' expected")) return false;
+      Skip();
       size_t nameAt = pos_;
-      std::string_view name = ident();
+      std::string_view name = Ident();
       int found = -1;
       for (int r = 0; r < VP_RESULT_COUNT; ++r) {
         if (name == kResultNames[r]) found = r;
       }
       if (found < 0 || (found == VP_HPOS && code_.positionInvariant)) {
-        return fail(nameAt, "result register name expected");
+        return Fail(nameAt, "result register name expected");
       }
-      if (!expect(']', "']' expected")) return false;
+      if (!Expect(']', "']' expected")) return false;
       dst->file = VpFile::Result;
       dst->index = uint8_t(found);
       code_.resultsWritten |= uint16_t(1u << found);
     } else if (id == "c" && vsp) {
-      if (!expect('[', "'[' expected")) return false;
+      if (!Expect('[', "'[' expected")) return false;
       int index = 0;
-      if (!number(kVpParameters - 1, &index, "parameter number 0 to 95 expected")) return false;
-      if (!expect(']', "']' expected")) return false;
+      if (!Number(kVpParameters - 1, &index, "parameter number 0 to 95 expected")) return false;
+      if (!Expect(']', "']' expected")) return false;
       dst->file = VpFile::Parameter;
       dst->index = uint8_t(index);
       code_.parametersWritten[index] = 1;
     } else {
-      return fail(at, "destination register expected");
+      return Fail(at, "destination register expected");
     }
     dst->mask = 0xF;
-    if (!peek('.')) return true;
+    if (!Peek('.')) return true;
     ++pos_;
     int mask = 0;
     int last = -1;
-    while (nextIsComponent()) {
-      int c = componentIndex(s_[pos_]);
-      if (c <= last) return fail(pos_, "write mask components must be in xyzw order");
+    while (NextIsComponent()) {
+      int c = ComponentIndex(s_[pos_]);
+      if (c <= last) return Fail(pos_, "write mask components must be in xyzw order");
       mask |= 1 << c;
       last = c;
       ++pos_;
     }
-    if (!mask) return fail(pos_, "write mask component expected");
+    if (!mask) return Fail(pos_, "write mask component expected");
     dst->mask = uint8_t(mask);
     return true;
   }
 
-  bool source(VpSource* src, bool scalar) {
-    skip();
+  bool Source(VpSource* src, bool scalar) {
+    Skip();
     if (pos_ < n_ && s_[pos_] == '-') {
       src->negate = true;
       ++pos_;
     } else if (pos_ < n_ && s_[pos_] == '+' && code_.version11) {
       ++pos_;
     }
-    skip();
+    Skip();
     size_t at = pos_;
-    std::string_view id = ident();
-    int temp = temporaryNumber(id);
+    std::string_view id = Ident();
+    int temp = TemporaryNumber(id);
     bool vsp = code_.target == VpTarget::VertexStateProgram;
     if (temp >= 0) {
       src->file = VpFile::Temporary;
       src->index = uint8_t(temp);
       code_.temporariesUsed |= uint16_t(1u << temp);
     } else if (id == "v") {
-      if (!expect('[', "'[' expected")) return false;
-      skip();
+      if (!Expect('[', "'[' expected")) return false;
+      Skip();
       size_t numberAt = pos_;
       int index = -1;
       if (pos_ < n_ && s_[pos_] >= '0' && s_[pos_] <= '9') {
-        if (!number(vsp ? 0 : kVpAttributes - 1, &index,
+        if (!Number(vsp ? 0 : kVpAttributes - 1, &index,
                     vsp ? "only v[0] exists in a vertex state program"
                         : "attribute number 0 to 15 expected")) {
           return false;
         }
       } else {
-        std::string_view name = ident();
+        std::string_view name = Ident();
         for (int a = 0; a < kVpAttributes && !vsp; ++a) {
           if (kAttributeNames[a] && name == kAttributeNames[a]) index = a;
         }
-        if (index < 0) return fail(numberAt, "attribute register expected");
+        if (index < 0) return Fail(numberAt, "attribute register expected");
       }
-      if (!expect(']', "']' expected")) return false;
+      if (!Expect(']', "']' expected")) return false;
       if (firstAttribute_ >= 0 && firstAttribute_ != index) {
-        return fail(at, "an instruction may read only one attribute register");
+        return Fail(at, "an instruction may read only one attribute register");
       }
       firstAttribute_ = index;
       src->file = VpFile::Attribute;
       src->index = uint8_t(index);
       code_.attributesRead |= uint16_t(1u << index);
     } else if (id == "c") {
-      if (!expect('[', "'[' expected")) return false;
-      skip();
+      if (!Expect('[', "'[' expected")) return false;
+      Skip();
       int key;
       if (pos_ < n_ && s_[pos_] >= '0' && s_[pos_] <= '9') {
         int index = 0;
-        if (!number(kVpParameters - 1, &index, "parameter number 0 to 95 expected")) return false;
+        if (!Number(kVpParameters - 1, &index, "parameter number 0 to 95 expected")) return false;
         src->index = uint8_t(index);
         key = index;
       } else {
-        if (!addressRegister()) return false;
+        if (!AddressRegister()) return false;
         src->relative = true;
-        skip();
+        Skip();
         if (pos_ < n_ && (s_[pos_] == '+' || s_[pos_] == '-')) {
           if (code_.positionInvariant) {
-            return fail(pos_, "no address offsets in a position-invariant program");
+            return Fail(pos_, "no address offsets in a position-invariant program");
           }
           bool negative = s_[pos_] == '-';
           ++pos_;
           int offset = 0;
-          if (!number(negative ? 64 : 63, &offset,
+          if (!Number(negative ? 64 : 63, &offset,
                       negative ? "offset 0 to 64 expected" : "offset 0 to 63 expected")) {
             return false;
           }
@@ -385,9 +385,9 @@ class Parser {
         }
         key = 1000 + src->offset;
       }
-      if (!expect(']', "']' expected")) return false;
+      if (!Expect(']', "']' expected")) return false;
       if (firstParameter_ >= 0 && firstParameter_ != key) {
-        return fail(at, "an instruction may read only one program parameter");
+        return Fail(at, "an instruction may read only one program parameter");
       }
       firstParameter_ = key;
       src->file = VpFile::Parameter;
@@ -397,29 +397,29 @@ class Parser {
         code_.parametersRead[src->index] = 1;
       }
     } else {
-      return fail(at, "source register expected");
+      return Fail(at, "source register expected");
     }
-    return suffix(src, scalar);
+    return Suffix(src, scalar);
   }
 
-  bool suffix(VpSource* src, bool scalar) {
+  bool Suffix(VpSource* src, bool scalar) {
     if (scalar) {
-      if (!expect('.', "scalar operand needs a component: '.x', '.y', '.z' or '.w'")) return false;
+      if (!Expect('.', "scalar operand needs a component: '.x', '.y', '.z' or '.w'")) return false;
       int c = 0;
-      if (!component(&c)) return false;
+      if (!Component(&c)) return false;
       for (uint8_t& s : src->swizzle) s = uint8_t(c);
       return true;
     }
-    if (!peek('.')) return true;
+    if (!Peek('.')) return true;
     ++pos_;
     int c[4] = {};
-    if (!component(&c[0])) return false;
-    if (!nextIsComponent()) {
+    if (!Component(&c[0])) return false;
+    if (!NextIsComponent()) {
       for (uint8_t& s : src->swizzle) s = uint8_t(c[0]);
       return true;
     }
     for (int i = 1; i < 4; ++i) {
-      if (!component(&c[i])) return false;
+      if (!Component(&c[i])) return false;
     }
     for (int i = 0; i < 4; ++i) src->swizzle[i] = uint8_t(c[i]);
     return true;
@@ -437,9 +437,9 @@ class Parser {
 
 }  // namespace
 
-VpParseResult parseVertexProgram(VpTarget target, const char* text, size_t length,
+VpParseResult ParseVertexProgram(VpTarget target, const char* text, size_t length,
                                  VertexProgramCode* code) {
   if (!text) length = 0;
   Parser parser(target, text ? text : "", length);
-  return parser.run(code);
+  return parser.Run(code);
 }

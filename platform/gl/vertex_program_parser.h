@@ -21,5 +21,5 @@ struct VpParseResult {
 
 // Parses length bytes of text (no terminator needed) for the given target into code.
 // code is only written when the text loads.
-VpParseResult parseVertexProgram(VpTarget target, const char* text, size_t length,
+VpParseResult ParseVertexProgram(VpTarget target, const char* text, size_t length,
                                  VertexProgramCode* code);

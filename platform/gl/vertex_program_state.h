@@ -17,7 +17,7 @@ struct VertexProgramState {
   struct Variant {
     VpTranslation key;
     GLuint arbProgram = 0;  // 0 when the driver refused the translation
-    uint32_t copies = 0;    // tracked groups read from program.env (vpTrackedCopies)
+    uint32_t copies = 0;    // tracked groups read from program.env (VpTrackedCopies)
   };
 
   struct ProgramObject {

@@ -10,7 +10,7 @@
 
 namespace {
 
-void multiply(const float a[16], const float b[16], float out[16]) {
+void Multiply(const float a[16], const float b[16], float out[16]) {
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r) {
       float s = 0;
@@ -21,7 +21,7 @@ void multiply(const float a[16], const float b[16], float out[16]) {
 }
 
 // Inverse of a column-major 4x4 matrix by cofactors; a singular matrix gives zeros.
-void invert(const float m[16], float out[16]) {
+void Invert(const float m[16], float out[16]) {
   double inv[16];
   inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
            m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
@@ -62,7 +62,7 @@ void invert(const float m[16], float out[16]) {
 
 }  // namespace
 
-void vertexProgramTrackedRows(const VpTrack& t, float rows[4][4]) {
+void VertexProgramTrackedRows(const VpTrack& t, float rows[4][4]) {
   float m[16];
   if (t.matrix == VP_TRACK_MODELVIEW) {
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
@@ -72,7 +72,7 @@ void vertexProgramTrackedRows(const VpTrack& t, float rows[4][4]) {
     float mv[16], p[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, mv);
     glGetFloatv(GL_PROJECTION_MATRIX, p);
-    multiply(p, mv, m);
+    Multiply(p, mv, m);
   } else if (t.matrix >= VP_TRACK_PROGRAM0) {
     GLint mode = GL_MODELVIEW;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -88,7 +88,7 @@ void vertexProgramTrackedRows(const VpTrack& t, float rows[4][4]) {
   }
   if (t.transform == VP_TRACK_INVERSE || t.transform == VP_TRACK_INVERSE_TRANSPOSE) {
     float inv[16];
-    invert(m, inv);
+    Invert(m, inv);
     std::memcpy(m, inv, sizeof m);
   }
   bool transpose = t.transform == VP_TRACK_TRANSPOSE || t.transform == VP_TRACK_INVERSE_TRANSPOSE;

@@ -7,4 +7,4 @@
 
 // The four rows of t's matrix with its transform applied, top row first, as NV loads them
 // into c[]. Needs the GL context; leaves the matrix mode and active texture unit as they were.
-void vertexProgramTrackedRows(const VpTrack& t, float rows[4][4]);
+void VertexProgramTrackedRows(const VpTrack& t, float rows[4][4]);

@@ -18,12 +18,12 @@ const char* const kResult[VP_RESULT_COUNT] = {
 const char kComponent[] = "xyzw";
 
 // The instructions whose results may be infinite for finite operands.
-bool makesInfinity(VpOpcode op) {
+bool MakesInfinity(VpOpcode op) {
   return op == VpOpcode::RCP || op == VpOpcode::RSQ || op == VpOpcode::EXP ||
          op == VpOpcode::LOG || op == VpOpcode::LIT;
 }
 
-bool isScalarOp(VpOpcode op) {
+bool IsScalarOp(VpOpcode op) {
   return op == VpOpcode::ARL || op == VpOpcode::RCP || op == VpOpcode::RSQ ||
          op == VpOpcode::EXP || op == VpOpcode::LOG || op == VpOpcode::RCC;
 }
@@ -32,7 +32,7 @@ class Writer {
  public:
   Writer(const VertexProgramCode& code, const VpTranslation& how) : code_(code), how_(how) {}
 
-  std::string run() {
+  std::string Run() {
     int texcoords = how_.textureCoordinates < 8 ? how_.textureCoordinates : 8;
     bool address = code_.relativeAddressing;
     bool rcc = false;
@@ -43,7 +43,7 @@ class Writer {
       rcc |= inst.op == VpOpcode::RCC;
       lit |= inst.op == VpOpcode::LIT;
       arl |= inst.op == VpOpcode::ARL;
-      special |= makesInfinity(inst.op);
+      special |= MakesInfinity(inst.op);
     }
     out_ += "!!ARBvp1.0\n";
     if (code_.positionInvariant) out_ += "OPTION ARB_position_invariant;\n";
@@ -54,13 +54,13 @@ class Writer {
     if (lit) out_ += "PARAM nvLit = { 127.99609375 };\n";
     if (address) {
       out_ += "PARAM nvParam[97] = { ";
-      uint32_t copies = vpTrackedCopies(how_);
+      uint32_t copies = VpTrackedCopies(how_);
       auto fromEnv = [&](int group) {
         return how_.track[group].matrix == VP_TRACK_NONE || (copies >> group & 1);
       };
       for (int group = 0; group < kVpTrackGroups; ++group) {
         if (!fromEnv(group)) {
-          out_ += matrixName(how_.track[group]);
+          out_ += MatrixName(how_.track[group]);
         } else {
           int first = group;
           while (group + 1 < kVpTrackGroups && fromEnv(group + 1)) ++group;
@@ -101,7 +101,7 @@ class Writer {
           inst.dst.index - VP_TEX0 >= texcoords) {
         continue;  // results of texture units the driver lacks are ignored, as in NV
       }
-      instruction(inst);
+      Instruction(inst);
     }
     out_ += "END\n";
     return out_;
@@ -115,7 +115,7 @@ class Writer {
     if (n > 0) out_.append(buffer, size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1);
   }
 
-  static std::string matrixName(const VpTrack& t) {
+  static std::string MatrixName(const VpTrack& t) {
     std::string name = "state.matrix.";
     char index[16];
     if (t.matrix == VP_TRACK_MODELVIEW) {
@@ -136,7 +136,7 @@ class Writer {
     return name;
   }
 
-  std::string attributeName(int n) const {
+  std::string AttributeName(int n) const {
     char buffer[32];
     if (!(how_.genericAttributes & (1u << n))) {
       switch (n) {
@@ -156,10 +156,10 @@ class Writer {
     return buffer;
   }
 
-  std::string sourceName(const VpSource& s) const {
+  std::string SourceName(const VpSource& s) const {
     char buffer[32];
     switch (s.file) {
-      case VpFile::Attribute: return attributeName(s.index);
+      case VpFile::Attribute: return AttributeName(s.index);
       case VpFile::Temporary:
         std::snprintf(buffer, sizeof buffer, "R%d", s.index);
         return buffer;
@@ -171,7 +171,7 @@ class Writer {
         }
         if (how_.track[s.index / 4].matrix != VP_TRACK_NONE) {
           std::snprintf(buffer, sizeof buffer, ".row[%d]", s.index % 4);
-          return matrixName(how_.track[s.index / 4]) + buffer;
+          return MatrixName(how_.track[s.index / 4]) + buffer;
         }
         std::snprintf(buffer, sizeof buffer, "program.env[%d]", s.index);
         return buffer;
@@ -179,9 +179,9 @@ class Writer {
     }
   }
 
-  std::string operand(const VpSource& s, bool scalar, bool keepSign = true) const {
+  std::string Operand(const VpSource& s, bool scalar, bool keepSign = true) const {
     std::string text = (s.negate && keepSign) ? "-" : "";
-    text += sourceName(s);
+    text += SourceName(s);
     text += '.';
     if (scalar) {
       text += kComponent[s.swizzle[0]];
@@ -191,7 +191,7 @@ class Writer {
     return text;
   }
 
-  std::string destination(const VpDest& d) const {
+  std::string Destination(const VpDest& d) const {
     std::string text;
     char buffer[8];
     if (d.file == VpFile::Result) {
@@ -211,7 +211,7 @@ class Writer {
 
   // Loads nvA.x with the array index of c[A0.x + offset]: the row itself when it lies in
   // c[0] ... c[95], else the zero row at 96.
-  void loadAddress(int offset) {
+  void LoadAddress(int offset) {
     if (offset != 0) {
       printf("ADD nvAt.x, nvA0.x, { %d }.x;\n", offset);
       out_ += "MAX nvAt.x, nvAt.x, -nvK.y;\n";
@@ -225,7 +225,7 @@ class Writer {
   }
 
   // Components of s (after its swizzle) that may hold an infinity or NaN the program made.
-  uint8_t mayBeInfinite(const VpSource& s) const {
+  uint8_t MayBeInfinite(const VpSource& s) const {
     if (s.file != VpFile::Temporary) return 0;
     uint8_t m = 0;
     for (int i = 0; i < 4; ++i) {
@@ -235,10 +235,10 @@ class Writer {
   }
 
   // Which components of the result may be infinite or NaN, before the write mask.
-  uint8_t resultMayBeInfinite(const VpInstruction& inst) const {
-    uint8_t a = inst.sourceCount > 0 ? mayBeInfinite(inst.src[0]) : 0;
-    uint8_t b = inst.sourceCount > 1 ? mayBeInfinite(inst.src[1]) : 0;
-    uint8_t c = inst.sourceCount > 2 ? mayBeInfinite(inst.src[2]) : 0;
+  uint8_t ResultMayBeInfinite(const VpInstruction& inst) const {
+    uint8_t a = inst.sourceCount > 0 ? MayBeInfinite(inst.src[0]) : 0;
+    uint8_t b = inst.sourceCount > 1 ? MayBeInfinite(inst.src[1]) : 0;
+    uint8_t c = inst.sourceCount > 2 ? MayBeInfinite(inst.src[2]) : 0;
     switch (inst.op) {
       case VpOpcode::RCP:
       case VpOpcode::RSQ: return 0xF;
@@ -258,7 +258,7 @@ class Writer {
   }
 
   // reg = reg * 2^127 * 2^127: +Inf for every non-zero magnitude, 0 for 0.
-  void toInfinity(const char* reg) {
+  void ToInfinity(const char* reg) {
     printf("MUL %s, %s, nvBig.x;\n", reg, reg);
     printf("MUL %s, %s, nvBig.x;\n", reg, reg);
   }
@@ -267,19 +267,19 @@ class Writer {
   // gives 0 there even where x is infinite or NaN: NV's 0 times anything is 0, which the
   // driver's IEEE multiply does not give. |y| * 2^127 * 2^127 is +Inf for every y but 0
   // (denormals are 0), and clamping x to [-that, that] keeps x wherever y is not 0.
-  std::string guarded(const char* temp, const VpSource& x, const VpSource& y, uint8_t mask) {
-    std::string yName = operand(y, false, false);
+  std::string Guarded(const char* temp, const VpSource& x, const VpSource& y, uint8_t mask) {
+    std::string yName = Operand(y, false, false);
     printf("ABS nvZ, %s;\n", yName.c_str());
-    toInfinity("nvZ");
+    ToInfinity("nvZ");
     if (mask == 0xF) {
-      printf("MIN %s, %s, nvZ;\n", temp, operand(x, false).c_str());
+      printf("MIN %s, %s, nvZ;\n", temp, Operand(x, false).c_str());
       printf("MAX %s, %s, -nvZ;\n", temp, temp);
     } else {
       std::string m;
       for (int i = 0; i < 4; ++i) {
         if (mask & (1 << i)) m += kComponent[i];
       }
-      printf("MOV %s, %s;\n", temp, operand(x, false).c_str());
+      printf("MOV %s, %s;\n", temp, Operand(x, false).c_str());
       printf("MIN %s.%s, %s, nvZ;\n", temp, m.c_str(), temp);
       printf("MAX %s.%s, %s, -nvZ;\n", temp, m.c_str(), temp);
     }
@@ -287,7 +287,7 @@ class Writer {
   }
 
   // The multiplying instructions with a source that may be infinite: both factors guarded.
-  bool multiplyWithZeroRule(const VpInstruction& inst) {
+  bool MultiplyWithZeroRule(const VpInstruction& inst) {
     uint8_t used = 0, keepW = 0xF;
     switch (inst.op) {
       case VpOpcode::MUL:
@@ -298,98 +298,98 @@ class Writer {
       case VpOpcode::DST: used = 0x2; keepW = 0x2; break;  // z and w pass unmultiplied
       default: return false;
     }
-    bool guardA = mayBeInfinite(inst.src[0]) & used;
-    bool guardB = mayBeInfinite(inst.src[1]) & used;
+    bool guardA = MayBeInfinite(inst.src[0]) & used;
+    bool guardB = MayBeInfinite(inst.src[1]) & used;
     if (!guardA && !guardB) return false;
-    std::string a = guardA ? guarded("nvG", inst.src[0], inst.src[1], used == 0x2 ? 0x2 : 0xF)
-                           : operand(inst.src[0], false);
-    std::string b = guardB ? guarded("nvH", inst.src[1], inst.src[0], used & keepW)
-                           : operand(inst.src[1], false);
+    std::string a = guardA ? Guarded("nvG", inst.src[0], inst.src[1], used == 0x2 ? 0x2 : 0xF)
+                           : Operand(inst.src[0], false);
+    std::string b = guardB ? Guarded("nvH", inst.src[1], inst.src[0], used & keepW)
+                           : Operand(inst.src[1], false);
     std::string line = kArbOpcode[int(inst.op)];
-    line += ' ' + destination(inst.dst) + ", " + a + ", " + b;
-    if (inst.op == VpOpcode::MAD) line += ", " + operand(inst.src[2], false);
+    line += ' ' + Destination(inst.dst) + ", " + a + ", " + b;
+    if (inst.op == VpOpcode::MAD) line += ", " + Operand(inst.src[2], false);
     out_ += line + ";\n";
     return true;
   }
 
-  void instruction(const VpInstruction& inst) {
-    uint8_t infinite = resultMayBeInfinite(inst);
-    emit(inst);
+  void Instruction(const VpInstruction& inst) {
+    uint8_t infinite = ResultMayBeInfinite(inst);
+    Emit(inst);
     if (inst.dst.file == VpFile::Temporary) {
       uint8_t& t = infinite_[inst.dst.index];
       t = uint8_t((t & ~inst.dst.mask) | (infinite & inst.dst.mask));
     }
   }
 
-  void emit(const VpInstruction& inst) {
-    bool scalar = isScalarOp(inst.op);
+  void Emit(const VpInstruction& inst) {
+    bool scalar = IsScalarOp(inst.op);
     for (int i = 0; i < inst.sourceCount; ++i) {
       // The parser allows one parameter register per instruction, so one load serves all.
       if (inst.src[i].relative) {
-        loadAddress(inst.src[i].offset);
+        LoadAddress(inst.src[i].offset);
         break;
       }
     }
     if (inst.op == VpOpcode::ARL) {
-      printf("FLR nvA0.x, %s;\n", operand(inst.src[0], true).c_str());
+      printf("FLR nvA0.x, %s;\n", Operand(inst.src[0], true).c_str());
       return;
     }
     if (inst.op == VpOpcode::RCC) {
-      printf("RCP nvT.x, %s;\n", operand(inst.src[0], true).c_str());
+      printf("RCP nvT.x, %s;\n", Operand(inst.src[0], true).c_str());
       out_ += "ABS nvT.y, nvT.x;\n";
       out_ += "MAX nvT.y, nvT.y, nvRcc.x;\n";
       out_ += "MIN nvT.y, nvT.y, nvRcc.y;\n";
       out_ += "SGE nvT.z, nvT.x, nvK.x;\n";
       out_ += "MAD nvT.z, nvT.z, nvRcc.z, nvRcc.w;\n";
-      printf("MUL %s, nvT.y, nvT.z;\n", destination(inst.dst).c_str());
+      printf("MUL %s, nvT.y, nvT.z;\n", Destination(inst.dst).c_str());
       return;
     }
     if (inst.op == VpOpcode::LIT) {
       // Written out: the driver's LIT gives 0 for 0^0 and for 0 to a negative power.
       // z = x > 0 ? 2^(w * log2 y) : 0 with y, x >= 0, w clamped and 0 * log2 0 = 0.
-      printf("MOV nvT, %s;\n", operand(inst.src[0], false).c_str());
+      printf("MOV nvT, %s;\n", Operand(inst.src[0], false).c_str());
       out_ += "MAX nvT.xy, nvT, nvK.x;\n";
       out_ += "MIN nvT.w, nvT.w, nvLit.x;\n";
       out_ += "MAX nvT.w, nvT.w, -nvLit.x;\n";
       out_ += "LG2 nvU.x, nvT.y;\n";
       out_ += "ABS nvZ.x, nvT.w;\n";
-      toInfinity("nvZ.x");
+      ToInfinity("nvZ.x");
       out_ += "MIN nvU.x, nvU.x, nvZ.x;\n";
       out_ += "MAX nvU.x, nvU.x, -nvZ.x;\n";
       out_ += "MUL nvU.x, nvU.x, nvT.w;\n";
       out_ += "EX2 nvU.x, nvU.x;\n";
       out_ += "SLT nvZ.x, nvK.x, nvT.x;\n";
-      toInfinity("nvZ.x");
+      ToInfinity("nvZ.x");
       out_ += "MIN nvT.z, nvU.x, nvZ.x;\n";
       out_ += "MOV nvT.y, nvT.x;\n";
       out_ += "MOV nvT.xw, nvK.y;\n";
-      printf("MOV %s, nvT;\n", destination(inst.dst).c_str());
+      printf("MOV %s, nvT;\n", Destination(inst.dst).c_str());
       return;
     }
     if (inst.op == VpOpcode::EXP) {
       // NV: a power of two that overflows or underflows (infinite operands too) has fraction 0.
-      printf("EXP nvT, %s;\n", operand(inst.src[0], true).c_str());
+      printf("EXP nvT, %s;\n", Operand(inst.src[0], true).c_str());
       out_ += "SLT nvU.x, nvT.x, nvBig.y;\n";
       out_ += "SLT nvU.y, nvK.x, nvT.x;\n";
       out_ += "MUL nvU.x, nvU.x, nvU.y;\n";
       out_ += "MIN nvT.y, nvT.y, nvU.x;\n";
-      printf("MOV %s, nvT;\n", destination(inst.dst).c_str());
+      printf("MOV %s, nvT;\n", Destination(inst.dst).c_str());
       return;
     }
     if (inst.op == VpOpcode::LOG) {
       // NV: the mantissa of +-0 and +-Inf is 1; the driver gives NaN, which MAX replaces.
-      printf("LOG nvT, %s;\n", operand(inst.src[0], true).c_str());
+      printf("LOG nvT, %s;\n", Operand(inst.src[0], true).c_str());
       out_ += "MAX nvT.y, nvT.y, nvK.y;\n";
-      printf("MOV %s, nvT;\n", destination(inst.dst).c_str());
+      printf("MOV %s, nvT;\n", Destination(inst.dst).c_str());
       return;
     }
-    if (multiplyWithZeroRule(inst)) return;
+    if (MultiplyWithZeroRule(inst)) return;
     std::string line = kArbOpcode[int(inst.op)];
     line += ' ';
-    line += destination(inst.dst);
+    line += Destination(inst.dst);
     for (int i = 0; i < inst.sourceCount; ++i) {
       line += ", ";
-      line += operand(inst.src[i], scalar, inst.op != VpOpcode::ABS);
+      line += Operand(inst.src[i], scalar, inst.op != VpOpcode::ABS);
     }
     line += ";\n";
     out_ += line;
@@ -403,7 +403,7 @@ class Writer {
 
 }  // namespace
 
-uint32_t vpTrackedCopies(const VpTranslation& how) {
+uint32_t VpTrackedCopies(const VpTranslation& how) {
   uint32_t copies = 0;
   for (int group = 0; group < kVpTrackGroups; ++group) {
     if (how.track[group].matrix == VP_TRACK_NONE) continue;
@@ -414,6 +414,6 @@ uint32_t vpTrackedCopies(const VpTranslation& how) {
   return copies;
 }
 
-std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how) {
-  return Writer(code, how).run();
+std::string TranslateVertexProgram(const VertexProgramCode& code, const VpTranslation& how) {
+  return Writer(code, how).Run();
 }

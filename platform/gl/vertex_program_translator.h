@@ -13,7 +13,7 @@
 // give (0, 0, 0, 0) as NV requires (ARB leaves them undefined). The driver merges repeated
 // state in that array and then refuses the program, so a group tracking the same matrix and
 // transform as an earlier one binds its program.env rows instead, which the layer fills
-// before each draw (vpTrackedCopies). Temporaries start at 0 and
+// before each draw (VpTrackedCopies). Temporaries start at 0 and
 // the colour, texture coordinate, fog and position results at (0, 0, 0, 1), as in NV.
 //
 // NV's arithmetic rules that the driver's IEEE arithmetic does not follow are written out:
@@ -73,7 +73,7 @@ struct VpTranslation {
 // Attributes whose NV array choice changes the text (those with a conventional alias).
 constexpr uint16_t kVpAliasedAttributes = 0xFF3D;  // 0, 2, 3, 4, 5, 8 ... 15
 
-std::string translateVertexProgram(const VertexProgramCode& code, const VpTranslation& how);
+std::string TranslateVertexProgram(const VertexProgramCode& code, const VpTranslation& how);
 
 // Program local 0 of every translation: 2^127 (twice turns any non-zero magnitude into +Inf)
 // and the largest float.
@@ -81,4 +81,4 @@ constexpr float kVpBigLocal[4] = {0x1p127f, 3.40282347e+38f, 0.0f, 0.0f};
 
 // Bit g: group g tracks what an earlier group tracks. With relative addressing such a group
 // reads program.env[4g ... 4g + 3], which must hold the tracked rows at each draw.
-uint32_t vpTrackedCopies(const VpTranslation& how);
+uint32_t VpTrackedCopies(const VpTranslation& how);

@@ -33,7 +33,7 @@ class Pool {
  public:
   Pool() {
     const int32_t workers = UsableProcessorCount() - 1;
-    for (int32_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    for (int32_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~Pool() {
     {
@@ -44,15 +44,15 @@ class Pool {
     for (std::thread& t : threads_) t.join();
   }
 
-  bool hasWorkers() const { return !threads_.empty(); }
+  bool HasWorkers() const { return !threads_.empty(); }
 
-  void run(Loop* loop) {
+  void Run(Loop* loop) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       loops_.push_back(loop);
     }
     wake_.notify_all();
-    runIndices(loop);
+    RunIndices(loop);
     // The loop lives on the caller's stack: no worker may still hold it when this returns.
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [loop] { return loop->done.load() == loop->count && loop->helpers == 0; });
@@ -67,7 +67,7 @@ class Pool {
  private:
   // Claims and runs indices until none are left; the thread that finishes the last one wakes
   // the loop's caller.
-  void runIndices(Loop* loop) {
+  void RunIndices(Loop* loop) {
     insideBody = true;
     for (int32_t i = loop->next++; i < loop->count; i = loop->next++) {
       (*loop->body)(i);
@@ -79,7 +79,7 @@ class Pool {
     insideBody = false;
   }
 
-  void work() {
+  void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return stopping_ || !loops_.empty(); });
@@ -93,7 +93,7 @@ class Pool {
       }
       ++loop->helpers;
       lock.unlock();
-      runIndices(loop);
+      RunIndices(loop);
       lock.lock();
       if (--loop->helpers == 0) finished_.notify_all();
     }
@@ -107,7 +107,7 @@ class Pool {
   bool stopping_ = false;
 };
 
-Pool& pool() {
+Pool& SharedPool() {
   static Pool instance;
   return instance;
 }
@@ -116,12 +116,12 @@ Pool& pool() {
 
 void ParallelFor(int32_t count, const std::function<void(int32_t)>& body) {
   if (count <= 0) return;
-  if (count == 1 || insideBody || !pool().hasWorkers()) {
+  if (count == 1 || insideBody || !SharedPool().HasWorkers()) {
     for (int32_t i = 0; i < count; ++i) body(i);
     return;
   }
   Loop loop;
   loop.body = &body;
   loop.count = count;
-  pool().run(&loop);
+  SharedPool().Run(&loop);
 }

@@ -82,7 +82,7 @@ TEST(MusicComposition, TheLayerStartsAndMovesTheMusic) {
   }
   EXPECT_EQ(AudioFootage::Users(), 0);
   EXPECT_EQ(AudioFootage::Current(), nullptr);
-  textures.freeAll();
+  textures.FreeAll();
 }
 
 TEST(MusicCompositionDeathTest, MusicThatDoesNotLoadEndsTheProgram) {

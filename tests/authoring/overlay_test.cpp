@@ -101,7 +101,7 @@ class OverlayTest : public ::testing::Test {
     composition_.PrebuildTargets(10);
     composition_.WarmUp();
   }
-  void TearDown() override { textures_.freeAll(); }
+  void TearDown() override { textures_.FreeAll(); }
 
   std::vector<uint8_t> Render(float t) {
     composition_.Render(t);

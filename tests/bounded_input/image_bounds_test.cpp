@@ -25,16 +25,16 @@ constexpr int64_t kSmallInputBudget = 64 * kMegabyte;
 constexpr int64_t kAddressLimit = int64_t(3) << 30;
 
 // Writes the file, decodes it at the player's texture limit in a child and says what it cost.
-WorkCost decodeInChild(const TempDir& dir, const char* name, const std::vector<uint8_t>& bytes, const char* what) {
-  const std::string path = dir.file(name);
-  writeBytes(path, bytes);
-  const WorkCost cost = measureInChild(
+WorkCost DecodeInChild(const TempDir& dir, const char* name, const std::vector<uint8_t>& bytes, const char* what) {
+  const std::string path = dir.FilePath(name);
+  WriteBytes(path, bytes);
+  const WorkCost cost = MeasureInChild(
       [&] {
         FileSystem files;
         files.Init(nullptr, 0);
         int32_t w = 0, h = 0;
         bool alpha = false;
-        std::unique_ptr<uint8_t[]> texels(decodeImageFile(&files, path.c_str(), &w, &h, &alpha, 16384));
+        std::unique_ptr<uint8_t[]> texels(DecodeImageFile(&files, path.c_str(), &w, &h, &alpha, 16384));
         return texels != nullptr;
       },
       kAddressLimit);
@@ -51,25 +51,25 @@ TEST(ImageBounds, CampaignInputsAreRefusedInBoundedMemoryAndTime) {
     std::vector<uint8_t> bytes;
     const char* error;
   } cases[] = {
-      {"12 KB VW2 claiming 32767 x 32767", "huge.vw2", campaign::hugeWavelet(),
+      {"12 KB VW2 claiming 32767 x 32767", "huge.vw2", campaign::HugeWavelet(),
        "Error: VW2: picture of 32767x32767 is larger than a texture can be (16384x16384)"},
-      {"32-byte run-length TGA claiming 51200 x 8237", "wide.tga", campaign::runLengthTga(51200, 8237, 32),
+      {"32-byte run-length TGA claiming 51200 x 8237", "wide.tga", campaign::RunLengthTga(51200, 8237, 32),
        "Error: TGA: picture of 51200x8237 is larger than a texture can be"},
-      {"32-byte run-length TGA claiming 16384 x 16384", "square.tga", campaign::runLengthTga(16384, 16384, 32),
+      {"32-byte run-length TGA claiming 16384 x 16384", "square.tga", campaign::RunLengthTga(16384, 16384, 32),
        "Error: TGA: a file of 32 bytes cannot hold a picture of 16384x16384"},
-      {"469-byte TGA claiming 65535 x 2770", "slow.tga", campaign::slowTga(65535, 2770),
+      {"469-byte TGA claiming 65535 x 2770", "slow.tga", campaign::SlowTga(65535, 2770),
        "Error: TGA: picture of 65535x2770 is larger than a texture can be"},
-      {"469-byte TGA claiming 16384 x 11076", "slow2.tga", campaign::slowTga(16384, 11076),
+      {"469-byte TGA claiming 16384 x 11076", "slow2.tga", campaign::SlowTga(16384, 11076),
        "Error: TGA: a file of 469 bytes cannot hold a picture of 16384x11076"},
-      {"78-byte PNG with a 0x42000000-byte sPLT chunk", "chunk.png", campaign::hugeChunkPng(),
+      {"78-byte PNG with a 0x42000000-byte sPLT chunk", "chunk.png", campaign::HugeChunkPng(),
        "Warning: PNG: sPLT: chunk data is too large"},
       {"JPEG of a few hundred bytes claiming 16000 x 16000", "claim.jpg",
-       campaign::claimingJpeg(dir.file("scratch.jpg"), 16000, 16000), "cannot hold a picture of 16000x16000"},
+       campaign::ClaimingJpeg(dir.FilePath("scratch.jpg"), 16000, 16000), "cannot hold a picture of 16000x16000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.bytes.size() < 13000);
-    const WorkCost cost = decodeInChild(dir, c.name, c.bytes, c.what);
+    const WorkCost cost = DecodeInChild(dir, c.name, c.bytes, c.what);
     ASSERT_TRUE(cost.ran) << cost.errors;
     EXPECT_FALSE(cost.result);
     EXPECT_NE(cost.errors.find(c.error), std::string::npos) << "[" << cost.errors << "]";
@@ -88,15 +88,15 @@ TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
     int64_t texels;
   } cases[] = {
       // 4 bytes per run of 128 texels: 512 KB hold a whole 4096 x 4096 picture.
-      {"run-length TGA of 4096 x 4096", "runs.tga", campaign::runLengthTga(4096, 4096, 18 + 4096 * 4096 / 32),
+      {"run-length TGA of 4096 x 4096", "runs.tga", campaign::RunLengthTga(4096, 4096, 18 + 4096 * 4096 / 32),
        int64_t(4096) * 4096},
       // A VW2 plane without coded bits is flat: any size is legal, and costs its planes.
-      {"VW2 of 1024 x 1024 with few coded bits", "flat.vw2", campaign::wavelet(1024, 1024, 16),
+      {"VW2 of 1024 x 1024 with few coded bits", "flat.vw2", campaign::Wavelet(1024, 1024, 16),
        int64_t(1024) * 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const WorkCost cost = decodeInChild(dir, c.name, c.bytes, c.what);
+    const WorkCost cost = DecodeInChild(dir, c.name, c.bytes, c.what);
     ASSERT_TRUE(cost.ran) << cost.errors;
     EXPECT_TRUE(cost.result) << cost.errors;
     // The picture itself, plus the working planes of VW2 (three float planes of the square and
@@ -109,11 +109,11 @@ TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
 // The limit the player reads from its GL context reaches every decoder.
 TEST(ImageBounds, TextureSideLimitReachesEveryDecoder) {
   TempDir dir;
-  std::vector<std::string> paths = {dir.file("a.png"), dir.file("a.jpg"), dir.file("a.tga"), dir.file("a.vw2")};
-  writePng(paths[0], 64, 8, 3, std::vector<uint8_t>(64 * 8 * 3, 50));
-  writeJpeg(paths[1], 64, 8, 3, std::vector<uint8_t>(64 * 8 * 3, 50));
-  writeBytes(paths[2], campaign::runLengthTga(64, 8, 64));
-  writeBytes(paths[3], campaign::wavelet(64, 8, 16));
+  std::vector<std::string> paths = {dir.FilePath("a.png"), dir.FilePath("a.jpg"), dir.FilePath("a.tga"), dir.FilePath("a.vw2")};
+  WritePng(paths[0], 64, 8, 3, std::vector<uint8_t>(64 * 8 * 3, 50));
+  WriteJpeg(paths[1], 64, 8, 3, std::vector<uint8_t>(64 * 8 * 3, 50));
+  WriteBytes(paths[2], campaign::RunLengthTga(64, 8, 64));
+  WriteBytes(paths[3], campaign::Wavelet(64, 8, 16));
   FileSystem files;
   files.Init(nullptr, 0);
   for (const std::string& path : paths) {
@@ -121,7 +121,7 @@ TEST(ImageBounds, TextureSideLimitReachesEveryDecoder) {
     for (int32_t maxSide : {64, 63}) {
       int32_t w = 0, h = 0;
       bool alpha = false;
-      std::unique_ptr<uint8_t[]> texels(decodeImageFile(&files, path.c_str(), &w, &h, &alpha, maxSide));
+      std::unique_ptr<uint8_t[]> texels(DecodeImageFile(&files, path.c_str(), &w, &h, &alpha, maxSide));
       EXPECT_EQ(texels != nullptr, maxSide == 64) << "limit " << maxSide;
     }
   }

@@ -34,7 +34,7 @@ TEST(MeshBounds, CountsTheDataCannotBearOutCostWhatTheDataHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string output;
-    const WorkCost cost = measureInChild(
+    const WorkCost cost = MeasureInChild(
         [&] {
           LoadedScene loaded = LoadBytes(c.bytes, true);
           std::fputs(loaded.output.c_str(), stderr);

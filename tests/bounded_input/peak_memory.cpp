@@ -16,7 +16,7 @@
 namespace {
 
 // VmHWM of this process, in bytes.
-int64_t highWaterMark() {
+int64_t HighWaterMark() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -26,7 +26,7 @@ int64_t highWaterMark() {
 }
 
 // Writing 5 to clear_refs sets the high-water mark back to the current resident size.
-void resetHighWaterMark() {
+void ResetHighWaterMark() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }
@@ -39,7 +39,7 @@ struct Report {
 
 }  // namespace
 
-WorkCost measureInChild(const std::function<bool()>& work, int64_t addressLimit) {
+WorkCost MeasureInChild(const std::function<bool()>& work, int64_t addressLimit) {
   WorkCost cost;
   int fds[2];
   if (pipe(fds) != 0) return cost;
@@ -52,13 +52,13 @@ WorkCost measureInChild(const std::function<bool()>& work, int64_t addressLimit)
     dup2(errorsFd, 2);
     const rlimit limit{rlim_t(addressLimit), rlim_t(addressLimit)};
     setrlimit(RLIMIT_AS, &limit);
-    resetHighWaterMark();
-    const int64_t before = highWaterMark();
+    ResetHighWaterMark();
+    const int64_t before = HighWaterMark();
     const auto start = std::chrono::steady_clock::now();
     Report report;
     report.result = work();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    report.peakGrowth = highWaterMark() - before;
+    report.peakGrowth = HighWaterMark() - before;
     std::fflush(nullptr);
     const ssize_t written = write(fds[1], &report, sizeof report);
     _exit(written == ssize_t(sizeof report) ? 0 : 1);
@@ -80,7 +80,7 @@ WorkCost measureInChild(const std::function<bool()>& work, int64_t addressLimit)
   return cost;
 }
 
-int64_t childPeakResident(int pid, int* exitCode) {
+int64_t ChildPeakResident(int pid, int* exitCode) {
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return -1;

@@ -15,7 +15,7 @@ struct WorkCost {
 };
 
 // Runs `work` in a forked child whose address space is limited to `addressLimit` bytes.
-WorkCost measureInChild(const std::function<bool()>& work, int64_t addressLimit);
+WorkCost MeasureInChild(const std::function<bool()>& work, int64_t addressLimit);
 
 // Peak resident bytes of a finished child, from wait4.
-int64_t childPeakResident(int pid, int* exitCode);
+int64_t ChildPeakResident(int pid, int* exitCode);

@@ -34,21 +34,21 @@ PlayerRun PlayFootage(const TempDir& dir, const std::string& footage) {
         {"footage": 1, "streams": {"position": [0.5, 0.5], "scale": [1, 1], "opacity": 1}}]}})",
                              &bytes, &error))
       << error;
-  const std::string vae = dir.file("show.vae");
-  writeBytes(vae, bytes);
-  const std::string log = dir.file("player.log");
+  const std::string vae = dir.FilePath("show.vae");
+  WriteBytes(vae, bytes);
+  const std::string log = dir.FilePath("player.log");
   PlayerRun run;
   const pid_t pid = fork();
   if (pid == 0) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.FilePath("config").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     execl(VAE_BINARY_DIR "/app/player", "player", vae.c_str(), "-automode", nullptr);
     _exit(127);
   }
-  run.peakResident = childPeakResident(pid, &run.exitCode);
+  run.peakResident = ChildPeakResident(pid, &run.exitCode);
   std::ifstream in(log);
   run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
@@ -56,8 +56,8 @@ PlayerRun PlayFootage(const TempDir& dir, const std::string& footage) {
 
 TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
   TempDir dir;
-  const std::string legal = dir.file("legal.png");
-  writePng(legal, 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
+  const std::string legal = dir.FilePath("legal.png");
+  WritePng(legal, 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
   const PlayerRun baseline = PlayFootage(dir, legal);
   ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
 
@@ -65,15 +65,15 @@ TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"huge.vw2", campaign::hugeWavelet()},
-      {"wide.tga", campaign::runLengthTga(51200, 8237, 32)},
-      {"slow.tga", campaign::slowTga(16384, 11076)},
-      {"chunk.png", campaign::hugeChunkPng()},
+      {"huge.vw2", campaign::HugeWavelet()},
+      {"wide.tga", campaign::RunLengthTga(51200, 8237, 32)},
+      {"slow.tga", campaign::SlowTga(16384, 11076)},
+      {"chunk.png", campaign::HugeChunkPng()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.file(c.name);
-    writeBytes(path, c.bytes);
+    const std::string path = dir.FilePath(c.name);
+    WriteBytes(path, c.bytes);
     const PlayerRun run = PlayFootage(dir, path);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Error: texture image " + path + " is not usable."), std::string::npos)
@@ -88,8 +88,8 @@ TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
 // memory of the same composition with a legal one-triangle scene.
 TEST(PlayerBounds, ClaimingScenesPlayWithinTheMemoryOfALegalOne) {
   TempDir dir;
-  const std::string legal = dir.file("triangle.v3d");
-  writeBytes(legal, claiming::Triangle());
+  const std::string legal = dir.FilePath("triangle.v3d");
+  WriteBytes(legal, claiming::Triangle());
   const PlayerRun baseline = PlayFootage(dir, legal);
   ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
 
@@ -105,8 +105,8 @@ TEST(PlayerBounds, ClaimingScenesPlayWithinTheMemoryOfALegalOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.file(c.name);
-    writeBytes(path, c.bytes);
+    const std::string path = dir.FilePath(c.name);
+    WriteBytes(path, c.bytes);
     const PlayerRun run = PlayFootage(dir, path);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;

@@ -38,7 +38,7 @@ TEST(StreamBounds, StreamsClaimingTheWholeFileCostNoMoreThanTheirChunks) {
   }
   ASSERT_EQ(patched, kLayers);
 
-  const WorkCost cost = measureInChild(
+  const WorkCost cost = MeasureInChild(
       [&] {
         std::fflush(stdout);
         if (!std::freopen("/dev/null", "w", stdout)) return false;

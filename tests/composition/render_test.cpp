@@ -35,7 +35,7 @@ class RenderTest : public testing::Test {
   }
   void TearDown() override {
     composition_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 
   Composition& Load(const std::string& json) {
@@ -343,8 +343,8 @@ TEST_F(RenderTest, WarmUpCompilesEveryProgramBeforePlaybackAndKeepsTheMusicSilen
   EXPECT_EQ(music.begins, 0);
   EXPECT_EQ(music.ends, 0);
   EXPECT_LT(PixelAt(3, 3).r + PixelAt(3, 3).g + PixelAt(3, 3).b, 0.01f);  // the warm-up leaves no picture
-  int compiled = fragmentProgramCompileCount();
+  int compiled = FragmentProgramCompileCount();
   for (float t = 0; t < 10; t += 0.5f) composition_->Render(t);
-  EXPECT_EQ(fragmentProgramCompileCount(), compiled);
+  EXPECT_EQ(FragmentProgramCompileCount(), compiled);
   EXPECT_EQ(music.begins, 20);
 }

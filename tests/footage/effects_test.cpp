@@ -108,7 +108,7 @@ class EffectPictureTest : public testing::Test {
   }
   void TearDown() override {
     composition_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
   Composition& Load(const std::string& effects, const char* image = "p.tga") {
     std::string path = CompileComposition(dir_, "e.vae", R"({"preload": [{"id": 1, "file": ")" + dir_.File(image) +

@@ -339,7 +339,7 @@ TEST_P(CombinerDraw, MatchesCpuReference) {
     for (int ch = 0; ch < 3; ++ch) f.fogColor[ch] = fogColor[ch];
     f.fogFactor = fogFactor;
     float expected[4];
-    referenceCombiners(layerState().combiners, f, expected);
+    ReferenceCombiners(CurrentLayerState().combiners, f, expected);
     for (int ch = 0; ch < 4; ++ch)
       EXPECT_NEAR(frame[size_t(texel) * 4 + size_t(ch)], ToByte(expected[ch]), 2)
           << "texel " << texel << " channel " << ch;
@@ -442,7 +442,7 @@ TEST_F(CombinerRandom, RandomSetUpsMatchCpuReference) {
   Random r{20261218};
   for (int n = 0; n < 200; ++n) {
     SCOPED_TRACE(testing::Message() << "set-up " << n);
-    resetCombinerState(layerState().combiners);
+    ResetCombinerState(CurrentLayerState().combiners);
     glEnable(GL_REGISTER_COMBINERS_NV);
     RandomSetUp(r);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -461,7 +461,7 @@ TEST_F(CombinerRandom, RandomSetUpsMatchCpuReference) {
       f.textureEnabled[0] = f.textureEnabled[1] = true;
       f.fogFactor = 1;
       float expected[4];
-      referenceCombiners(layerState().combiners, f, expected);
+      ReferenceCombiners(CurrentLayerState().combiners, f, expected);
       for (int ch = 0; ch < 4; ++ch)
         EXPECT_NEAR(frame[size_t(texel) * 4 + size_t(ch)], ToByte(expected[ch]), 2)
             << "texel " << texel << " channel " << ch;

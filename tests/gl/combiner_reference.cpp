@@ -9,7 +9,7 @@ struct Registers {
   float r[16][4];
 };
 
-int slot(GLenum reg) {
+int SlotOf(GLenum reg) {
   switch (reg) {
     case GL_PRIMARY_COLOR_NV: return 0;
     case GL_SECONDARY_COLOR_NV: return 1;
@@ -23,7 +23,7 @@ int slot(GLenum reg) {
   }
 }
 
-float mapValue(GLenum mapping, float e) {
+float MapValue(GLenum mapping, float e) {
   switch (mapping) {
     case GL_UNSIGNED_IDENTITY_NV: return std::max(0.0f, e);
     case GL_UNSIGNED_INVERT_NV: return 1.0f - std::min(std::max(e, 0.0f), 1.0f);
@@ -38,21 +38,21 @@ float mapValue(GLenum mapping, float e) {
 }
 
 // An RGB input variable (3 values) or, with alphaPortion, an alpha one (value in [3]).
-void readVariable(const Registers& regs, const CombinerInput& in, bool alphaPortion, float v[4]) {
-  const float* r = regs.r[slot(in.input)];
+void ReadVariable(const Registers& regs, const CombinerInput& in, bool alphaPortion, float v[4]) {
+  const float* r = regs.r[SlotOf(in.input)];
   for (int c = 0; c < 3; ++c) {
     float e = in.usage == GL_ALPHA ? r[3] : r[c];
-    v[c] = mapValue(in.mapping, e);
+    v[c] = MapValue(in.mapping, e);
   }
   if (alphaPortion) {
     float e = in.usage == GL_BLUE ? r[2] : r[3];
-    v[3] = mapValue(in.mapping, e);
+    v[3] = MapValue(in.mapping, e);
   }
 }
 
-float clampSigned(float x) { return std::max(std::min(x, 1.0f), -1.0f); }
+float ClampSigned(float x) { return std::max(std::min(x, 1.0f), -1.0f); }
 
-float scaleOf(GLenum s) {
+float ScaleOf(GLenum s) {
   switch (s) {
     case GL_SCALE_BY_TWO_NV: return 2.0f;
     case GL_SCALE_BY_FOUR_NV: return 4.0f;
@@ -63,7 +63,7 @@ float scaleOf(GLenum s) {
 
 }  // namespace
 
-void referenceCombiners(const CombinerState& state, const CombinerFragment& f, float out[4]) {
+void ReferenceCombiners(const CombinerState& state, const CombinerFragment& f, float out[4]) {
   Registers regs{};
   std::memcpy(regs.r[0], f.primary, sizeof regs.r[0]);
   std::memcpy(regs.r[1], f.secondary, sizeof regs.r[1]);
@@ -84,8 +84,8 @@ void referenceCombiners(const CombinerState& state, const CombinerFragment& f, f
       const CombinerPortion& p = portion == 0 ? st.rgb : st.alpha;
       bool alpha = portion == 1;
       float v[4][4];
-      for (int i = 0; i < 4; ++i) readVariable(regs, p.variables[i], alpha, v[i]);
-      float scale = scaleOf(p.scale);
+      for (int i = 0; i < 4; ++i) ReadVariable(regs, p.variables[i], alpha, v[i]);
+      float scale = ScaleOf(p.scale);
       float bias = p.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV ? -0.5f : 0.0f;
       bool muxToCd = regs.r[2][3] >= 0.5f;
       int first = alpha ? 3 : 0, last = alpha ? 4 : 3;
@@ -96,15 +96,15 @@ void referenceCombiners(const CombinerState& state, const CombinerFragment& f, f
         float g1 = p.abDotProduct ? abDot : v[0][c] * v[1][c];
         float g3 = p.cdDotProduct ? cdDot : v[2][c] * v[3][c];
         float g5 = p.muxSum ? (muxToCd ? g3 : g1) : g1 + g3;
-        ab[c] = clampSigned((g1 + bias) * scale);
-        cd[c] = clampSigned((g3 + bias) * scale);
-        sum[c] = clampSigned((g5 + bias) * scale);
+        ab[c] = ClampSigned((g1 + bias) * scale);
+        cd[c] = ClampSigned((g3 + bias) * scale);
+        sum[c] = ClampSigned((g5 + bias) * scale);
       }
       GLenum outputs[3] = {p.abOutput, p.cdOutput, p.sumOutput};
       const float* values[3] = {ab, cd, sum};
       for (int o = 0; o < 3; ++o) {
         if (outputs[o] == GL_DISCARD_NV) continue;
-        for (int c = first; c < last; ++c) next.r[slot(outputs[o])][c] = values[o][c];
+        for (int c = first; c < last; ++c) next.r[SlotOf(outputs[o])][c] = values[o][c];
       }
     }
     regs = next;
@@ -116,23 +116,23 @@ void referenceCombiners(const CombinerState& state, const CombinerFragment& f, f
   auto finalVariable = [&](int i) {
     const CombinerInput& in = state.finalInputs[i];
     if (in.input == GL_E_TIMES_F_NV) {
-      for (int c = 0; c < 3; ++c) v[i][c] = mapValue(in.mapping, v[4][c] * v[5][c]);
+      for (int c = 0; c < 3; ++c) v[i][c] = MapValue(in.mapping, v[4][c] * v[5][c]);
       return;
     }
     if (in.input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV) {
       for (int c = 0; c < 3; ++c) {
         float e = std::max(0.0f, regs.r[2][c]) + std::max(0.0f, regs.r[1][c]);
         if (state.colorSumClamp) e = std::min(e, 1.0f);
-        v[i][c] = mapValue(in.mapping, e);
+        v[i][c] = MapValue(in.mapping, e);
       }
       return;
     }
-    const float* r = regs.r[slot(in.input)];
+    const float* r = regs.r[SlotOf(in.input)];
     if (i == 6) {
-      v[i][3] = mapValue(in.mapping, in.usage == GL_BLUE ? r[2] : r[3]);
+      v[i][3] = MapValue(in.mapping, in.usage == GL_BLUE ? r[2] : r[3]);
       return;
     }
-    for (int c = 0; c < 3; ++c) v[i][c] = mapValue(in.mapping, in.usage == GL_ALPHA ? r[3] : r[c]);
+    for (int c = 0; c < 3; ++c) v[i][c] = MapValue(in.mapping, in.usage == GL_ALPHA ? r[3] : r[c]);
   };
   for (int i : {4, 5, 0, 1, 2, 3, 6}) finalVariable(i);
   for (int c = 0; c < 3; ++c)
@@ -140,19 +140,19 @@ void referenceCombiners(const CombinerState& state, const CombinerFragment& f, f
   out[3] = v[6][3];
 }
 
-void referenceReflect(const float n[3], const float e[3], float r[3]) {
+void ReferenceReflect(const float n[3], const float e[3], float r[3]) {
   float ne = n[0] * e[0] + n[1] * e[1] + n[2] * e[2];
   float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
   for (int c = 0; c < 3; ++c) r[c] = 2.0f * ne / nn * n[c] - e[c];
 }
 
-float referenceDotProduct(const float str[3], const float previous[4], bool expandNormal) {
+float ReferenceDotProduct(const float str[3], const float previous[4], bool expandNormal) {
   float d = 0;
   for (int c = 0; c < 3; ++c) d += str[c] * (expandNormal ? 2.0f * previous[c] - 1.0f : previous[c]);
   return d;
 }
 
-void referenceTextureEnvironment(GLenum mode, GLenum baseFormat, const float f[4],
+void ReferenceTextureEnvironment(GLenum mode, GLenum baseFormat, const float f[4],
                                  const float t[4], const float c[4], float out[4]) {
   // t holds the texture's components where its base format puts them: L and I in t[0],
   // A in t[3].

@@ -16,19 +16,19 @@ struct CombinerFragment {
 };
 
 // The final combiner output colour for one fragment.
-void referenceCombiners(const CombinerState& state, const CombinerFragment& fragment,
+void ReferenceCombiners(const CombinerState& state, const CombinerFragment& fragment,
                         float out[4]);
 
 // The eye reflection vector of DOT_PRODUCT_REFLECT_CUBE_MAP_NV: R = 2 (N·E) / (N·N) N − E.
-void referenceReflect(const float n[3], const float e[3], float r[3]);
+void ReferenceReflect(const float n[3], const float e[3], float r[3]);
 
 // The dot product of DOT_PRODUCT_NV: (s, t, r) · mapped previous RGBA result.
-float referenceDotProduct(const float str[3], const float previous[4], bool expandNormal);
+float ReferenceDotProduct(const float str[3], const float previous[4], bool expandNormal);
 
 // The texture environment of one unit on the fragment colour f, with the tables as
 // NV_texture_shader amends them (DECAL keeps f for luminance and intensity textures, ADD and
 // BLEND treat intensity alpha like its colour); mode GL_NONE passes f. t holds the texture's
 // components where its base format puts them (L and I in t[0], A in t[3]); c is the
 // environment colour.
-void referenceTextureEnvironment(GLenum mode, GLenum baseFormat, const float f[4],
+void ReferenceTextureEnvironment(GLenum mode, GLenum baseFormat, const float f[4],
                                  const float t[4], const float c[4], float out[4]);

@@ -187,26 +187,26 @@ TEST_F(CombinerState, ProgramCacheCompilesEachStateOnce) {
   glEnable(GL_REGISTER_COMBINERS_NV);
   glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV,
                     GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-  int before = fragmentProgramCompileCount();
+  int before = FragmentProgramCompileCount();
   const Rgba white = {1, 1, 1, 1}, black = {0, 0, 0, 0};
   DrawQuad(white, black);
-  EXPECT_EQ(fragmentProgramCompileCount(), before + 1);
+  EXPECT_EQ(FragmentProgramCompileCount(), before + 1);
   for (float c : {0.2f, 0.6f}) {
     const float color[4] = {c, c, c, 1};
     glCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, color);
     DrawQuad(white, black);
     EXPECT_NEAR(Frame()[0], ToByte(c), 1);
   }
-  EXPECT_EQ(fragmentProgramCompileCount(), before + 1);
+  EXPECT_EQ(FragmentProgramCompileCount(), before + 1);
   glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV,
                     GL_UNSIGNED_INVERT_NV, GL_RGB);
   DrawQuad(white, black);
-  EXPECT_EQ(fragmentProgramCompileCount(), before + 2);
+  EXPECT_EQ(FragmentProgramCompileCount(), before + 2);
   EXPECT_NEAR(Frame()[0], ToByte(0.4f), 1);
   glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_CONSTANT_COLOR0_NV,
                     GL_UNSIGNED_IDENTITY_NV, GL_RGB);
   DrawQuad(white, black);
-  EXPECT_EQ(fragmentProgramCompileCount(), before + 2);
+  EXPECT_EQ(FragmentProgramCompileCount(), before + 2);
   // Turning the combiners off gives the driver's fixed function back.
   glDisable(GL_REGISTER_COMBINERS_NV);
   DrawQuad({0.5f, 0.5f, 0.5f, 1}, black);
@@ -232,7 +232,7 @@ TEST_F(CombinerState, ProgramsFollowAReplacedContext) {
   invertPrimary();
   DrawQuad(quarter, black);
   EXPECT_NEAR(Frame()[0], ToByte(0.75f), 1);
-  EXPECT_EQ(fragmentProgramCompileCount(), 1);
+  EXPECT_EQ(FragmentProgramCompileCount(), 1);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   glDisable(GL_REGISTER_COMBINERS_NV);
 }

@@ -7,11 +7,11 @@
 #include "tests/gl/gl_layer_fixture.h"
 
 namespace {
-std::atomic<long> g_allocations{0};
+std::atomic<long> gAllocations{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
-  ++g_allocations;
+  ++gAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -51,9 +51,9 @@ TEST_F(DrawAllocation, CachedDrawsDoNotAllocate) {
   // is what a repeated round of the same draws allocates.
   round();
   round();
-  long before = g_allocations;
+  long before = gAllocations;
   round();
-  long during = g_allocations - before;
+  long during = gAllocations - before;
   glDisable(GL_TEXTURE_SHADER_NV);
   glDisable(GL_PER_STAGE_CONSTANTS_NV);
   glDisable(GL_REGISTER_COMBINERS_NV);

@@ -25,8 +25,8 @@ void GlLayerTest::SetUp() {
     glDisable(GL_TEXTURE_1D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
-  resetCombinerState(layerState().combiners);
-  for (TextureUnitState& unit : layerState().units) resetTextureShaderUnit(unit);
+  ResetCombinerState(CurrentLayerState().combiners);
+  for (TextureUnitState& unit : CurrentLayerState().units) ResetTextureShaderUnit(unit);
   glDisable(GL_TEXTURE_SHADER_NV);
   glDisable(GL_FOG);
   glDisable(GL_BLEND);

@@ -45,7 +45,7 @@ struct ShaderSetUp {
   float primary[4];
 };
 
-GLenum targetOf(GLenum op) {
+GLenum TargetOf(GLenum op) {
   switch (op) {
     case GL_TEXTURE_1D:
     case GL_TEXTURE_2D: return op;
@@ -56,10 +56,10 @@ GLenum targetOf(GLenum op) {
   }
 }
 
-ShaderSetUp makeSetUp(uint32_t seed) {
+ShaderSetUp MakeSetUp(uint32_t seed) {
   SeededRandom r{seed * 747796405u + 3};
   ShaderSetUp s;
-  for (float& c : s.primary) c = r.unit();
+  for (float& c : s.primary) c = r.Unit();
   for (int i = 0; i < 4; ++i) {
     Unit& u = s.units[i];
     static const GLenum kOps[] = {GL_NONE, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_2D,
@@ -67,37 +67,37 @@ ShaderSetUp makeSetUp(uint32_t seed) {
                                   GL_DOT_PRODUCT_NV, GL_DOT_PRODUCT_NV,
                                   GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV,
                                   GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV};
-    u.op = kOps[r.below(11)];
+    u.op = kOps[r.Below(11)];
     // Keep the operations where the text allows them (elsewhere glTexEnv refuses them).
     if (u.op == GL_DOT_PRODUCT_NV && (i == 0 || i == 3)) u.op = GL_TEXTURE_2D;
-    if (targetOf(u.op) == GL_TEXTURE_CUBE_MAP && u.op != GL_TEXTURE_CUBE_MAP && i < 3) {
+    if (TargetOf(u.op) == GL_TEXTURE_CUBE_MAP && u.op != GL_TEXTURE_CUBE_MAP && i < 3) {
       u.op = GL_PASS_THROUGH_NV;
     }
     // A reflection mostly gets the two dot products it needs.
-    if (i == 3 && u.op != GL_TEXTURE_CUBE_MAP && targetOf(u.op) && r.below(4)) {
+    if (i == 3 && u.op != GL_TEXTURE_CUBE_MAP && TargetOf(u.op) && r.Below(4)) {
       s.units[1].op = s.units[2].op = GL_DOT_PRODUCT_NV;
     }
-    u.previous = i ? r.below(i) : 0;
-    u.expand = r.below(2);
-    u.format = kFormats[r.below(6)];
-    int state = r.below(8);
+    u.previous = i ? r.Below(i) : 0;
+    u.expand = r.Below(2);
+    u.format = kFormats[r.Below(6)];
+    int state = r.Below(8);
     u.texture = state == 0 ? kMissing : state == 1 ? kIncomplete : kComplete;
     for (auto& t : u.texels)
-      for (uint8_t& c : t) c = uint8_t(r.below(256));
+      for (uint8_t& c : t) c = uint8_t(r.Below(256));
     for (auto& f : u.faces)
-      for (uint8_t& c : f) c = uint8_t(r.below(256));
-    u.span = r.below(3) != 0;
-    for (int c = 0; c < 3; ++c) u.coord[c] = r.between(-1.0f, 1.0f);
-    u.coord[3] = r.between(0.5f, 1.5f);
-    u.mode = kModes[r.below(5)];
-    for (float& c : u.envColour) c = r.unit();
-    for (GLenum& c : u.cull) c = r.below(2) ? GL_LESS : GL_GEQUAL;
-    for (float& c : u.eye) c = r.between(-1.0f, 1.0f);
+      for (uint8_t& c : f) c = uint8_t(r.Below(256));
+    u.span = r.Below(3) != 0;
+    for (int c = 0; c < 3; ++c) u.coord[c] = r.Between(-1.0f, 1.0f);
+    u.coord[3] = r.Between(0.5f, 1.5f);
+    u.mode = kModes[r.Below(5)];
+    for (float& c : u.envColour) c = r.Unit();
+    for (GLenum& c : u.cull) c = r.Below(2) ? GL_LESS : GL_GEQUAL;
+    for (float& c : u.eye) c = r.Between(-1.0f, 1.0f);
   }
   // Reflections read units 1 and 2, so their previous inputs and its own lie before them.
   s.units[3].previous = 0;
   for (int i : {1, 2}) {
-    if (s.units[3].op != GL_TEXTURE_CUBE_MAP && targetOf(s.units[3].op)) s.units[i].previous = 0;
+    if (s.units[3].op != GL_TEXTURE_CUBE_MAP && TargetOf(s.units[3].op)) s.units[i].previous = 0;
   }
   return s;
 }
@@ -111,19 +111,19 @@ struct Model {
   float dots[4] = {};
 
   explicit Model(const ShaderSetUp& setUp) : s(setUp) {
-    for (int i = 0; i < 4; ++i) ops[i] = effective(i);
+    for (int i = 0; i < 4; ++i) ops[i] = Effective(i);
   }
 
-  static bool givesRgba(GLenum op) {
+  static bool GivesRgba(GLenum op) {
     return op == GL_TEXTURE_1D || op == GL_TEXTURE_2D || op == GL_TEXTURE_CUBE_MAP ||
            op == GL_PASS_THROUGH_NV || op == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ||
            op == GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV;
   }
 
-  GLenum effective(int i) const {
+  GLenum Effective(int i) const {
     const Unit& u = s.units[i];
-    if (targetOf(u.op) && u.texture != kComplete) return GL_NONE;  // target not consistent
-    bool previousOk = u.previous < i && givesRgba(ops[u.previous]);
+    if (TargetOf(u.op) && u.texture != kComplete) return GL_NONE;  // target not consistent
+    bool previousOk = u.previous < i && GivesRgba(ops[u.previous]);
     if (u.op == GL_DOT_PRODUCT_NV && !previousOk) return GL_NONE;
     if (u.op == GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV ||
         u.op == GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV) {
@@ -134,7 +134,7 @@ struct Model {
     return u.op;
   }
 
-  void coordinates(int i, int px, int py, float c[4]) const {
+  void Coordinates(int i, int px, int py, float c[4]) const {
     const Unit& u = s.units[i];
     std::copy(u.coord, u.coord + 4, c);
     if (u.span) {
@@ -146,7 +146,7 @@ struct Model {
 
   // The texel as the unit's RGBA result: ALPHA (1, 1, 1, A), L (L, L, L, 1), LA (L, L, L, A),
   // I (I, I, I, I), RGB (R, G, B, 1).
-  static void asResult(GLenum base, const uint8_t t[4], float out[4]) {
+  static void AsResult(GLenum base, const uint8_t t[4], float out[4]) {
     float v[4];
     for (int c = 0; c < 4; ++c) v[c] = t[c] / 255.0f;
     switch (base) {
@@ -161,7 +161,7 @@ struct Model {
 
   // The texel of a 2-texel wide repeating texture at coordinate s, nearest filtering; false
   // when s lies too close to a texel edge to call.
-  static bool texel(float s, int* x) {
+  static bool Texel(float s, int* x) {
     float t = s * 2.0f;
     if (std::fabs(t - std::round(t)) < 0.02f) return false;
     *x = ((int(std::floor(t)) % 2) + 2) % 2;
@@ -169,7 +169,7 @@ struct Model {
   }
 
   // Face of a direction by its major axis; false when two axes are too close to call.
-  static bool face(const float d[3], int* f) {
+  static bool Face(const float d[3], int* f) {
     float a[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
     int m = int(std::max_element(a, a + 3) - a);
     for (int k = 0; k < 3; ++k)
@@ -179,27 +179,27 @@ struct Model {
   }
 
   // The colour of pixel (px, py), or false when the model cannot call a cube face.
-  bool pixel(int px, int py, float out[4], bool* culled) {
+  bool Pixel(int px, int py, float out[4], bool* culled) {
     *culled = false;
     for (int i = 0; i < 4; ++i) {
       const Unit& u = s.units[i];
       float c[4];
-      coordinates(i, px, py, c);
+      Coordinates(i, px, py, c);
       float* res = rgba[i];
       std::fill(res, res + 4, 0.0f);
       switch (ops[i]) {
         case GL_TEXTURE_1D:
         case GL_TEXTURE_2D: {
           int x, y = 0;
-          if (!texel(c[0] / c[3], &x)) return false;
-          if (ops[i] == GL_TEXTURE_2D && !texel(c[1] / c[3], &y)) return false;
-          asResult(u.format.base, u.texels[y * 2 + x], res);
+          if (!Texel(c[0] / c[3], &x)) return false;
+          if (ops[i] == GL_TEXTURE_2D && !Texel(c[1] / c[3], &y)) return false;
+          AsResult(u.format.base, u.texels[y * 2 + x], res);
           break;
         }
         case GL_TEXTURE_CUBE_MAP: {
           int f;
-          if (!face(c, &f)) return false;
-          asResult(u.format.base, u.faces[f], res);
+          if (!Face(c, &f)) return false;
+          AsResult(u.format.base, u.faces[f], res);
           break;
         }
         case GL_PASS_THROUGH_NV:
@@ -212,17 +212,17 @@ struct Model {
         case GL_DOT_PRODUCT_NV:
         case GL_DOT_PRODUCT_REFLECT_CUBE_MAP_NV:
         case GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV: {
-          dots[i] = referenceDotProduct(c, rgba[u.previous], u.expand);
+          dots[i] = ReferenceDotProduct(c, rgba[u.previous], u.expand);
           if (ops[i] == GL_DOT_PRODUCT_NV) break;
           float n[3] = {dots[i - 2], dots[i - 1], dots[i]}, e[3], rv[3];
           float q[3][4];
-          for (int k = 0; k < 3; ++k) coordinates(i - 2 + k, px, py, q[k]);
+          for (int k = 0; k < 3; ++k) Coordinates(i - 2 + k, px, py, q[k]);
           for (int k = 0; k < 3; ++k) e[k] = q[k][3];
           if (ops[i] == GL_DOT_PRODUCT_CONST_EYE_REFLECT_CUBE_MAP_NV) std::copy(u.eye, u.eye + 3, e);
-          referenceReflect(n, e, rv);
+          ReferenceReflect(n, e, rv);
           int f;
-          if (!std::isfinite(rv[0] + rv[1] + rv[2]) || !face(rv, &f)) return false;
-          asResult(u.format.base, u.faces[f], res);
+          if (!std::isfinite(rv[0] + rv[1] + rv[2]) || !Face(rv, &f)) return false;
+          AsResult(u.format.base, u.faces[f], res);
           break;
         }
         default: break;
@@ -239,7 +239,7 @@ struct Model {
       float t[4], c[4], next[4];
       std::copy(rgba[i], rgba[i] + 4, t);
       for (int k = 0; k < 4; ++k) c[k] = ToByte(s.units[i].envColour[k]) / 255.0f;
-      referenceTextureEnvironment(s.units[i].mode, base, cf, t, c, next);
+      ReferenceTextureEnvironment(s.units[i].mode, base, cf, t, c, next);
       std::copy(next, next + 4, cf);
     }
     std::copy(cf, cf + 4, out);
@@ -249,12 +249,12 @@ struct Model {
 
 // ---- The set-up in GL
 
-void applySetUp(const ShaderSetUp& s, std::vector<GLuint>& names) {
+void ApplySetUp(const ShaderSetUp& s, std::vector<GLuint>& names) {
   glEnable(GL_TEXTURE_SHADER_NV);
   for (int i = 0; i < 4; ++i) {
     const Unit& u = s.units[i];
     glActiveTextureARB(GL_TEXTURE0 + i);
-    GLenum target = targetOf(u.op);
+    GLenum target = TargetOf(u.op);
     if (target && u.texture != kMissing) {
       GLuint name = 0;
       glGenTextures(1, &name);
@@ -294,7 +294,7 @@ void applySetUp(const ShaderSetUp& s, std::vector<GLuint>& names) {
   }
 }
 
-void undo(std::vector<GLuint>& names) {
+void Undo(std::vector<GLuint>& names) {
   for (int i = 3; i >= 0; --i) {
     glActiveTextureARB(GL_TEXTURE0 + i);
     glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_NONE);
@@ -312,8 +312,8 @@ TEST_F(TextureShaderRandom, RandomSetUpsMatchTheCpuModel) {
   int compared = 0;
   std::vector<GLuint> names;
   for (int seed = 0; seed < kSetUps; ++seed) {
-    ShaderSetUp s = makeSetUp(uint32_t(seed));
-    applySetUp(s, names);
+    ShaderSetUp s = MakeSetUp(uint32_t(seed));
+    ApplySetUp(s, names);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "seed " << seed;
     Model model(s);
     for (int i = 0; i < 4; ++i) {
@@ -334,11 +334,11 @@ TEST_F(TextureShaderRandom, RandomSetUpsMatchTheCpuModel) {
       }
     });
     std::vector<uint8_t> frame = Frame();
-    undo(names);
+    Undo(names);
     for (int p = 0; p < 4; ++p) {
       float want[4];
       bool culled = false;
-      if (!model.pixel(p % 2, p / 2, want, &culled)) continue;
+      if (!model.Pixel(p % 2, p / 2, want, &culled)) continue;
       if (culled) std::fill(want, want + 4, 0.0f);
       ++compared;
       for (int k = 0; k < 4; ++k) {

@@ -102,10 +102,10 @@ TEST_P(ReflectCubeMap, MatchesCpuModel) {
     for (int row = 0; row < 3; ++row) {
       float str[3] = {0, 0, 0};
       str[row] = 1;
-      n[row] = referenceDotProduct(str, stored, true);
+      n[row] = ReferenceDotProduct(str, stored, true);
     }
     float r[3];
-    referenceReflect(n, eye, r);
+    ReferenceReflect(n, eye, r);
     int face = MajorFace(r);
     SCOPED_TRACE(testing::Message() << "texel " << texel << " face " << face);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(frame[4 * texel + c], ToByte(kFaceColours[face][c]), 2);
@@ -156,7 +156,7 @@ TEST_F(TextureShader, EnvironmentTablesOfEveryBaseFormat) {
           f[k] = ToByte(primary[k]) / 255.0f;
           c[k] = ToByte(envColour[k]) / 255.0f;
         }
-        referenceTextureEnvironment(mode, format.base, f, t, c, out);
+        ReferenceTextureEnvironment(mode, format.base, f, t, c, out);
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(frame[4 * texel + k], ToByte(out[k]), 2) << k;
       }
     }

@@ -47,7 +47,7 @@ struct DrawCase {
 // gtest names a failing case by its parameter; the name says more than the struct's bytes.
 void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
-float generated(int vertex, int n, int c) {
+float Generated(int vertex, int n, int c) {
   // Values in +-[0.25, 2], never near 0, distinct per vertex, attribute and component.
   unsigned h = unsigned(vertex * 977 + n * 131 + c * 37 + 11);
   h = h * 2654435761u;
@@ -56,12 +56,12 @@ float generated(int vertex, int n, int c) {
   return (h & 0x80) ? -v : v;
 }
 
-float pixelCentre(int vertex) { return (2.0f * (float(vertex) + 0.5f)) / kWidth - 1.0f; }
+float PixelCentre(int vertex) { return (2.0f * (float(vertex) + 0.5f)) / kWidth - 1.0f; }
 
-void attributeValue(const DrawCase& c, int vertex, int n, float v[4]) {
-  for (int k = 0; k < 4; ++k) v[k] = generated(vertex, n, k);
+void AttributeValue(const DrawCase& c, int vertex, int n, float v[4]) {
+  for (int k = 0; k < 4; ++k) v[k] = Generated(vertex, n, k);
   if (n == 0) {
-    v[0] = pixelCentre(vertex);
+    v[0] = PixelCentre(vertex);
     v[1] = 0.0f;
     v[2] = 0.25f;
     v[3] = 1.0f;
@@ -71,7 +71,7 @@ void attributeValue(const DrawCase& c, int vertex, int n, float v[4]) {
 
 // What the program sees through NV's aliasing of the conventional value. VertexAttrib4NV
 // sets all four components whatever the alias.
-void aliased(int n, Feed feed, float v[4]) {
+void Aliased(int n, Feed feed, float v[4]) {
   if (feed == kDefault) feed = n == 0 ? kConventional : kNvArray;
   if (feed != kConventional) return;
   if (n == 2 || n == 4) v[3] = 1.0f;
@@ -79,13 +79,13 @@ void aliased(int n, Feed feed, float v[4]) {
 }
 
 // Equal within a relative tolerance; infinities of the same sign and NaNs match their kind.
-bool sameResult(float got, float want, float tolerance) {
+bool SameResult(float got, float want, float tolerance) {
   if (std::isnan(want) || std::isnan(got)) return std::isnan(want) && std::isnan(got);
   if (std::isinf(want) || std::isinf(got)) return got == want;
   return std::fabs(got - want) <= tolerance * std::fmax(1.0f, std::fabs(want));
 }
 
-void setParameters() {
+void SetParameters() {
   for (int i = 0; i < kVpParameters; ++i) {
     layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), float(i + 1), -0.5f * float(i + 1),
                                  0.25f * float(i) - 3.0f, 100.0f + float(i));
@@ -97,7 +97,7 @@ class VertexProgramTarget : public ::testing::Test {
   void SetUp() override {
     gl_ = std::make_unique<TestGlContext>(kWidth, 4);
     ASSERT_TRUE(gl_->Ok());
-    ASSERT_TRUE(vpTestInitLayer());
+    ASSERT_TRUE(VpTestInitLayer());
     glGenTextures(1, &colour_);
     glBindTexture(GL_TEXTURE_2D, colour_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWidth, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
@@ -120,7 +120,7 @@ class VertexProgramTarget : public ::testing::Test {
   }
 
   // Copies one interpolated input into the colour.
-  void selectResult(int r) {
+  void SelectResult(int r) {
     static const char* const kInput[VP_RESULT_COUNT] = {
         nullptr, "fragment.color.primary", "fragment.color.secondary", nullptr, nullptr,
         "fragment.fogcoord", nullptr, "fragment.texcoord[0]", "fragment.texcoord[1]",
@@ -135,31 +135,31 @@ class VertexProgramTarget : public ::testing::Test {
 
   // One point on pixel 0 through the bound program; its o[COL0].
   // With fixedFragment the fixed-function fragment stage colours it (colour sum included).
-  std::vector<float> drawPoint(bool fixedFragment = false) {
-    static const float kPosition[4] = {pixelCentre(0), 0.0f, 0.25f, 1.0f};
+  std::vector<float> DrawPoint(bool fixedFragment = false) {
+    static const float kPosition[4] = {PixelCentre(0), 0.0f, 0.25f, 1.0f};
     glVertexPointer(4, GL_FLOAT, 0, kPosition);
     glEnableClientState(GL_VERTEX_ARRAY);
     if (fixedFragment) {
       glDisable(GL_FRAGMENT_PROGRAM_ARB);
     } else {
-      selectResult(VP_COL0);
+      SelectResult(VP_COL0);
     }
     glClearColor(-100, -100, -100, -100);
     glClear(GL_COLOR_BUFFER_BIT);
-    vpTestDrawArrays(GL_POINTS, 0, 1);
-    std::vector<float> row = readRow();
+    VpTestDrawArrays(GL_POINTS, 0, 1);
+    std::vector<float> row = ReadRow();
     row.resize(4);
     return row;
   }
 
-  GLuint load(GLenum target, GLuint id, const char* text) {
+  GLuint Load(GLenum target, GLuint id, const char* text) {
     if (!id) layer_glGenProgramsNV(1, &id);
     layer_glLoadProgramNV(target, id, GLsizei(std::strlen(text)),
                           reinterpret_cast<const GLubyte*>(text));
     return id;
   }
 
-  std::vector<float> readRow() {
+  std::vector<float> ReadRow() {
     std::vector<float> row(kWidth * 4);
     glReadPixels(0, 0, kWidth, 1, GL_RGBA, GL_FLOAT, row.data());
     return row;
@@ -167,7 +167,7 @@ class VertexProgramTarget : public ::testing::Test {
 
   // Draws c's program over kWidth points and compares every checked result with the
   // interpreter's, component by component.
-  void drawAndCompare(const DrawCase& c);
+  void DrawAndCompare(const DrawCase& c);
 
   std::unique_ptr<TestGlContext> gl_;
   GLuint fbo_ = 0, colour_ = 0, fragment_ = 0;
@@ -176,27 +176,27 @@ class VertexProgramTarget : public ::testing::Test {
 class VertexProgramDraw : public VertexProgramTarget,
                           public ::testing::WithParamInterface<DrawCase> {};
 
-TEST_P(VertexProgramDraw, MatchesInterpreter) { drawAndCompare(GetParam()); }
+TEST_P(VertexProgramDraw, MatchesInterpreter) { DrawAndCompare(GetParam()); }
 
-void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
+void VertexProgramTarget::DrawAndCompare(const DrawCase& c) {
   VertexProgramCode code;
   VpParseResult parsed =
-      parseVertexProgram(VpTarget::VertexProgram, c.text, std::strlen(c.text), &code);
+      ParseVertexProgram(VpTarget::VertexProgram, c.text, std::strlen(c.text), &code);
   ASSERT_TRUE(parsed.ok) << parsed.message << " at " << parsed.errorPosition;
 
   GLuint id = 0;
   layer_glGenProgramsNV(1, &id);
   layer_glLoadProgramNV(GL_VERTEX_PROGRAM_NV, id, GLsizei(std::strlen(c.text)),
                         reinterpret_cast<const GLubyte*>(c.text));
-  ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  ASSERT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
-  setParameters();
+  SetParameters();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   if (c.setup) c.setup();
-  ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  ASSERT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
 
   // Vertex data: NV arrays and conventional arrays from separate buffers, so a wrong source
   // shows in the result.
@@ -207,14 +207,14 @@ void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
   for (int a = 0; a < kVpAttributes; ++a) {
     for (int v = 0; v < n; ++v) {
       float value[4];
-      attributeValue(c, v, a, value);
-      if (c.feed[a] == kCurrent) attributeValue(c, 0, a, value);
+      AttributeValue(c, v, a, value);
+      if (c.feed[a] == kCurrent) AttributeValue(c, 0, a, value);
       std::memcpy(nvData[a][v], value, sizeof value);
       for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = value[k];
       if (c.feed[a] == kNvOverConventional) {
         for (int k = 0; k < 4; ++k) conventionalData[a][v][k] = -7.0f - float(k);
       }
-      aliased(a, c.feed[a], value);
+      Aliased(a, c.feed[a], value);
       std::memcpy(reference[v].attribute[a], value, sizeof value);
     }
   }
@@ -225,7 +225,7 @@ void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
     if (feed == kDefault) feed = a == 0 ? kConventional : kNvArray;
     if (feed == kNvArray || feed == kNvOverConventional) {
       layer_glVertexAttribPointerNV(GLuint(a), 4, GL_FLOAT, 0, nvData[a]);
-      vpTestClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + a, true);
+      VpTestClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + a, true);
     }
     if (feed == kConventional || feed == kNvOverConventional) {
       const float* p = &conventionalData[a][0][0];
@@ -256,18 +256,18 @@ void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
   }
   for (int v = 0; v < n; ++v) {
     std::memcpy(reference[v].parameter, params, sizeof params);
-    runVertexProgram(code, &reference[v]);
+    RunVertexProgram(code, &reference[v]);
   }
 
   glEnable(GL_VERTEX_PROGRAM_NV);
   for (int r = 1; r < VP_RESULT_COUNT; ++r) {
     if (!((c.checks >> r) & 1)) continue;
-    selectResult(r);
+    SelectResult(r);
     glClearColor(-100, -100, -100, -100);
     glClear(GL_COLOR_BUFFER_BIT);
-    vpTestDrawArrays(GL_POINTS, 0, n);
-    ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR)) << "result " << r;
-    std::vector<float> row = readRow();
+    VpTestDrawArrays(GL_POINTS, 0, n);
+    ASSERT_EQ(VpTestError(), GLenum(GL_NO_ERROR)) << "result " << r;
+    std::vector<float> row = ReadRow();
     int components = (r == VP_COL1) ? 3 : (r == VP_FOGC ? 1 : 4);
     for (int v = 0; v < n; ++v) {
       const float* hpos = reference[v].result[VP_HPOS];
@@ -277,7 +277,7 @@ void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
       for (int k = 0; k < components; ++k) {
         float want = reference[v].result[r][k];
         float got = row[px * 4 + k];
-        EXPECT_TRUE(sameResult(got, want, c.tolerance))
+        EXPECT_TRUE(SameResult(got, want, c.tolerance))
             << c.name << ": vertex " << v << " result " << r << " component " << k << ": got "
             << got << ", want " << want;
       }
@@ -287,11 +287,11 @@ void VertexProgramTarget::drawAndCompare(const DrawCase& c) {
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
-constexpr uint32_t bit(int r) { return 1u << r; }
+constexpr uint32_t Bit(int r) { return 1u << r; }
 
 // ---- Set-ups and attribute overrides of the cases
 
-void relativeAddresses(int vertex, int n, float v[4]) {
+void RelativeAddresses(int vertex, int n, float v[4]) {
   static const float kAddress[] = {-70.3f, -64.0f, -3.5f, -0.5f, 0.0f,  1.7f,  31.99f, 40.2f,
                                    63.0f,  64.0f,  95.0f, 95.5f, 96.0f, 130.2f, 159.0f, 200.0f,
                                    1e6f,   -1e6f,  5.0f,  32.0f, 90.9f, -1.0f, 33.0f,  7.0f};
@@ -300,7 +300,7 @@ void relativeAddresses(int vertex, int n, float v[4]) {
 
 // Every matrix far from the identity; MVP keeps x and y of v[OPOS], so the points stay on
 // their pixels.
-void setMatrices() {
+void SetMatrices() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
@@ -316,14 +316,14 @@ void setMatrices() {
   glRotatef(40.0f, 0.3f, 0.5f, 0.8f);
   glTranslatef(1.0f, -2.0f, 0.5f);
   glActiveTexture(GL_TEXTURE0);
-  vpTestMatrixMode(GL_MATRIX1_NV);
+  VpTestMatrixMode(GL_MATRIX1_NV);
   const float m[16] = {1, 0.5f, 0, 0.1f, -0.2f, 2, 0.3f, 0, 0, 0.4f, 1.5f, 0.2f, 3, -1, 2, 1};
   glLoadMatrixf(m);
   glMatrixMode(GL_MODELVIEW);
 }
 
-void trackEverything() {
-  setMatrices();
+void TrackEverything() {
+  SetMatrices();
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MODELVIEW, GL_INVERSE_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_TEXTURE1_ARB, GL_TRANSPOSE_NV);
@@ -335,7 +335,7 @@ void trackEverything() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void trackForRelative() {
+void TrackForRelative() {
   glMatrixMode(GL_MODELVIEW);
   glTranslatef(5.0f, 6.0f, 7.0f);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 40, GL_MODELVIEW, GL_TRANSPOSE_NV);
@@ -343,7 +343,7 @@ void trackForRelative() {
 
 // Operands at the text's special cases: zero vectors to normalise, LIT at 0^0 and 0 to a
 // negative power, LOG of +-0, +-Inf and a denormal, EXP of infinities and out-of-range powers.
-void specialValues(int vertex, int n, float v[4]) {
+void SpecialValues(int vertex, int n, float v[4]) {
   static const float kLit[8][4] = {{1, 0, 0, 0},  {1, 0, 0, -2},  {1, -1, 0, -1}, {1, -0.5f, 0, 0},
                                    {0.5f, 0, 0, 3}, {-1, 2, 0, 2}, {1, 2, 0, 200}, {1, 0.5f, 0, -0.0f}};
   static const float kLog[6] = {0.0f, -0.0f, INFINITY, 3.0f, 1e-40f, -5.0f};
@@ -359,8 +359,8 @@ void specialValues(int vertex, int n, float v[4]) {
 }
 
 // The same matrix in two groups, also beside its inverse and transpose.
-void trackTwice() {
-  trackEverything();
+void TrackTwice() {
+  TrackEverything();
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 40, GL_MODELVIEW, GL_IDENTITY_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 60, GL_MODELVIEW, GL_INVERSE_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 64, GL_MODELVIEW, GL_TRANSPOSE_NV);
@@ -378,8 +378,8 @@ const char kRelative[] =
     "MAD o[TEX3], c[A0.x - 1], v[TEX1], c[A0.x - 1];\n"
     "MOV o[TEX4], c[43];\n"
     "END\n";
-constexpr uint32_t kRelativeChecks = bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) |
-                                     bit(VP_TEX3) | bit(VP_TEX4);
+constexpr uint32_t kRelativeChecks = Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1) | Bit(VP_TEX2) |
+                                     Bit(VP_TEX3) | Bit(VP_TEX4);
 
 const Feed kConventionalFeed[kVpAttributes] = {kConventional, kNvArray, kConventional,
                                                kConventional, kConventional, kConventional,
@@ -407,10 +407,10 @@ const char kAliasing[] =
     "MOV o[TEX6], v[2];\n"
     "END\n";
 constexpr uint32_t kAliasChecks =
-    bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
-    bit(VP_TEX5) | bit(VP_TEX6);
+    Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1) | Bit(VP_TEX2) | Bit(VP_TEX3) | Bit(VP_TEX4) |
+    Bit(VP_TEX5) | Bit(VP_TEX6);
 
-DrawCase copyFeed(DrawCase c, const Feed* feed) {
+DrawCase CopyFeed(DrawCase c, const Feed* feed) {
   std::memcpy(c.feed, feed, sizeof c.feed);
   return c;
 }
@@ -428,7 +428,7 @@ const DrawCase kCases[] = {
      "MOV o[TEX2], -R0.x;\n"
      "MAD o[TEX3], -v[TEX0].zzxy, -c[7].wyxz, R1.yyyy;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_FOGC), {}, nullptr,
+     Bit(VP_COL0) | Bit(VP_TEX1) | Bit(VP_TEX2) | Bit(VP_TEX3) | Bit(VP_FOGC), {}, nullptr,
      nullptr, 1e-5f, false},
     {"scalar",
      "!!VP1.0 # reciprocals, exponentials\n"
@@ -442,7 +442,7 @@ const DrawCase kCases[] = {
      "MOV o[TEX0], R1;\n"
      "MOV o[TEX1], R2;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
+     Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
     {"dot products and comparisons",
      "!!VP1.0\n"
      "MOV o[HPOS], v[OPOS];\n"
@@ -458,8 +458,8 @@ const DrawCase kCases[] = {
      "SGE o[TEX4], v[TEX1], v[TEX1].x;\n"
      "SLT o[TEX5], R1.x, R1;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
-         bit(VP_TEX5),
+     Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1) | Bit(VP_TEX2) | Bit(VP_TEX3) | Bit(VP_TEX4) |
+         Bit(VP_TEX5),
      {}, nullptr, nullptr, 1e-5f, false},
     {"lighting coefficients",
      "!!VP1.0\n"
@@ -474,7 +474,7 @@ const DrawCase kCases[] = {
      "MOV R2.w, c[94].w;\n"  // a power beyond the clamp at 128
      "LIT o[TEX1], R2;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
+     Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1), {}, nullptr, nullptr, 2e-3f, false},
     {"normalising a zero vector gives zero",
      "!!VP1.0\n"
      "MOV o[HPOS], v[OPOS];\n"
@@ -486,7 +486,7 @@ const DrawCase kCases[] = {
      "RCP R2.x, R1.y;\n"
      "MAD o[TEX0], R1.x, R2.x, v[TEX0];\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0), {}, nullptr, nullptr, 1e-6f, false},
+     Bit(VP_COL0) | Bit(VP_TEX0), {}, nullptr, nullptr, 1e-6f, false},
     {"zero rule, LIT, LOG and EXP special cases",
      "!!VP1.0\n"
      "MOV o[HPOS], v[OPOS];\n"
@@ -503,9 +503,9 @@ const DrawCase kCases[] = {
      "RCP R1, v[TEX3].z;\n"
      "MUL o[TEX6], R1, v[TEX3].w;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
-         bit(VP_TEX5) | bit(VP_TEX6),
-     {}, nullptr, specialValues, 2e-3f, false},
+     Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1) | Bit(VP_TEX2) | Bit(VP_TEX3) | Bit(VP_TEX4) |
+         Bit(VP_TEX5) | Bit(VP_TEX6),
+     {}, nullptr, SpecialValues, 2e-3f, false},
     {"version 1.1 instructions",
      "!!VP1.1\n"
      "MOV o[HPOS], v[OPOS];\n"
@@ -517,12 +517,12 @@ const DrawCase kCases[] = {
      "RCC o[TEX1].xy, -c[0].x;\n"
      "ABS o[TEX2], v[TEX0].wxyz;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2), {}, nullptr, nullptr, 1e-5f,
+     Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1) | Bit(VP_TEX2), {}, nullptr, nullptr, 1e-5f,
      false},
-    {"relative reads in and out of range", kRelative, kRelativeChecks, {}, trackForRelative,
-     relativeAddresses, 1e-5f, false},
-    {"relative reads, matrices tracked twice", kRelative, kRelativeChecks, {}, trackTwice,
-     relativeAddresses, 1e-4f, false},
+    {"relative reads in and out of range", kRelative, kRelativeChecks, {}, TrackForRelative,
+     RelativeAddresses, 1e-5f, false},
+    {"relative reads, matrices tracked twice", kRelative, kRelativeChecks, {}, TrackTwice,
+     RelativeAddresses, 1e-4f, false},
     {"tracked matrices",
      "!!VP1.0\n"
      "DP4 o[HPOS].x, c[0], v[OPOS];\n"
@@ -552,9 +552,9 @@ const DrawCase kCases[] = {
      "MUL o[TEX4], c[25], v[TEX0];\n"
      "MOV o[TEX5], c[28];\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_TEX0) | bit(VP_TEX1) | bit(VP_TEX2) | bit(VP_TEX3) | bit(VP_TEX4) |
-         bit(VP_TEX5),
-     {}, trackEverything, nullptr, 1e-4f, false},
+     Bit(VP_COL0) | Bit(VP_TEX0) | Bit(VP_TEX1) | Bit(VP_TEX2) | Bit(VP_TEX3) | Bit(VP_TEX4) |
+         Bit(VP_TEX5),
+     {}, TrackEverything, nullptr, 1e-4f, false},
     {"aliasing, NV arrays", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f, false},
     {"aliasing, conventional arrays", kAliasing, kAliasChecks, {}, nullptr, nullptr, 1e-6f,
      false},
@@ -568,24 +568,24 @@ const DrawCase kCases[] = {
      "MOV o[COL1].y, c[2];\n"
      "MOV o[FOGC].x, c[3].z;\n"
      "END\n",
-     bit(VP_COL0) | bit(VP_COL1) | bit(VP_FOGC) | bit(VP_TEX0) | bit(VP_TEX7), {}, nullptr,
+     Bit(VP_COL0) | Bit(VP_COL1) | Bit(VP_FOGC) | Bit(VP_TEX0) | Bit(VP_TEX7), {}, nullptr,
      nullptr, 1e-6f, true},
 };
 
-std::vector<DrawCase> allCases() {
+std::vector<DrawCase> AllCases() {
   std::vector<DrawCase> cases(std::begin(kCases), std::end(kCases));
   for (DrawCase& c : cases) {
     if (std::strcmp(c.name, "aliasing, NV arrays") == 0) c.feed[0] = kNvArray;
-    if (std::strcmp(c.name, "aliasing, conventional arrays") == 0) c = copyFeed(c, kConventionalFeed);
-    if (std::strcmp(c.name, "aliasing, current values") == 0) c = copyFeed(c, kCurrentFeed);
+    if (std::strcmp(c.name, "aliasing, conventional arrays") == 0) c = CopyFeed(c, kConventionalFeed);
+    if (std::strcmp(c.name, "aliasing, current values") == 0) c = CopyFeed(c, kCurrentFeed);
     if (std::strcmp(c.name, "aliasing, NV over conventional arrays") == 0) {
-      c = copyFeed(c, kOverFeed);
+      c = CopyFeed(c, kOverFeed);
     }
   }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VertexProgramDraw, ::testing::ValuesIn(allCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, VertexProgramDraw, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<DrawCase>& paramInfo) {
                            std::string name;
                            for (const char* p = paramInfo.param.name; *p; ++p) {
@@ -596,67 +596,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, VertexProgramDraw, ::testing::ValuesIn(allCases(
 
 using Colour = std::vector<float>;
 
-void expectColour(const Colour& got, const Colour& want) {
+void ExpectColour(const Colour& got, const Colour& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "component " << i;
 }
 
 // The cache must notice a reloaded program, a new tracking and a changed tracked matrix.
 TEST_F(VertexProgramTarget, ReloadTrackingAndMatrixChangesReachTheNextDraw) {
-  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0,
+  GLuint id = Load(GL_VERTEX_PROGRAM_NV, 0,
                    "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], c[4]; END");
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
   layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 4, 1, 2, 3, 4);
-  expectColour(drawPoint(), {1, 2, 3, 4});
+  ExpectColour(DrawPoint(), {1, 2, 3, 4});
 
-  load(GL_VERTEX_PROGRAM_NV, id, "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], -c[4]; END");
-  expectColour(drawPoint(), {-1, -2, -3, -4});
+  Load(GL_VERTEX_PROGRAM_NV, id, "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], -c[4]; END");
+  ExpectColour(DrawPoint(), {-1, -2, -3, -4});
 
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslatef(5, 6, 7);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MODELVIEW, GL_IDENTITY_NV);
-  expectColour(drawPoint(), {-1, 0, 0, -5});
+  ExpectColour(DrawPoint(), {-1, 0, 0, -5});
   glTranslatef(1, 0, 0);
-  expectColour(drawPoint(), {-1, 0, 0, -6});
+  ExpectColour(DrawPoint(), {-1, 0, 0, -6});
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glScalef(3, 1, 1);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_PROJECTION, GL_INVERSE_NV);
-  expectColour(drawPoint(), {-1.0f / 3, 0, 0, 0});
+  ExpectColour(DrawPoint(), {-1.0f / 3, 0, 0, 0});
   // Released rows keep the last tracked values.
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_NONE, GL_IDENTITY_NV);
   glLoadIdentity();
-  expectColour(drawPoint(), {-1.0f / 3, 0, 0, 0});
+  ExpectColour(DrawPoint(), {-1.0f / 3, 0, 0, 0});
   glMatrixMode(GL_MODELVIEW);
 
   // A second group tracking the same matrix, read relatively, follows the matrix too.
   glLoadIdentity();
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_MODELVIEW, GL_IDENTITY_NV);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 12, GL_MODELVIEW, GL_IDENTITY_NV);
-  load(GL_VERTEX_PROGRAM_NV, id,
+  Load(GL_VERTEX_PROGRAM_NV, id,
        "!!VP1.0 MOV o[HPOS], v[OPOS]; ARL A0.x, c[0].x; MOV o[COL0], c[A0.x + 12]; END");
   layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 0, 0, 0, 0);
   glTranslatef(2, 0, 0);
-  expectColour(drawPoint(), {1, 0, 0, 2});
+  ExpectColour(DrawPoint(), {1, 0, 0, 2});
   glTranslatef(3, 0, 0);
-  expectColour(drawPoint(), {1, 0, 0, 5});
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  ExpectColour(DrawPoint(), {1, 0, 0, 5});
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
 }
 
 // A vertex state program reads a tracked inverse and leaves its result for later draws, as
 // the crystal shader's camera transform does.
 TEST_F(VertexProgramTarget, StateProgramResultsReachDraws) {
-  vpTestMatrixMode(GL_MATRIX1_NV);
+  VpTestMatrixMode(GL_MATRIX1_NV);
   glLoadIdentity();
   glTranslatef(1, 2, 3);
   glScalef(2, 2, 2);
   glMatrixMode(GL_MODELVIEW);
   layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_MATRIX1_NV, GL_INVERSE_NV);
-  GLuint vsp = load(GL_VERTEX_STATE_PROGRAM_NV, 0,
+  GLuint vsp = Load(GL_VERTEX_STATE_PROGRAM_NV, 0,
                     "!!VSP1.0\n"
                     "DP4 c[41].x, c[36], v[0];\n"
                     "DP4 c[41].y, c[37], v[0];\n"
@@ -664,46 +664,46 @@ TEST_F(VertexProgramTarget, StateProgramResultsReachDraws) {
                     "END\n");
   const float camera[4] = {5, 8, 11, 1};
   layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, vsp, camera);
-  ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  ASSERT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
   float c41[4];
   layer_glGetProgramParameterfvNV(GL_VERTEX_PROGRAM_NV, 41, GL_PROGRAM_PARAMETER_NV, c41);
-  expectColour(Colour(c41, c41 + 4), {2, 3, 4, 0});
+  ExpectColour(Colour(c41, c41 + 4), {2, 3, 4, 0});
 
-  GLuint vp = load(GL_VERTEX_PROGRAM_NV, 0,
+  GLuint vp = Load(GL_VERTEX_PROGRAM_NV, 0,
                    "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], c[41]; END");
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, vp);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
-  expectColour(drawPoint(), {2, 3, 4, 0});
+  ExpectColour(DrawPoint(), {2, 3, 4, 0});
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
 
   // Writing a tracked row makes the state program invalid.
-  GLuint bad = load(GL_VERTEX_STATE_PROGRAM_NV, 0, "!!VSP1.0 MOV c[37], v[0]; END");
+  GLuint bad = Load(GL_VERTEX_STATE_PROGRAM_NV, 0, "!!VSP1.0 MOV c[37], v[0]; END");
   layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, bad, camera);
-  EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
+  EXPECT_EQ(VpTestError(), GLenum(GL_INVALID_OPERATION));
 }
 
 // NV adds the secondary colour in program mode whatever GL_COLOR_SUM says.
 TEST_F(VertexProgramTarget, SecondaryColourIsAddedInProgramMode) {
-  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0,
+  GLuint id = Load(GL_VERTEX_PROGRAM_NV, 0,
                    "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV o[COL0], c[0]; MOV o[COL1], c[1]; END");
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
   layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 0.25f, 0.25f, 0.25f, 1);
   layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 1, 0.5f, 0, 0.25f, 0);
   layer_glDisable(GL_COLOR_SUM);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
-  expectColour(drawPoint(true), {0.75f, 0.25f, 0.5f, 1});
+  ExpectColour(DrawPoint(true), {0.75f, 0.25f, 0.5f, 1});
   EXPECT_FALSE(layer_glIsEnabled(GL_COLOR_SUM));
   // Switched off again while program mode is on: still added.
   layer_glDisable(GL_COLOR_SUM);
-  expectColour(drawPoint(true), {0.75f, 0.25f, 0.5f, 1});
+  ExpectColour(DrawPoint(true), {0.75f, 0.25f, 0.5f, 1});
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
-  drawPoint(true);
+  DrawPoint(true);
   EXPECT_FALSE(glIsEnabled(GL_COLOR_SUM));
   layer_glEnable(GL_COLOR_SUM);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
-  drawPoint(true);
+  DrawPoint(true);
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
-  drawPoint(true);
+  DrawPoint(true);
   EXPECT_TRUE(glIsEnabled(GL_COLOR_SUM));
 }
 
@@ -718,25 +718,25 @@ TEST_F(VertexProgramTarget, LongestProgramTranslates) {
   }
   text += "LIT R1, R1;\nADD o[COL0], R0, R1;\nEND\n";
   VertexProgramCode code;
-  ASSERT_TRUE(parseVertexProgram(VpTarget::VertexProgram, text.data(), text.size(), &code).ok);
+  ASSERT_TRUE(ParseVertexProgram(VpTarget::VertexProgram, text.data(), text.size(), &code).ok);
   ASSERT_EQ(code.code.size(), 128u);
   for (int i = 0; i < kVpParameters; ++i) {
     layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, GLuint(i), 0.01f * float(i), 0.5f, -0.25f, 0.125f);
   }
   layer_glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 0, 20.7f, 0.5f, -0.25f, 0.125f);
-  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0, text.c_str());
+  GLuint id = Load(GL_VERTEX_PROGRAM_NV, 0, text.c_str());
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
-  Colour got = drawPoint();
+  Colour got = DrawPoint();
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
 
   VpRegisters regs;
   for (int i = 0; i < kVpParameters; ++i) {
     layer_glGetProgramParameterfvNV(GL_VERTEX_PROGRAM_NV, GLuint(i), GL_PROGRAM_PARAMETER_NV,
                                     regs.parameter[i]);
   }
-  runVertexProgram(code, &regs);
+  RunVertexProgram(code, &regs);
   for (int k = 0; k < 4; ++k) {
     float want = regs.result[VP_COL0][k];
     ASSERT_TRUE(std::isfinite(want) && std::fabs(want) > 0.01f);
@@ -750,16 +750,16 @@ TEST_F(VertexProgramTarget, AttributeArrayTypes) {
   static const GLshort kShorts[3] = {3, -2, 1000};
   layer_glVertexAttribPointerNV(7, 4, GL_UNSIGNED_BYTE, 0, kBytes);
   layer_glVertexAttribPointerNV(6, 3, GL_SHORT, 0, kShorts);
-  vpTestClientState(GL_VERTEX_ATTRIB_ARRAY7_NV, true);
-  vpTestClientState(GL_VERTEX_ATTRIB_ARRAY6_NV, true);
+  VpTestClientState(GL_VERTEX_ATTRIB_ARRAY7_NV, true);
+  VpTestClientState(GL_VERTEX_ATTRIB_ARRAY6_NV, true);
   EXPECT_TRUE(layer_glIsEnabled(GL_VERTEX_ATTRIB_ARRAY6_NV));
-  GLuint id = load(GL_VERTEX_PROGRAM_NV, 0,
+  GLuint id = Load(GL_VERTEX_PROGRAM_NV, 0,
                    "!!VP1.0 MOV o[HPOS], v[OPOS]; MOV R0, v[7]; ADD o[COL0], R0, v[6]; END");
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, id);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
-  expectColour(drawPoint(), {4, -2, 1000.2f, 1.4f});
+  ExpectColour(DrawPoint(), {4, -2, 1000.2f, 1.4f});
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace
@@ -778,18 +778,18 @@ const GLenum kTransforms[] = {GL_IDENTITY_NV, GL_INVERSE_NV, GL_TRANSPOSE_NV,
 // and is
 // read only by the instructions for which the text defines those (RCP, RSQ, EXP, LOG) and by
 // one copy to a result.
-bool plainAttribute(int n) { return n >= 1 && n <= 6 && n != 5; }  // v[5]: fog has one
+bool PlainAttribute(int n) { return n >= 1 && n <= 6 && n != 5; }  // v[5]: fog has one
 constexpr int kSpecialAttribute = 7;
 
-float edgeValue(SeededRandom& r) {
+float EdgeValue(SeededRandom& r) {
   // Large rather than huge: a dot product of huge terms that cancel keeps only rounding.
   static const float kEdge[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e3f, -1e3f, 1e-40f, 3.0f};
-  return kEdge[r.below(8)];
+  return kEdge[r.Below(8)];
 }
 
-float specialValue(SeededRandom& r) {
+float SpecialValue(SeededRandom& r) {
   static const float kSpecial[] = {INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f, 1e30f, -2.5f};
-  return kSpecial[r.below(7)];
+  return kSpecial[r.Below(7)];
 }
 
 // One random program with its tracking and attribute feeds. Temporaries are "plain" while
@@ -807,20 +807,20 @@ struct RandomProgram {
   float values[kWidth][kVpAttributes][4];
 };
 
-RandomProgram makeRandomProgram(uint32_t seed) {
+RandomProgram MakeRandomProgram(uint32_t seed) {
   SeededRandom r{seed * 2654435761u + 17};
   RandomProgram p;
   enum Kind { kUnset, kPlain, kEdge, kInfinite };
   Kind temp[6] = {};
-  bool relative = r.chance(60);
+  bool relative = r.Chance(60);
   p.text = "!!VP1.1\nMOV o[HPOS], v[OPOS];\n";
   if (relative) p.text += "ARL A0.x, v[1].x;\n";  // v[1].x is set to addresses below
 
   auto swizzle = [&](bool scalar) {
     std::string s = ".";
-    if (scalar) return s + "xyzw"[r.below(4)];
-    if (r.chance(50)) return std::string();
-    for (int i = 0; i < 4; ++i) s += "xyzw"[r.below(4)];
+    if (scalar) return s + "xyzw"[r.Below(4)];
+    if (r.Chance(50)) return std::string();
+    for (int i = 0; i < 4; ++i) s += "xyzw"[r.Below(4)];
     return s;
   };
   // A source of the wanted kinds; attribute and parameter at most once per instruction.
@@ -831,54 +831,54 @@ RandomProgram makeRandomProgram(uint32_t seed) {
   auto pick = [&](bool plainOnly, bool allowInfinite, bool scalar, int& usedAttribute,
                   bool& usedParameter, bool allowNegate) {
     for (int tries = 0; tries < 20; ++tries) {
-      int what = r.below(3);
-      std::string neg = allowNegate && r.chance(30) ? "-" : "";
+      int what = r.Below(3);
+      std::string neg = allowNegate && r.Chance(30) ? "-" : "";
       if (what == 0) {
-        int t = r.below(6);
+        int t = r.Below(6);
         if (temp[t] == kUnset) continue;
         if (plainOnly && temp[t] != kPlain) continue;
         if (!allowInfinite && temp[t] == kInfinite) continue;
         return Pick{neg + "R" + std::to_string(t) + swizzle(scalar), temp[t]};
       }
       if (what == 1) {
-        int a = usedAttribute >= 0 ? usedAttribute : 1 + r.below(15);
+        int a = usedAttribute >= 0 ? usedAttribute : 1 + r.Below(15);
         if (a == kSpecialAttribute) continue;
-        if (plainOnly && !plainAttribute(a)) continue;
+        if (plainOnly && !PlainAttribute(a)) continue;
         usedAttribute = a;
         return Pick{neg + "v[" + std::to_string(a) + "]" + swizzle(scalar),
-                    plainAttribute(a) ? kPlain : kEdge};
+                    PlainAttribute(a) ? kPlain : kEdge};
       }
       if (what == 2 && !usedParameter && !plainOnly) {
         usedParameter = true;
-        std::string c = relative && r.chance(50)
-                            ? "c[A0.x " + std::string(r.chance(50) ? "+ " : "- ") +
-                                  std::to_string(r.below(64)) + "]"
-                            : "c[" + std::to_string(r.below(kVpParameters)) + "]";
+        std::string c = relative && r.Chance(50)
+                            ? "c[A0.x " + std::string(r.Chance(50) ? "+ " : "- ") +
+                                  std::to_string(r.Below(64)) + "]"
+                            : "c[" + std::to_string(r.Below(kVpParameters)) + "]";
         return Pick{neg + c + swizzle(scalar), kEdge};
       }
     }
     // Plain picks only ever take plain attributes, so the one in use (or v[1]) is plain.
     int a = usedAttribute >= 0 ? usedAttribute : 1;
     usedAttribute = a;
-    return Pick{"v[" + std::to_string(a) + "]" + swizzle(scalar), plainAttribute(a) ? kPlain : kEdge};
+    return Pick{"v[" + std::to_string(a) + "]" + swizzle(scalar), PlainAttribute(a) ? kPlain : kEdge};
   };
   static const char* const kMasks[] = {"", ".x", ".y", ".zw", ".xyz", ".xw", ".w"};
-  int count = 6 + r.below(14);
+  int count = 6 + r.Below(14);
   bool wrote = false;
   for (int i = 0; i < count; ++i) {
-    int dst = wrote ? r.below(6) : 0;
+    int dst = wrote ? r.Below(6) : 0;
     wrote = true;
-    std::string mask = temp[dst] == kUnset ? "" : kMasks[r.below(7)];
+    std::string mask = temp[dst] == kUnset ? "" : kMasks[r.Below(7)];
     std::string d = "R" + std::to_string(dst) + mask;
     int ua = -1;
     bool up = false;
     Kind result = kEdge;
-    switch (r.below(16)) {
+    switch (r.Below(16)) {
       case 0: case 1: {  // MUL, MAD, ADD, SUB with at most one infinite factor
         static const char* const kOps[] = {"MUL", "ADD"};
         Pick a = pick(false, true, false, ua, up, true);
         Pick b = pick(false, a.kind != kInfinite, false, ua, up, true);
-        p.text += std::string(kOps[r.below(2)]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
+        p.text += std::string(kOps[r.Below(2)]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
         result = std::max(a.kind, b.kind);
         break;
       }
@@ -894,13 +894,13 @@ RandomProgram makeRandomProgram(uint32_t seed) {
         static const char* const kOps[] = {"DP3", "DP4", "DPH"};
         Pick a = pick(false, false, false, ua, up, true);
         Pick b = pick(false, false, false, ua, up, true);
-        p.text += std::string(kOps[r.below(3)]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
+        p.text += std::string(kOps[r.Below(3)]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
         result = std::max(a.kind, b.kind);
         break;
       }
       case 6: case 7: {  // comparisons and MIN / MAX on plain values
         static const char* const kOps[] = {"SLT", "SGE", "MIN", "MAX"};
-        int op = r.below(4);
+        int op = r.Below(4);
         Pick a = pick(true, false, false, ua, up, true);
         Pick b = pick(true, false, false, ua, up, true);
         p.text += std::string(kOps[op]) + " " + d + ", " + a.text + ", " + b.text + ";\n";
@@ -911,10 +911,10 @@ RandomProgram makeRandomProgram(uint32_t seed) {
         // RCP tells +0 from -0, and the sign of a zero product is IEEE's here (the text
         // makes it +0): its operand is a plain value or v[7], whose zeros are exact.
         static const char* const kOps[] = {"RCP", "RSQ", "EXP", "LOG"};
-        int op = r.below(4);
+        int op = r.Below(4);
         std::string src;
-        if (r.chance(35)) {
-          src = std::string(r.chance(30) ? "-" : "") + "v[7]." + "xyz"[r.below(3)];
+        if (r.Chance(35)) {
+          src = std::string(r.Chance(30) ? "-" : "") + "v[7]." + "xyz"[r.Below(3)];
         } else {
           src = pick(op == 0, true, true, ua, up, true).text;
         }
@@ -942,7 +942,7 @@ RandomProgram makeRandomProgram(uint32_t seed) {
       }
       case 13: {
         Pick a = pick(false, true, false, ua, up, true);
-        p.text += std::string(r.chance(50) ? "ABS " : "MOV ") + d + ", " + a.text + ";\n";
+        p.text += std::string(r.Chance(50) ? "ABS " : "MOV ") + d + ", " + a.text + ";\n";
         result = a.kind;
         break;
       }
@@ -964,25 +964,25 @@ RandomProgram makeRandomProgram(uint32_t seed) {
   static const int kResultIndex[] = {VP_COL0, VP_COL1, VP_FOGC, VP_TEX0, VP_TEX1,
                                      VP_TEX2, VP_TEX3, VP_TEX4, VP_TEX5, VP_TEX6};
   for (int i = 0; i < 10; ++i) {
-    int t = r.below(6);
-    if (temp[t] == kUnset || !r.chance(70)) continue;
+    int t = r.Below(6);
+    if (temp[t] == kUnset || !r.Chance(70)) continue;
     p.text += std::string("MOV ") + kResults[i] + ", R" + std::to_string(t) + swizzle(false) + ";\n";
-    p.checks |= bit(kResultIndex[i]);
+    p.checks |= Bit(kResultIndex[i]);
   }
   if (relative) {
-    p.text += "MOV o[TEX7], c[A0.x + " + std::to_string(r.below(64)) + "];\n";
+    p.text += "MOV o[TEX7], c[A0.x + " + std::to_string(r.Below(64)) + "];\n";
   } else {
     p.text += "MOV o[TEX7], v[7];\n";
   }
-  p.checks |= bit(VP_TEX7);
+  p.checks |= Bit(VP_TEX7);
   p.text += "END\n";
 
   // Tracking: a few groups, sometimes one matrix and transform in two of them.
-  int tracked = r.below(5);
+  int tracked = r.Below(5);
   for (int i = 0; i < tracked; ++i) {
-    int group = r.below(kVpTrackGroups);
-    GLenum matrix = kTrackable[r.below(5)], transform = kTransforms[r.below(4)];
-    if (i > 0 && r.chance(40)) {
+    int group = r.Below(kVpTrackGroups);
+    GLenum matrix = kTrackable[r.Below(5)], transform = kTransforms[r.Below(4)];
+    if (i > 0 && r.Chance(40)) {
       matrix = p.trackEnums.back().first;
       transform = p.trackEnums.back().second;
     }
@@ -993,29 +993,29 @@ RandomProgram makeRandomProgram(uint32_t seed) {
   // Feeds on every index, values per vertex.
   for (int a = 1; a < kVpAttributes; ++a) {
     bool aliasedIndex = a == 2 || a == 3 || a == 4 || a == 5 || a >= 8;
-    int f = r.below(aliasedIndex ? 4 : 2);
+    int f = r.Below(aliasedIndex ? 4 : 2);
     static const Feed kFeeds[] = {kNvArray, kCurrent, kConventional, kNvOverConventional};
     p.feed[a] = kFeeds[f];
   }
   for (int v = 0; v < kWidth; ++v) {
     for (int a = 0; a < kVpAttributes; ++a) {
       for (int k = 0; k < 4; ++k) {
-        float value = generated(v, a + int(seed % 7), k);
-        if (a == kSpecialAttribute) value = k == 3 ? NAN : specialValue(r);
-        if (!plainAttribute(a) && a != kSpecialAttribute && r.chance(30)) value = edgeValue(r);
+        float value = Generated(v, a + int(seed % 7), k);
+        if (a == kSpecialAttribute) value = k == 3 ? NAN : SpecialValue(r);
+        if (!PlainAttribute(a) && a != kSpecialAttribute && r.Chance(30)) value = EdgeValue(r);
         p.values[v][a][k] = value;
       }
     }
     // Addresses inside and outside c[0] ... c[95].
-    p.values[v][1][0] = float(r.below(200) - 50) + 0.125f + 0.25f * float(r.below(4));
+    p.values[v][1][0] = float(r.Below(200) - 50) + 0.125f + 0.25f * float(r.Below(4));
   }
   return p;
 }
 
 
 // Leaves the layer and the driver as a new context has them for the next case.
-void resetAttributesAndTracking() {
-  for (int a = 0; a < kVpAttributes; ++a) vpTestClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + a, false);
+void ResetAttributesAndTracking() {
+  for (int a = 0; a < kVpAttributes; ++a) VpTestClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + a, false);
   for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY,
                        GL_FOG_COORD_ARRAY}) {
     glDisableClientState(array);
@@ -1037,7 +1037,7 @@ void resetAttributesAndTracking() {
 TEST_F(VertexProgramTarget, RandomProgramsMatchTheInterpreter) {
   constexpr int kRandomCases = 300;
   for (int seed = 0; seed < kRandomCases; ++seed) {
-    RandomProgram p = makeRandomProgram(uint32_t(seed));
+    RandomProgram p = MakeRandomProgram(uint32_t(seed));
     SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << p.text);
     DrawCase c;
     std::string name = "random " + std::to_string(seed);
@@ -1046,7 +1046,7 @@ TEST_F(VertexProgramTarget, RandomProgramsMatchTheInterpreter) {
     c.checks = p.checks;
     std::memcpy(c.feed, p.feed, sizeof c.feed);
     c.setup = [&p] {
-      setMatrices();
+      SetMatrices();
       for (size_t i = 0; i < p.trackGroups.size(); ++i) {
         if (p.trackEnums[i].first == GL_TEXTURE1_ARB) glActiveTexture(GL_TEXTURE0);
         layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, GLuint(p.trackGroups[i] * 4),
@@ -1058,8 +1058,8 @@ TEST_F(VertexProgramTarget, RandomProgramsMatchTheInterpreter) {
     };
     c.tolerance = 2e-3f;
     c.positionInvariant = false;
-    drawAndCompare(c);
-    resetAttributesAndTracking();
+    DrawAndCompare(c);
+    ResetAttributesAndTracking();
     if (HasFatalFailure() || HasNonfatalFailure()) break;
   }
 }

@@ -6,19 +6,19 @@
 #include "platform/gl/layer_calls.h"
 #include "platform/gl/vertex_program.h"
 
-inline bool vpTestInitLayer() { return glLayerInit(); }
-inline GLenum vpTestError() { return layer_glGetError(); }
-inline void vpTestClientState(GLenum array, bool enable) {
+inline bool VpTestInitLayer() { return glLayerInit(); }
+inline GLenum VpTestError() { return layer_glGetError(); }
+inline void VpTestClientState(GLenum array, bool enable) {
   if (enable) {
     layer_glEnableClientState(array);
   } else {
     layer_glDisableClientState(array);
   }
 }
-inline void vpTestMatrixMode(GLenum mode) { layer_glMatrixMode(mode); }
+inline void VpTestMatrixMode(GLenum mode) { layer_glMatrixMode(mode); }
 // Draws run the vertex program hook but not the fragment emulation's: the tests read results
 // through a fragment program of their own, which that emulation would switch off.
-inline void vpTestDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  vertexProgramBeforeDraw();
+inline void VpTestDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  VertexProgramBeforeDraw();
   glDrawArrays(mode, first, count);
 }

@@ -67,12 +67,12 @@ TEST(VertexProgramInterpreter, InstructionsFollowTheExtensionText) {
     std::string text = std::string("!!VP1.1 MOV o[HPOS], v[0]; MOV R0, c[0]; ") + c.body + " END";
     VertexProgramCode code;
     VpParseResult parsed =
-        parseVertexProgram(VpTarget::VertexProgram, text.data(), text.size(), &code);
+        ParseVertexProgram(VpTarget::VertexProgram, text.data(), text.size(), &code);
     ASSERT_TRUE(parsed.ok) << c.body << ": " << parsed.message;
     VpRegisters regs;
     std::memcpy(regs.parameter[0], c.c0, sizeof c.c0);
     std::memcpy(regs.parameter[1], c.c1, sizeof c.c1);
-    runVertexProgram(code, &regs);
+    RunVertexProgram(code, &regs);
     for (int i = 0; i < 4; ++i) {
       float got = regs.result[VP_COL0][i];
       float want = c.want[i];
@@ -95,7 +95,7 @@ TEST(VertexProgramInterpreter, StateProgramWritesParameters) {
       "MOV c[5].zw, R0;\n"
       "END\n";
   VertexProgramCode code;
-  ASSERT_TRUE(parseVertexProgram(VpTarget::VertexStateProgram, text, std::strlen(text), &code).ok);
+  ASSERT_TRUE(ParseVertexProgram(VpTarget::VertexStateProgram, text, std::strlen(text), &code).ok);
   VpRegisters regs;
   const float row36[4] = {1, 0, 0, 10}, row37[4] = {0, 2, 0, 20};
   std::memcpy(regs.parameter[36], row36, sizeof row36);
@@ -104,7 +104,7 @@ TEST(VertexProgramInterpreter, StateProgramWritesParameters) {
   regs.parameter[5][0] = 3;
   const float input[4] = {1, 2, 3, 1};
   std::memcpy(regs.attribute[0], input, sizeof input);
-  runVertexProgram(code, &regs);
+  RunVertexProgram(code, &regs);
   EXPECT_EQ(regs.parameter[41][0], 11);
   EXPECT_EQ(regs.parameter[41][1], 24);
   EXPECT_EQ(regs.parameter[41][2], 5);  // masked out

@@ -7,9 +7,9 @@
 
 namespace {
 
-VpParseResult parse(VpTarget target, const std::string& text, VertexProgramCode* code = nullptr) {
+VpParseResult Parse(VpTarget target, const std::string& text, VertexProgramCode* code = nullptr) {
   VertexProgramCode scratch;
-  return parseVertexProgram(target, text.data(), text.size(), code ? code : &scratch);
+  return ParseVertexProgram(target, text.data(), text.size(), code ? code : &scratch);
 }
 
 constexpr VpTarget kVp = VpTarget::VertexProgram;
@@ -68,7 +68,7 @@ const Text kValid[] = {
 
 TEST(VertexProgramParser, AcceptsEveryConstruct) {
   for (const Text& t : kValid) {
-    VpParseResult r = parse(t.target, t.text);
+    VpParseResult r = Parse(t.target, t.text);
     EXPECT_TRUE(r.ok) << t.text << "\n  " << r.message << " at " << r.errorPosition;
     EXPECT_EQ(r.errorPosition, -1);
   }
@@ -76,7 +76,7 @@ TEST(VertexProgramParser, AcceptsEveryConstruct) {
 
 TEST(VertexProgramParser, RecordsOperands) {
   VertexProgramCode code;
-  ASSERT_TRUE(parse(kVp,
+  ASSERT_TRUE(Parse(kVp,
                     "!!VP1.0 MAD o[TEX2].yw, -v[TEX3].zxwy, c[A0.x - 12].z, R7; "
                     "MOV o[HPOS], v[OPOS]; END",
                     &code)
@@ -170,7 +170,7 @@ TEST(VertexProgramParser, ReportsErrorsAtTheirPosition) {
     text.erase(mark, 1);
     VertexProgramCode code;
     code.version11 = true;  // must stay untouched by a failed parse
-    VpParseResult r = parse(e.target, text, &code);
+    VpParseResult r = Parse(e.target, text, &code);
     EXPECT_FALSE(r.ok) << e.text;
     EXPECT_EQ(r.errorPosition, int(mark)) << e.text << "\n  " << r.message;
     EXPECT_TRUE(code.version11 && code.code.empty()) << e.text;
@@ -181,9 +181,9 @@ TEST(VertexProgramParser, BytesOutsideTheGrammarStopIt) {
   std::string text = "!!VP1.0 MOV o[HPOS], v[0]; ";
   size_t at = text.size();
   text += std::string("\0 END", 5);
-  EXPECT_EQ(parse(kVp, text).errorPosition, int(at));
+  EXPECT_EQ(Parse(kVp, text).errorPosition, int(at));
   text = "!!VP1.0 MOV o[HPOS], v[0]; \xC3\xA9 END";
-  EXPECT_EQ(parse(kVp, text).errorPosition, int(at));
+  EXPECT_EQ(Parse(kVp, text).errorPosition, int(at));
 }
 
 // 128 instructions load (124 position-invariant); the first one too many is the error.
@@ -200,8 +200,8 @@ TEST(VertexProgramParser, InstructionLimits) {
     if (l.limit == 124) text.replace(extra, 11, "MOV o[TEX0]");
     std::string fits = text.substr(0, extra) + "END";
     if (l.limit == 128) fits.replace(fits.find("o[COL0]"), 7, "o[HPOS]");
-    EXPECT_TRUE(parse(kVp, fits).ok) << l.header;
-    VpParseResult r = parse(kVp, text + "END");
+    EXPECT_TRUE(Parse(kVp, fits).ok) << l.header;
+    VpParseResult r = Parse(kVp, text + "END");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorPosition, int(extra)) << l.header;
   }

@@ -12,9 +12,9 @@
 
 namespace {
 
-GLuint g_vp, g_vsp;
+GLuint gVp, gVsp;
 
-void load(GLenum target, GLuint id, const char* text) {
+void Load(GLenum target, GLuint id, const char* text) {
   layer_glLoadProgramNV(target, id, GLsizei(std::strlen(text)),
                         reinterpret_cast<const GLubyte*>(text));
 }
@@ -24,17 +24,17 @@ class VertexProgramState : public ::testing::Test {
   void SetUp() override {
     gl_ = std::make_unique<TestGlContext>(16, 16);
     ASSERT_TRUE(gl_->Ok());
-    ASSERT_TRUE(vpTestInitLayer());
+    ASSERT_TRUE(VpTestInitLayer());
     GLuint ids[2];
     layer_glGenProgramsNV(2, ids);
-    g_vp = ids[0];
-    g_vsp = ids[1];
-    load(GL_VERTEX_PROGRAM_NV, g_vp, "!!VP1.0 MOV o[HPOS], v[OPOS]; END");
-    load(GL_VERTEX_STATE_PROGRAM_NV, g_vsp, "!!VSP1.0 MOV c[1], v[0]; END");
-    ASSERT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+    gVp = ids[0];
+    gVsp = ids[1];
+    Load(GL_VERTEX_PROGRAM_NV, gVp, "!!VP1.0 MOV o[HPOS], v[OPOS]; END");
+    Load(GL_VERTEX_STATE_PROGRAM_NV, gVsp, "!!VSP1.0 MOV c[1], v[0]; END");
+    ASSERT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
   }
 
-  GLint errorPosition() {
+  GLint ErrorPosition() {
     GLint position = -2;
     layer_glGetIntegerv(GL_PROGRAM_ERROR_POSITION_NV, &position);
     return position;
@@ -45,29 +45,29 @@ class VertexProgramState : public ::testing::Test {
 
 TEST_F(VertexProgramState, FailedLoadReportsPositionAndKeepsTheProgram) {
   const char* bad = "!!VP1.0 MOV o[HPOS], v[OPOS]; MUL R0, v[1], v[2]; END";
-  load(GL_VERTEX_PROGRAM_NV, g_vp, bad);
-  EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
-  EXPECT_EQ(errorPosition(), GLint(std::strstr(bad, "v[2]") - bad));
+  Load(GL_VERTEX_PROGRAM_NV, gVp, bad);
+  EXPECT_EQ(VpTestError(), GLenum(GL_INVALID_OPERATION));
+  EXPECT_EQ(ErrorPosition(), GLint(std::strstr(bad, "v[2]") - bad));
   GLint length = 0;
-  layer_glGetProgramivNV(g_vp, GL_PROGRAM_LENGTH_NV, &length);
+  layer_glGetProgramivNV(gVp, GL_PROGRAM_LENGTH_NV, &length);
   EXPECT_EQ(length, GLint(std::strlen("!!VP1.0 MOV o[HPOS], v[OPOS]; END")));
 
   // A semantic error found at the end is reported at the text's length.
   const char* noPosition = "!!VP1.0 MOV o[COL0], v[OPOS]; END";
-  load(GL_VERTEX_PROGRAM_NV, g_vp, noPosition);
-  EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
-  EXPECT_EQ(errorPosition(), GLint(std::strlen(noPosition)));
+  Load(GL_VERTEX_PROGRAM_NV, gVp, noPosition);
+  EXPECT_EQ(VpTestError(), GLenum(GL_INVALID_OPERATION));
+  EXPECT_EQ(ErrorPosition(), GLint(std::strlen(noPosition)));
 
   // The length given counts, not a terminator: a cut text misses its END.
   const char* good = "!!VP1.0 MOV o[HPOS], v[OPOS]; END";
-  layer_glLoadProgramNV(GL_VERTEX_PROGRAM_NV, g_vp, GLsizei(std::strlen(good) - 3),
+  layer_glLoadProgramNV(GL_VERTEX_PROGRAM_NV, gVp, GLsizei(std::strlen(good) - 3),
                         reinterpret_cast<const GLubyte*>(good));
-  EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
-  EXPECT_EQ(errorPosition(), GLint(std::strlen(good) - 3));
+  EXPECT_EQ(VpTestError(), GLenum(GL_INVALID_OPERATION));
+  EXPECT_EQ(ErrorPosition(), GLint(std::strlen(good) - 3));
 
-  load(GL_VERTEX_PROGRAM_NV, g_vp, good);
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
-  EXPECT_EQ(errorPosition(), -1);
+  Load(GL_VERTEX_PROGRAM_NV, gVp, good);
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(ErrorPosition(), -1);
 }
 
 struct ErrorCase {
@@ -79,20 +79,20 @@ struct ErrorCase {
 const float kFour[4] = {1, 2, 3, 4};
 
 const ErrorCase kErrors[] = {
-    {"load id 0", [] { load(GL_VERTEX_PROGRAM_NV, 0, "!!VP1.0 MOV o[HPOS], v[0]; END"); },
+    {"load id 0", [] { Load(GL_VERTEX_PROGRAM_NV, 0, "!!VP1.0 MOV o[HPOS], v[0]; END"); },
      GL_INVALID_VALUE},
-    {"load bad target", [] { load(GL_FRAGMENT_PROGRAM_ARB, 7, "!!VP1.0"); }, GL_INVALID_ENUM},
+    {"load bad target", [] { Load(GL_FRAGMENT_PROGRAM_ARB, 7, "!!VP1.0"); }, GL_INVALID_ENUM},
     {"load negative length",
      [] { layer_glLoadProgramNV(GL_VERTEX_PROGRAM_NV, 9, -1, nullptr); }, GL_INVALID_VALUE},
     {"load other target",
-     [] { load(GL_VERTEX_STATE_PROGRAM_NV, g_vp, "!!VSP1.0 MOV c[0], v[0]; END"); },
+     [] { Load(GL_VERTEX_STATE_PROGRAM_NV, gVp, "!!VSP1.0 MOV c[0], v[0]; END"); },
      GL_INVALID_OPERATION},
-    {"bind state program", [] { layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, g_vsp); },
+    {"bind state program", [] { layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, gVsp); },
      GL_INVALID_OPERATION},
-    {"bind bad target", [] { layer_glBindProgramNV(GL_VERTEX_STATE_PROGRAM_NV, g_vp); },
+    {"bind bad target", [] { layer_glBindProgramNV(GL_VERTEX_STATE_PROGRAM_NV, gVp); },
      GL_INVALID_ENUM},
     {"execute vertex program",
-     [] { layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, g_vp, kFour); },
+     [] { layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, gVp, kFour); },
      GL_INVALID_OPERATION},
     {"execute nonexistent",
      [] { layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, 999, kFour); },
@@ -115,7 +115,7 @@ const ErrorCase kErrors[] = {
     {"state program writes a tracked row",
      [] {
        layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_PROJECTION, GL_INVERSE_NV);
-       layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, g_vsp, kFour);
+       layer_glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, gVsp, kFour);
      },
      GL_INVALID_OPERATION},
     {"track unaligned",
@@ -144,8 +144,8 @@ const ErrorCase kErrors[] = {
 TEST_F(VertexProgramState, EntryPointErrors) {
   for (const ErrorCase& e : kErrors) {
     e.call();
-    EXPECT_EQ(vpTestError(), e.error) << e.what;
-    EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR)) << e.what;
+    EXPECT_EQ(VpTestError(), e.error) << e.what;
+    EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR)) << e.what;
     layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_NONE, GL_IDENTITY_NV);
     layer_glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_NONE, GL_IDENTITY_NV);
   }
@@ -155,7 +155,7 @@ TEST_F(VertexProgramState, EntryPointErrors) {
 // and keep their values when tracking stops.
 TEST_F(VertexProgramState, TrackedRowsFollowTheExtensionExample) {
   const GLfloat matrix[16] = {1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16};
-  vpTestMatrixMode(GL_MATRIX0_NV);
+  VpTestMatrixMode(GL_MATRIX0_NV);
   GLint mode = 0;
   layer_glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MATRIX0_NV);
@@ -179,7 +179,7 @@ TEST_F(VertexProgramState, TrackedRowsFollowTheExtensionExample) {
   layer_glGetProgramParameterfvNV(GL_VERTEX_PROGRAM_NV, 9, GL_PROGRAM_PARAMETER_NV, row2);
   EXPECT_EQ(std::vector<float>(row1, row1 + 4), (std::vector<float>{5, 6, 7, 8}));
   EXPECT_EQ(std::vector<float>(row2, row2 + 4), (std::vector<float>{0, 1, 0, 0}));
-  vpTestMatrixMode(GL_MODELVIEW);
+  VpTestMatrixMode(GL_MODELVIEW);
   layer_glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
 
@@ -189,37 +189,37 @@ TEST_F(VertexProgramState, TrackedRowsFollowTheExtensionExample) {
   glActiveTexture(GL_TEXTURE0);
   layer_glGetTrackMatrixivNV(GL_VERTEX_PROGRAM_NV, 12, GL_TRACK_MATRIX_NV, &tracked);
   EXPECT_EQ(tracked, GL_TEXTURE2);
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(VertexProgramState, ProgramNames) {
   GLuint more[3];
   layer_glGenProgramsNV(3, more);
-  EXPECT_NE(more[0], g_vp);
-  EXPECT_NE(more[0], g_vsp);
+  EXPECT_NE(more[0], gVp);
+  EXPECT_NE(more[0], gVsp);
   EXPECT_NE(more[0], more[1]);
   EXPECT_FALSE(layer_glIsProgramNV(more[0]));  // a generated name is no program until loaded
-  EXPECT_TRUE(layer_glIsProgramNV(g_vp));
-  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, g_vp);
+  EXPECT_TRUE(layer_glIsProgramNV(gVp));
+  layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, gVp);
   GLint bound = 0;
   layer_glGetIntegerv(GL_VERTEX_PROGRAM_BINDING_NV, &bound);
-  EXPECT_EQ(GLuint(bound), g_vp);
-  layer_glDeleteProgramsNV(1, &g_vp);
-  EXPECT_FALSE(layer_glIsProgramNV(g_vp));
+  EXPECT_EQ(GLuint(bound), gVp);
+  layer_glDeleteProgramsNV(1, &gVp);
+  EXPECT_FALSE(layer_glIsProgramNV(gVp));
   layer_glGetIntegerv(GL_VERTEX_PROGRAM_BINDING_NV, &bound);
   EXPECT_EQ(bound, 0);
   // Binding a nonexistent name is no error; drawing with it in program mode is.
   layer_glBindProgramNV(GL_VERTEX_PROGRAM_NV, 4242);
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
   static const float kPoint[4] = {0, 0, 0, 1};
   glVertexPointer(4, GL_FLOAT, 0, kPoint);
   glEnableClientState(GL_VERTEX_ARRAY);
   layer_glEnable(GL_VERTEX_PROGRAM_NV);
   layer_glDrawArrays(GL_POINTS, 0, 1);
-  EXPECT_EQ(vpTestError(), GLenum(GL_INVALID_OPERATION));
+  EXPECT_EQ(VpTestError(), GLenum(GL_INVALID_OPERATION));
   layer_glDisable(GL_VERTEX_PROGRAM_NV);
   layer_glDrawArrays(GL_POINTS, 0, 1);
-  EXPECT_EQ(vpTestError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(VpTestError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(VertexProgramState, ProgramsGetTheirEntryPointsAndExtensionNames) {

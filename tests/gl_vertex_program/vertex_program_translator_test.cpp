@@ -51,12 +51,12 @@ TEST(VertexProgramTranslator, BindsEachRegisterAsHandChecked) {
   for (const TextCase& c : kCases) {
     VertexProgramCode code;
     ASSERT_TRUE(
-        parseVertexProgram(VpTarget::VertexProgram, c.program, std::strlen(c.program), &code).ok);
+        ParseVertexProgram(VpTarget::VertexProgram, c.program, std::strlen(c.program), &code).ok);
     VpTranslation how;
     how.genericAttributes = c.generic;
     how.textureCoordinates = c.textureCoordinates;
     if (c.trackedGroup >= 0) how.track[c.trackedGroup] = c.track;
-    std::string text = translateVertexProgram(code, how);
+    std::string text = TranslateVertexProgram(code, how);
     EXPECT_EQ(text.rfind("!!ARBvp1.0\n", 0), 0u);
     for (const char* piece : c.present) {
       EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;

@@ -49,7 +49,7 @@ void WriteQuadrants(const std::string& path, int w, int h) {
       Rgb c = top ? (left ? Rgb{255, 0, 0} : Rgb{0, 255, 0}) : (left ? Rgb{0, 0, 255} : Rgb{255, 255, 0});
       rgb.insert(rgb.end(), {c.r, c.g, c.b});
     }
-  writePng(path, w, h, 3, rgb);
+  WritePng(path, w, h, 3, rgb);
 }
 
 class LoadingScreenTest : public testing::Test {
@@ -65,12 +65,12 @@ class LoadingScreenTest : public testing::Test {
     textures.fileSystem = &files;
     textures.s3tc = false;
     std::vector<uint8_t> any = {1, 2, 3};
-    dataFile = dir.file("data.bin");
-    writeBytes(dataFile, any);
+    dataFile = dir.FilePath("data.bin");
+    WriteBytes(dataFile, any);
   }
   void TearDown() override {
     HideLoadingScreen();
-    textures.freeAll();
+    textures.FreeAll();
     window.Close();
     Drain();
   }
@@ -162,13 +162,13 @@ TEST_F(LoadingScreenTest, LoadingImageCoversTheWindow) {
   } cases[] = {{"square.png", 64, 64, TEXTYPE_2D}, {"wide.png", 48, 40, TEXTYPE_NXM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.file(c.name);
+    const std::string path = dir.FilePath(c.name);
     WriteQuadrants(path, c.w, c.h);
     const std::string log = Show(path);
     EXPECT_EQ(log.rfind("Loading screen...\n", 0), 0u) << log;
     EXPECT_FALSE(textures.allowNonPowerOfTwo);
     ASSERT_EQ(textures.count(), 1);
-    EXPECT_EQ(textures.slot(0)->kind, c.kind);
+    EXPECT_EQ(textures.SlotAt(0)->kind, c.kind);
     CloseFiles(1);
     EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), Rgb({255, 0, 0}));
     EXPECT_EQ(Pixel(kWidth * 3 / 4, kHeight * 3 / 4), Rgb({0, 255, 0}));
@@ -184,10 +184,10 @@ TEST_F(LoadingScreenTest, LoadingImageCoversTheWindow) {
 // An image that cannot be loaded, for whatever reason, leaves the screen white with the bar
 // and the load goes on (the texture loaders would end the program on all but the first).
 TEST_F(LoadingScreenTest, UnusableImageLeavesAWhiteScreen) {
-  writeBytes(dir.file("garbage.png"), {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8});
-  writePng(dir.file("loading.bmp"), 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
+  WriteBytes(dir.FilePath("garbage.png"), {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8});
+  WritePng(dir.FilePath("loading.bmp"), 64, 64, 3, std::vector<uint8_t>(64 * 64 * 3, 90));
   // Neither of power-of-two sides nor of sides in multiples of 8.
-  writePng(dir.file("odd.png"), 30, 20, 3, std::vector<uint8_t>(30 * 20 * 3, 90));
+  WritePng(dir.FilePath("odd.png"), 30, 20, 3, std::vector<uint8_t>(30 * 20 * 3, 90));
   struct Case {
     const char* name;
     const char* warning;
@@ -199,7 +199,7 @@ TEST_F(LoadingScreenTest, UnusableImageLeavesAWhiteScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.file(c.name);
+    const std::string path = dir.FilePath(c.name);
     const std::string log = Show(path);
     EXPECT_EQ(log.rfind("Loading screen...\n", 0), 0u) << log;
     EXPECT_NE(log.find("Warning: loading image " + path + " " + c.warning), std::string::npos) << log;
@@ -220,7 +220,7 @@ TEST_F(LoadingScreenTest, EmptyPathTakesTheStringTableImage) {
 }
 
 TEST_F(LoadingScreenTest, HideRemovesTheCallbackAndReleasesTheImage) {
-  const std::string path = dir.file("square.png");
+  const std::string path = dir.FilePath("square.png");
   WriteQuadrants(path, 64, 64);
   Show(path);
   CloseFiles(3);
@@ -235,7 +235,7 @@ TEST_F(LoadingScreenTest, HideRemovesTheCallbackAndReleasesTheImage) {
 
 // Loaders that draw between two steps find their own state again.
 TEST_F(LoadingScreenTest, StepPutsBackTheStateItChanges) {
-  const std::string path = dir.file("wide.png");
+  const std::string path = dir.FilePath("wide.png");
   WriteQuadrants(path, 48, 40);
   Show(path);
   glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -279,8 +279,8 @@ TEST(LoadingScreenAbort, EscapeOrClosingTheWindowEndsTheProcess) {
           if (!window.Create(64, 64, 32, GlWindow::kHidden, "abort test")) std::_Exit(3);
           Drain();
           TempDir dir;
-          const std::string data = dir.file("data.bin");
-          writeBytes(data, {1});
+          const std::string data = dir.FilePath("data.bin");
+          WriteBytes(data, {1});
           FileSystem files;
           files.Init(nullptr, 0);
           TextureManager textures;

@@ -44,13 +44,13 @@ TEST(PlayerLoadingScreen, ShownWhileLoadingAndReleasedBeforeTheReport) {
             "anchor": [0.5, 0.5]}}]}})",
       &bytes, &error))
       << error;
-  const std::string vae = dir.file("solid.vae");
-  writeBytes(vae, bytes);
-  const std::string image = dir.file("loading.png");
+  const std::string vae = dir.FilePath("solid.vae");
+  WriteBytes(vae, bytes);
+  const std::string image = dir.FilePath("loading.png");
   std::vector<uint8_t> rgb(size_t(64) * 48 * 3, 90);
-  writePng(image, 64, 48, 3, rgb);
-  const std::string broken = dir.file("broken.jpg");
-  writeBytes(broken, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
+  WritePng(image, 64, 48, 3, rgb);
+  const std::string broken = dir.FilePath("broken.jpg");
+  WriteBytes(broken, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
 
   struct Case {
     std::string options;
@@ -65,7 +65,7 @@ TEST(PlayerLoadingScreen, ShownWhileLoadingAndReleasedBeforeTheReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    const PlayerRun run = Player(dir.file("config"), "'" + vae + "' -automode " + c.options);
+    const PlayerRun run = Player(dir.FilePath("config"), "'" + vae + "' -automode " + c.options);
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     const size_t screen = out.find(c.screenLine);

@@ -29,34 +29,34 @@ struct Vec3 {
   float x, y, z;
 };
 
-Vec3 normalised(Vec3 v) {
+Vec3 Normalised(Vec3 v) {
   const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return {v.x / l, v.y / l, v.z / l};
 }
 
-Vec3 fromBytes(int a, int b, int c) { return {float(a - 128) / 127.0f, float(b - 128) / 127.0f, float(c - 128) / 127.0f}; }
+Vec3 FromBytes(int a, int b, int c) { return {float(a - 128) / 127.0f, float(b - 128) / 127.0f, float(c - 128) / 127.0f}; }
 
-float angleDegrees(Vec3 a, Vec3 b) {
-  a = normalised(a);
-  b = normalised(b);
+float AngleDegrees(Vec3 a, Vec3 b) {
+  a = Normalised(a);
+  b = Normalised(b);
   const float d = std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0f, 1.0f);
   return std::acos(d) * 180 / kPi;
 }
 
 // R, G, B texels of the normals of a field of round bumps, tilted up to about 60 degrees.
-std::vector<uint8_t> bumpNormals(int w, int h) {
+std::vector<uint8_t> BumpNormals(int w, int h) {
   std::vector<uint8_t> rgb;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const float u = 2 * kPi * 3 * float(x) / float(w), v = 2 * kPi * 2 * float(y) / float(h);
-      const Vec3 n = normalised({-1.7f * std::cos(u) * std::sin(v), -1.7f * std::sin(u) * std::cos(v), 1});
+      const Vec3 n = Normalised({-1.7f * std::cos(u) * std::sin(v), -1.7f * std::sin(u) * std::cos(v), 1});
       rgb.insert(rgb.end(), {uint8_t(int(n.x * 127 + 128)), uint8_t(int(n.y * 127 + 128)), uint8_t(int(n.z * 127 + 128))});
     }
   return rgb;
 }
 
 // A 24-bit normal-map record as the builder leaves it before the upload.
-void fillRecord(Texture* t, int w, int h, const std::vector<uint8_t>& rgb) {
+void FillRecord(Texture* t, int w, int h, const std::vector<uint8_t>& rgb) {
   t->width = w;
   t->height = h;
   t->bitsPerPixel = 24;
@@ -65,16 +65,16 @@ void fillRecord(Texture* t, int w, int h, const std::vector<uint8_t>& rgb) {
   std::memcpy(t->pixels.get(), rgb.data(), rgb.size());
 }
 
-std::string quietPalettise(Texture* t) {
+std::string QuietPalettise(Texture* t) {
   BeginStdout();
-  palettise(t);
+  Palettise(t);
   return EndStdout();
 }
 
 // The palette entry of index i as a vector; entries are B, G, R.
-Vec3 paletteNormal(const Texture& t, int i) {
+Vec3 PaletteNormal(const Texture& t, int i) {
   const uint8_t* e = t.palette.get() + 3 * i;
-  return fromBytes(e[2], e[1], e[0]);
+  return FromBytes(e[2], e[1], e[0]);
 }
 
 struct Errors {
@@ -82,10 +82,10 @@ struct Errors {
 };
 
 // Angles between the texels (R, G, B) and the palette entries their indices name.
-Errors mappingErrors(const Texture& t, const uint8_t* rgb, const uint8_t* indices, int count) {
+Errors MappingErrors(const Texture& t, const uint8_t* rgb, const uint8_t* indices, int count) {
   Errors e;
   for (int i = 0; i < count; ++i) {
-    const float a = angleDegrees(fromBytes(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]), paletteNormal(t, indices[i]));
+    const float a = AngleDegrees(FromBytes(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]), PaletteNormal(t, indices[i]));
     e.mean += a / float(count);
     e.max = std::max(e.max, a);
   }
@@ -96,20 +96,20 @@ Errors mappingErrors(const Texture& t, const uint8_t* rgb, const uint8_t* indice
 // the bounds hold with a margin what such a palette achieves (mean 2.7, worst 15 degrees).
 TEST(Palettise, KnownNormalMapGivesUnitNormalsAndASmallError) {
   const int w = 256, h = 256;
-  const std::vector<uint8_t> rgb = bumpNormals(w, h);
+  const std::vector<uint8_t> rgb = BumpNormals(w, h);
   Texture t;
-  fillRecord(&t, w, h, rgb);
-  const std::string log = quietPalettise(&t);
+  FillRecord(&t, w, h, rgb);
+  const std::string log = QuietPalettise(&t);
   EXPECT_EQ(log, "  NeuQuant colour quantisation of the normal map.\n");
   EXPECT_EQ(t.bitsPerPixel, 8);
   EXPECT_TRUE(t.flags & kTexturePalettised);
   EXPECT_TRUE(t.flags & kTextureNormalFromHeight);
   ASSERT_TRUE(t.palette);
   for (int i = 0; i < 256; ++i) {
-    const Vec3 n = paletteNormal(t, i);
+    const Vec3 n = PaletteNormal(t, i);
     EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0f, 0.02f) << "entry " << i;
   }
-  const Errors e = mappingErrors(t, rgb.data(), t.pixels.get(), w * h);
+  const Errors e = MappingErrors(t, rgb.data(), t.pixels.get(), w * h);
   EXPECT_LT(e.mean, 3.5f);
   EXPECT_LT(e.max, 20.0f);
   // The palette is spread over the map's normals rather than a few of them.
@@ -119,12 +119,12 @@ TEST(Palettise, KnownNormalMapGivesUnitNormalsAndASmallError) {
 }
 
 TEST(Palettise, SameMapSamePalette) {
-  const std::vector<uint8_t> rgb = bumpNormals(64, 64);
+  const std::vector<uint8_t> rgb = BumpNormals(64, 64);
   Texture a, b;
-  fillRecord(&a, 64, 64, rgb);
-  fillRecord(&b, 64, 64, rgb);
-  quietPalettise(&a);
-  quietPalettise(&b);
+  FillRecord(&a, 64, 64, rgb);
+  FillRecord(&b, 64, 64, rgb);
+  QuietPalettise(&a);
+  QuietPalettise(&b);
   EXPECT_EQ(std::memcmp(a.palette.get(), b.palette.get(), 768), 0);
   EXPECT_EQ(std::memcmp(a.pixels.get(), b.pixels.get(), 64 * 64), 0);
 }
@@ -132,10 +132,10 @@ TEST(Palettise, SameMapSamePalette) {
 // The indexed search must find a nearest neuron (sum of absolute differences) for any colour,
 // not only for the colours it learnt.
 TEST(NeuQuantMap, FindsTheNearestNeuron) {
-  const std::vector<uint8_t> rgb = bumpNormals(64, 64);
+  const std::vector<uint8_t> rgb = BumpNormals(64, 64);
   NeuQuant net;
-  net.learn(rgb.data(), int32_t(rgb.size()), 30);
-  net.buildIndex();
+  net.Learn(rgb.data(), int32_t(rgb.size()), 30);
+  net.BuildIndex();
   const auto& neurons = net.neurons();
   std::vector<int> numbers;
   for (const auto& n : neurons) numbers.push_back(n[3]);
@@ -148,7 +148,7 @@ TEST(NeuQuantMap, FindsTheNearestNeuron) {
   std::vector<std::array<int, 3>> colours = {{0, 0, 0}, {255, 255, 255}, {128, 128, 255}, {255, 0, 128}, {0, 255, 0}};
   for (int i = 0; i < 2000; ++i) colours.push_back({rand() % 256, rand() % 256, rand() % 256});
   for (const auto& c : colours) {
-    const int index = net.map(c[0], c[1], c[2]);
+    const int index = net.Map(c[0], c[1], c[2]);
     ASSERT_GE(index, 0);
     ASSERT_LT(index, 256);
     int found = -1, best = 1 << 30;
@@ -167,23 +167,23 @@ TEST(NeuQuantMap, FindsTheNearestNeuron) {
 TEST(Palettise, MapsEveryMipmapLevel) {
   const int w = 256, h = 128;
   Texture t;
-  fillRecord(&t, w, h, bumpNormals(w, h));
-  buildMipmaps(&t);
+  FillRecord(&t, w, h, BumpNormals(w, h));
+  BuildMipmaps(&t);
   ASSERT_EQ(t.mipCount, 8);
   std::vector<std::vector<uint8_t>> before;
   int lw = w, lh = h;
   for (int level = 0; level < t.mipCount; ++level) {
-    lw = mipSide(lw);
-    lh = mipSide(lh);
-    renormalizeTexels(t.mipLevels[level].get(), lw * lh, 3);
+    lw = MipSide(lw);
+    lh = MipSide(lh);
+    RenormalizeTexels(t.mipLevels[level].get(), lw * lh, 3);
     before.emplace_back(t.mipLevels[level].get(), t.mipLevels[level].get() + lw * lh * 3);
   }
-  quietPalettise(&t);
+  QuietPalettise(&t);
   lw = w, lh = h;
   for (int level = 0; level < t.mipCount; ++level) {
-    lw = mipSide(lw);
-    lh = mipSide(lh);
-    const Errors e = mappingErrors(t, before[level].data(), t.mipLevels[level].get(), lw * lh);
+    lw = MipSide(lw);
+    lh = MipSide(lh);
+    const Errors e = MappingErrors(t, before[level].data(), t.mipLevels[level].get(), lw * lh);
     EXPECT_LT(e.mean, lw * lh >= 64 ? 5.0f : 15.0f) << "level " << level + 1;
     EXPECT_LT(e.max, 30.0f) << "level " << level + 1;
   }
@@ -197,22 +197,22 @@ TEST(Palettise, FlatMapMapsToOneIndex) {
     std::vector<uint8_t> rgb;
     for (int i = 0; i < c.w * c.h; ++i) rgb.insert(rgb.end(), {150, 110, 240});
     Texture t;
-    fillRecord(&t, c.w, c.h, rgb);
-    quietPalettise(&t);
+    FillRecord(&t, c.w, c.h, rgb);
+    QuietPalettise(&t);
     const uint8_t index = t.pixels[0];
     for (int i = 0; i < c.w * c.h; ++i) ASSERT_EQ(t.pixels[i], index) << c.w << "x" << c.h;
-    EXPECT_LT(angleDegrees(paletteNormal(t, index), fromBytes(150, 110, 240)), 1.0f) << c.w << "x" << c.h;
+    EXPECT_LT(AngleDegrees(PaletteNormal(t, index), FromBytes(150, 110, 240)), 1.0f) << c.w << "x" << c.h;
   }
 }
 
 // Maps too small for the sampling still learn their normals.
 TEST(Palettise, TinyMapsKeepTheirNormals) {
   for (int side : {2, 4}) {
-    const std::vector<uint8_t> rgb = bumpNormals(side, side);
+    const std::vector<uint8_t> rgb = BumpNormals(side, side);
     Texture t;
-    fillRecord(&t, side, side, rgb);
-    quietPalettise(&t);
-    const Errors e = mappingErrors(t, rgb.data(), t.pixels.get(), side * side);
+    FillRecord(&t, side, side, rgb);
+    QuietPalettise(&t);
+    const Errors e = MappingErrors(t, rgb.data(), t.pixels.get(), side * side);
     EXPECT_LT(e.max, 5.0f) << side;
   }
 }
@@ -227,7 +227,7 @@ TEST(Palettise, LeavesOtherRecordsAlone) {
   empty.bitsPerPixel = 24;
   for (Texture* t : {&rgba, &empty}) {
     const int bits = t->bitsPerPixel;
-    EXPECT_EQ(quietPalettise(t), "");
+    EXPECT_EQ(QuietPalettise(t), "");
     EXPECT_EQ(t->bitsPerPixel, bits);
     EXPECT_FALSE(t->flags & kTexturePalettised);
     EXPECT_FALSE(t->palette);
@@ -244,17 +244,17 @@ TEST(RenormalisePalette, EntriesBecomeUnitNormals) {
   }
   // No direction at all.
   bgr[3 * 5] = bgr[3 * 5 + 1] = bgr[3 * 5 + 2] = 128;
-  renormalisePalette(bgr);
+  RenormalisePalette(bgr);
   for (int i = 0; i < 256; ++i) {
-    const Vec3 n = fromBytes(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i]);
+    const Vec3 n = FromBytes(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i]);
     EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0f, 0.02f) << i;
   }
   EXPECT_EQ(bgr[3 * 5], 255);
   EXPECT_EQ(bgr[3 * 5 + 1], 128);
   EXPECT_EQ(bgr[3 * 5 + 2], 128);
   // The direction is kept, each component in its own place.
-  const Vec3 kept = fromBytes(bgr[3 * 200 + 2], bgr[3 * 200 + 1], bgr[3 * 200]);
-  EXPECT_LT(angleDegrees(kept, fromBytes(uint8_t(200 * 7), 55, 200)), 1.0f);
+  const Vec3 kept = FromBytes(bgr[3 * 200 + 2], bgr[3 * 200 + 1], bgr[3 * 200]);
+  EXPECT_LT(AngleDegrees(kept, FromBytes(uint8_t(200 * 7), 55, 200)), 1.0f);
 }
 
 // The whole path: a height map loaded as a bump map, palettised at upload when the manager asks
@@ -267,28 +267,28 @@ class PaletteUpload : public testing::Test {
   }
 
   // A grey height map of w x h with round bumps, as a PNG.
-  std::string heightMap(const std::string& name, int w, int h) {
+  std::string HeightMap(const std::string& name, int w, int h) {
     std::vector<uint8_t> grey;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         grey.push_back(uint8_t(128 + 100 * std::sin(2 * kPi * 2 * float(x) / float(w)) * std::sin(2 * kPi * 2 * float(y) / float(h))));
-    const std::string path = dir.file(name);
-    writePng(path, w, h, 1, grey);
+    const std::string path = dir.FilePath(name);
+    WritePng(path, w, h, 1, grey);
     return path;
   }
 
-  Texture* loadBumpMap(TextureManager& manager, const std::string& path) {
+  Texture* LoadBumpMap(TextureManager& manager, const std::string& path) {
     manager.fileSystem = &files;
     manager.s3tc = false;
     manager.normalMapMode = true;
     BeginStdout();
-    Texture* t = manager.loadColorMap(path.c_str());
+    Texture* t = manager.LoadColorMap(path.c_str());
     log = EndStdout();
     manager.normalMapMode = false;
     return t;
   }
 
-  static std::vector<uint8_t> readBack(const Texture* t, int level) {
+  static std::vector<uint8_t> ReadBack(const Texture* t, int level) {
     glBindTexture(GL_TEXTURE_2D, t->glName);
     GLint w = 0, h = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
@@ -308,15 +308,15 @@ class PaletteUpload : public testing::Test {
 
 TEST_F(PaletteUpload, OptionPalettisesBumpMapsOnlyAndGlShowsTheNormals) {
   const int w = 128, h = 128;
-  const std::string path = heightMap("bump.png", w, h);
+  const std::string path = HeightMap("bump.png", w, h);
   TextureManager plain, palettised;
   plain.paletteNormalMaps = false;
-  Texture* reference = loadBumpMap(plain, path);
+  Texture* reference = LoadBumpMap(plain, path);
   EXPECT_EQ(log.find("NeuQuant"), std::string::npos);
   EXPECT_EQ(reference->bitsPerPixel, 24);
   EXPECT_EQ(reference->bytesUsed, w * h * 3);
 
-  Texture* t = loadBumpMap(palettised, path);
+  Texture* t = LoadBumpMap(palettised, path);
   EXPECT_NE(log.find("  NeuQuant colour quantisation of the normal map.\n"), std::string::npos) << log;
   EXPECT_EQ(t->bitsPerPixel, 8);
   EXPECT_TRUE(t->flags & kTexturePalettised);
@@ -326,14 +326,14 @@ TEST_F(PaletteUpload, OptionPalettisesBumpMapsOnlyAndGlShowsTheNormals) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
   for (int level : {0, 1, 3}) {
-    const std::vector<uint8_t> want = readBack(reference, level);
-    const std::vector<uint8_t> got = readBack(t, level);
+    const std::vector<uint8_t> want = ReadBack(reference, level);
+    const std::vector<uint8_t> got = ReadBack(t, level);
     ASSERT_EQ(got.size(), want.size());
     float mean = 0, worst = 0;
     const int count = int(got.size() / 3);
     for (int i = 0; i < count; ++i) {
-      const float a = angleDegrees(fromBytes(want[3 * i], want[3 * i + 1], want[3 * i + 2]),
-                                   fromBytes(got[3 * i], got[3 * i + 1], got[3 * i + 2]));
+      const float a = AngleDegrees(FromBytes(want[3 * i], want[3 * i + 1], want[3 * i + 2]),
+                                   FromBytes(got[3 * i], got[3 * i + 1], got[3 * i + 2]));
       mean += a / float(count);
       worst = std::max(worst, a);
     }
@@ -342,9 +342,9 @@ TEST_F(PaletteUpload, OptionPalettisesBumpMapsOnlyAndGlShowsTheNormals) {
   }
 
   // A colour map is never palettised, whatever the option.
-  const std::string colourPath = heightMap("colour.png", w, h);
+  const std::string colourPath = HeightMap("colour.png", w, h);
   BeginStdout();
-  Texture* colour = palettised.loadColorMap(colourPath.c_str());
+  Texture* colour = palettised.LoadColorMap(colourPath.c_str());
   EndStdout();
   EXPECT_EQ(colour->bitsPerPixel, 24);
 }

@@ -28,8 +28,8 @@ class MaterialLoad : public testing::Test {
     for (int i = 0; i < 7; ++i) {
       std::vector<uint8_t> rgb;
       for (int t = 0; t < 16; ++t) rgb.insert(rgb.end(), {uint8_t(30 * i), uint8_t(t * 16), 200});
-      paths[i] = dir.file("map" + std::to_string(i) + ".png");
-      writePng(paths[i], 4, 4, 3, rgb);
+      paths[i] = dir.FilePath("map" + std::to_string(i) + ".png");
+      WritePng(paths[i], 4, 4, 3, rgb);
     }
   }
 
@@ -187,10 +187,10 @@ TEST_F(MaterialLoad, ShortRecordIsRefused) {
 TEST_F(MaterialLoad, EnvironmentCubeMapIsLoadedAndGivenBack) {
   for (const char* face : {"LF", "RT", "UP", "DN", "FR", "BK"}) {
     std::vector<uint8_t> rgb(8 * 8 * 3, 90);
-    writePng(dir.file(std::string("sky_") + face + ".png"), 8, 8, 3, rgb);
+    WritePng(dir.FilePath(std::string("sky_") + face + ".png"), 8, 8, 3, rgb);
   }
   V3dDocument doc;
-  doc.environmentMap = dir.file("sky_LF.png");
+  doc.environmentMap = dir.FilePath("sky_LF.png");
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(WriteV3d(doc, {}, bytes, error)) << error;

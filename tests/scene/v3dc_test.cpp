@@ -213,7 +213,7 @@ std::string WriteAnimatedGltf(const TempDir& dir) {
       {"animations", {{{"channels", {{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}}}},
                        {"samplers", {{{"input", 2}, {"output", 3}, {"interpolation", "LINEAR"}}}}}}},
   };
-  std::string path = dir.file("moving.gltf");
+  std::string path = dir.FilePath("moving.gltf");
   std::ofstream(path) << gltf.dump();
   return path;
 }
@@ -276,11 +276,11 @@ TEST(V3dcImport, ModelWithoutLightsGetsAHeadlightAtItsCameraAndAnAmbient) {
 
 TEST(V3dcImport, JsonMeshFromObjFile) {
   TempDir dir;
-  std::ofstream(dir.file("square.obj")) << "o square\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+  std::ofstream(dir.FilePath("square.obj")) << "o square\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
   V3dMesh mesh;
   std::string error;
-  ASSERT_TRUE(ImportMesh(dir.file("square.obj"), "", 0, 2.0f, mesh, error)) << error;
+  ASSERT_TRUE(ImportMesh(dir.FilePath("square.obj"), "", 0, 2.0f, mesh, error)) << error;
   EXPECT_EQ(mesh.VertexCount(), 4);
   EXPECT_EQ(mesh.FaceCount(), 2);
   EXPECT_EQ(mesh.channelCount, 1);
@@ -288,15 +288,15 @@ TEST(V3dcImport, JsonMeshFromObjFile) {
   for (int i = 0; i < 4; ++i) maxX = std::max(maxX, mesh.positions[3 * i]);
   EXPECT_FLOAT_EQ(maxX, 2);
   EXPECT_NEAR(std::fabs(mesh.normals[2]), 1, 1e-5);
-  EXPECT_FALSE(ImportMesh(dir.file("missing.obj"), "", 0, 1, mesh, error));
+  EXPECT_FALSE(ImportMesh(dir.FilePath("missing.obj"), "", 0, 1, mesh, error));
 }
 
 TEST(V3dcProgram, CompilesADescriptionFile) {
   TempDir dir;
-  std::ofstream(dir.file("scene.json")) << kDescription;
+  std::ofstream(dir.FilePath("scene.json")) << kDescription;
   const std::string v3dc = std::string(VAE_BINARY_DIR) + "/tools/v3dc/v3dc";
-  std::string out = dir.file("scene.v3d");
-  ASSERT_EQ(std::system((v3dc + " --encoding 1 " + dir.file("scene.json") + " -o " + out + " > /dev/null").c_str()), 0);
+  std::string out = dir.FilePath("scene.v3d");
+  ASSERT_EQ(std::system((v3dc + " --encoding 1 " + dir.FilePath("scene.json") + " -o " + out + " > /dev/null").c_str()), 0);
   std::ifstream in(out, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LoadedScene s = LoadBytes(bytes, true);
@@ -304,5 +304,5 @@ TEST(V3dcProgram, CompilesADescriptionFile) {
   EXPECT_EQ(s.scene->objectCount, 1);
   EXPECT_EQ(std::system((v3dc + " --help > /dev/null").c_str()), 0);
   EXPECT_NE(std::system((v3dc + " --encoding 2 x.json -o y.v3d 2> /dev/null").c_str()), 0);
-  EXPECT_NE(std::system((v3dc + " " + dir.file("none.json") + " -o y.v3d 2> /dev/null").c_str()), 0);
+  EXPECT_NE(std::system((v3dc + " " + dir.FilePath("none.json") + " -o y.v3d 2> /dev/null").c_str()), 0);
 }

@@ -29,7 +29,7 @@ TEST(EnvironmentBackground, CubeAroundTheOriginFollowsTheCamerasDirection) {
   TestGlContext gl(32, 32);
   ASSERT_TRUE(gl.Ok());
   ASSERT_TRUE(glLayerInit());
-  installShaders();
+  InstallShaders();
   ScratchDir dir;
   // Faces in GL order +X, -X, +Y, -Y, +Z, -Z by their suffixes.
   const char* suffixes[6] = {"LF", "RT", "UP", "DN", "FR", "BK"};

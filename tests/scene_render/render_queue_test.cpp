@@ -31,20 +31,20 @@ std::vector<std::string> gLog;
 class RecordingShader : public Shader {
  public:
   RecordingShader(SceneRenderer* r, const Recipe& recipe) : Shader(recipe.kind, r), keys_(recipe.keys) {}
-  int32_t floatsPerVertex() override { return 4; }
-  void makePassKeys(SceneObject& object, float, Scene&) override {
+  int32_t FloatsPerVertex() override { return 4; }
+  void MakePassKeys(SceneObject& object, float, Scene&) override {
     object.passCount = int32_t(keys_.size());
     for (size_t i = 0; i < keys_.size(); ++i) object.passKeys[i] = keys_[i];
   }
-  void setup(int32_t pass, SceneObject& object, Scene&, uint8_t*) override {
+  void Setup(int32_t pass, SceneObject& object, Scene&, uint8_t*) override {
     gLog.push_back("setup " + std::string(object.name) + " " + std::to_string(pass) +
                    (glIsEnabled(GL_CULL_FACE) ? "" : " uncull"));
   }
-  void setupRepeat(int32_t pass, SceneObject& object, Scene&, uint8_t*) override {
+  void SetupRepeat(int32_t pass, SceneObject& object, Scene&, uint8_t*) override {
     gLog.push_back("repeat " + std::string(object.name) + " " + std::to_string(pass));
   }
-  void fillVertices(const SceneObject& source, uint8_t*) override { gLog.push_back("fill " + std::string(source.name)); }
-  void restore() override { gLog.push_back("restore " + std::to_string(kind)); }
+  void FillVertices(const SceneObject& source, uint8_t*) override { gLog.push_back("fill " + std::string(source.name)); }
+  void Restore() override { gLog.push_back("restore " + std::to_string(kind)); }
 
  private:
   std::vector<uint32_t> keys_;

@@ -46,7 +46,7 @@ class SceneFootageTest : public testing::Test {
   }
   void TearDown() override {
     composition_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 
   // Layers show the preload ids given, full screen, with a source offset each.
@@ -87,7 +87,7 @@ TEST_F(SceneFootageTest, CamerasOfOneFileShareOneSceneUntilTheLastLetsGo) {
   EXPECT_NE(log.find("Found in cache: " + file + " (ref nr. 2)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Now loading"), log.rfind("Now loading"));  // read once
   ASSERT_NE(FootageAt(1), nullptr);
-  EXPECT_EQ(FootageAt(1)->scene(), FootageAt(2)->scene());
+  EXPECT_EQ(FootageAt(1)->PlayedScene(), FootageAt(2)->PlayedScene());
   EXPECT_EQ(SceneCacheSize(), 1);
   log = Printed([&] { composition_.reset(); });
   size_t keep = log.find("Scene still referenced (1 times). Keeping it.\n");
@@ -100,7 +100,7 @@ TEST_F(SceneFootageTest, NamesDifferingInCaseAreSeparateEntries) {
   dir_.Write("Intro.v3d", WriteScene(V3dDocument{}));
   std::string log = Load({dir_.File("Intro.v3d"), dir_.File("intro.v3d")}, {{1, 0}, {2, 0}});
   EXPECT_EQ(log.find("Found in cache"), std::string::npos);
-  EXPECT_NE(FootageAt(1)->scene(), FootageAt(2)->scene());
+  EXPECT_NE(FootageAt(1)->PlayedScene(), FootageAt(2)->PlayedScene());
   EXPECT_EQ(SceneCacheSize(), 2);
 }
 

@@ -45,7 +45,7 @@ class ScenePictureTest : public testing::Test {
   }
   void TearDown() override {
     composition_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 
   V3dDocument Document() {

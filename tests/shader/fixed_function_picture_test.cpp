@@ -35,7 +35,7 @@ class FixedFunctionPicture : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
-    installShaders();
+    InstallShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;
@@ -44,7 +44,7 @@ class FixedFunctionPicture : public testing::Test {
   }
   void TearDown() override {
     scene_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 
   // A plane facing the camera at (0, 0, 4) under a light straight ahead, far away, so every

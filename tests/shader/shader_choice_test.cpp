@@ -74,13 +74,13 @@ TEST(MakeSortKey, GroupOnTopThenPassThenTexturesThenKind) {
   Texture a, b;
   a.id = 3;
   b.id = 5;
-  EXPECT_EQ(makeSortKey(0x10000000, 1, &a, &b, nullptr, nullptr, 2), 0x10100062u);
-  EXPECT_EQ(makeSortKey(0xE0000000, 0, nullptr, nullptr, nullptr, nullptr, 11), 0xE000000Bu);
+  EXPECT_EQ(MakeSortKey(0x10000000, 1, &a, &b, nullptr, nullptr, 2), 0x10100062u);
+  EXPECT_EQ(MakeSortKey(0xE0000000, 0, nullptr, nullptr, nullptr, nullptr, 11), 0xE000000Bu);
   // A second pass sorts after every first pass of the group, whatever the textures.
   Texture big;
   big.id = 0xFFF;
-  EXPECT_LT(makeSortKey(0x10000000, 0, &big, nullptr, nullptr, nullptr, 13),
-            makeSortKey(0x10000000, 1, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_LT(MakeSortKey(0x10000000, 0, &big, nullptr, nullptr, nullptr, 13),
+            MakeSortKey(0x10000000, 1, nullptr, nullptr, nullptr, nullptr, 0));
 }
 
 class VertexProgramLoad : public testing::Test {
@@ -95,7 +95,7 @@ class VertexProgramLoad : public testing::Test {
 TEST_F(VertexProgramLoad, GoodProgramReportsItsName) {
   uint32_t name = 0;
   std::string log = Printed([&] {
-    loadVertexProgram("!!VP1.0\nMOV o[HPOS], v[OPOS];\nEND", &name, false);
+    LoadVertexProgram("!!VP1.0\nMOV o[HPOS], v[OPOS];\nEND", &name, false);
   });
   EXPECT_NE(name, 0u);
   EXPECT_EQ(log, "vp...ok. (id=" + std::to_string(name) + ").\n");
@@ -109,7 +109,7 @@ TEST_F(VertexProgramLoad, SyntaxErrorShowsTheTextFromItsPositionAndStops) {
       {
         dup2(2, 1);  // the messages go to standard output; the death test reads standard error
         uint32_t name = 0;
-        loadVertexProgram(text.c_str(), &name, false);
+        LoadVertexProgram(text.c_str(), &name, false);
       },
       testing::ExitedWithCode(1), "vp\\.\\.\\.gl error!\nError at \\(char [0-9]+ of [0-9]+\\): BOGUS R0, R1;");
 }
@@ -123,12 +123,12 @@ TEST_F(VertexProgramLoad, WireShaderLeavesFillModeAndNoVertexArray) {
   SceneObject object;
   float vertices[16] = {};
   Scene scene(nullptr);
-  wire.setup(0, object, scene, reinterpret_cast<uint8_t*>(vertices));
+  wire.Setup(0, object, scene, reinterpret_cast<uint8_t*>(vertices));
   GLint modes[2];
   glGetIntegerv(GL_POLYGON_MODE, modes);
   EXPECT_EQ(modes[0], GL_LINE);
   EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
-  wire.restore();
+  wire.Restore();
   glGetIntegerv(GL_POLYGON_MODE, modes);
   EXPECT_EQ(modes[0], GL_FILL);
   EXPECT_EQ(modes[1], GL_FILL);

@@ -46,7 +46,7 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
     ASSERT_NE(object.shader, nullptr) << c.name;
     EXPECT_EQ(object.shader->kind, c.kind) << c.name;
     if (c.kind == kShaderBump || c.kind == kShaderBump2) {
-      EXPECT_EQ(object.shader->floatsPerVertex(), 16);
+      EXPECT_EQ(object.shader->FloatsPerVertex(), 16);
     }
     delete object.shader;
     object.shader = nullptr;

@@ -167,7 +167,7 @@ class BumpPicture : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(gl_->Ok());
-    installShaders();
+    InstallShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;
@@ -177,7 +177,7 @@ class BumpPicture : public testing::Test {
   }
   void TearDown() override {
     scene_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 
   V3dMaterial BumpMaterial(const std::string& name, const C3& base) {
@@ -304,7 +304,7 @@ TEST_F(BumpPicture, BumpPassesMatchTheCombinerModel) {
     // A pending error would be taken by the next vertex program load for its own.
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
     scene_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 }
 
@@ -369,7 +369,7 @@ TEST_F(BumpPicture, TiltedNormalIsLitByItsOwnDotProductAndShadowedByTheSurface) 
       EXPECT_GT(checked, 10);
     }
     scene_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 }
 

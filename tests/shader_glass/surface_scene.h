@@ -58,7 +58,7 @@ class SurfaceScene : public testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(layerReady_);
-    installShaders();
+    InstallShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;
@@ -67,7 +67,7 @@ class SurfaceScene : public testing::Test {
   }
   void TearDown() override {
     scene_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
   }
 
   // One mesh per plane (so no plane is an instance of another), camera at (0, 0, 2) looking

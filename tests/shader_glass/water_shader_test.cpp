@@ -25,7 +25,7 @@ const C3 kFaceColours[6] = {{1, 0.2f, 0.2f}, {0.2f, 1, 0.2f}, {0.2f, 0.2f, 1}, {
 std::vector<uint8_t> WaterTexture() {
   std::vector<uint8_t> texels(kWaterCells * 3);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, waterTextureName());
+  glBindTexture(GL_TEXTURE_2D, WaterTextureName());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -53,13 +53,13 @@ TEST_F(WaterPicture, ChosenByItsWordWithThreePassesAfterTheOpaqueOnesAndAFlatMap
   EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
   SceneObject& object = scene_->objects[0];
   ASSERT_EQ(object.shader->kind, kShaderWater);
-  EXPECT_EQ(object.shader->floatsPerVertex(), 8);
+  EXPECT_EQ(object.shader->FloatsPerVertex(), 8);
   // The frame stepped the water and uploaded the map; a new shader starts a still one.
   std::vector<uint8_t> texels = WaterTexture();
-  const WaterSimulation& water = sharedWaterSimulation();
+  const WaterSimulation& water = SharedWaterSimulation();
   EXPECT_EQ(std::memcmp(texels.data(), water.normals, texels.size()), 0);
   object.needsTangents = true;
-  object.shader->makePassKeys(object, 0, *scene_);
+  object.shader->MakePassKeys(object, 0, *scene_);
   EXPECT_FALSE(object.needsTangents);
   ASSERT_EQ(object.passCount, 3);
   for (int p = 0; p < 3; ++p) {
@@ -126,7 +126,7 @@ TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
   } cases[] = {{1.0f, 1}, {1.03f, 0}, {1.06f, 1}, {1.06f, 0}, {0.5f, 1}};
   for (const Case& c : cases) {
     // Each step draws 88 numbers from the generator: count them against an independent copy.
-    seedPseudoRandom(99);
+    SeedPseudoRandom(99);
     uint32_t state = 99;
     auto next = [&state] {
       state = state * 214013u + 2531011u;
@@ -134,9 +134,9 @@ TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
     };
     Draw(c.t);
     for (int i = 0; i < 88 * c.steps; ++i) next();
-    EXPECT_EQ(pseudoRandom(), next()) << c.t;
+    EXPECT_EQ(PseudoRandom(), next()) << c.t;
     std::vector<uint8_t> texels = WaterTexture();
-    EXPECT_EQ(std::memcmp(texels.data(), sharedWaterSimulation().normals, texels.size()), 0) << c.t;
+    EXPECT_EQ(std::memcmp(texels.data(), SharedWaterSimulation().normals, texels.size()), 0) << c.t;
   }
 }
 
@@ -149,10 +149,10 @@ TEST_F(WaterPicture, TintFresnelAndReflectionAsThePassesCompute) {
   Show(doc, 0);
   // A tilted normal written over the whole map, then a frame too soon for the next step.
   const uint8_t normal[3] = {230, 128, 204};
-  WaterSimulation& water = sharedWaterSimulation();
+  WaterSimulation& water = SharedWaterSimulation();
   for (int32_t i = 0; i < kWaterCells; ++i) std::memcpy(water.normals + i * 3, normal, 3);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, waterTextureName());
+  glBindTexture(GL_TEXTURE_2D, WaterTextureName());
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWaterSide, kWaterSide, GL_RGB, GL_UNSIGNED_BYTE, water.normals);
   glBindTexture(GL_TEXTURE_2D, 0);
   Draw(0.01f);

@@ -13,8 +13,8 @@ namespace {
 
 class WaterField : public testing::Test {
  protected:
-  void SetUp() override { createWaterBuffers(water_); }
-  void TearDown() override { freeWaterBuffers(water_); }
+  void SetUp() override { CreateWaterBuffers(water_); }
+  void TearDown() override { FreeWaterBuffers(water_); }
   int32_t& At(int32_t* field, int32_t row, int32_t column) { return field[row * kWaterSide + column]; }
   std::array<int, 3> Texel(int32_t row, int32_t column) {
     const uint8_t* p = water_.normals + (row * kWaterSide + column) * 3;
@@ -32,16 +32,16 @@ TEST_F(WaterField, StartsStillAndFlat) {
 }
 
 TEST_F(WaterField, WaveStepSpreadsAnImpulseAndDampsIt) {
-  At(water_.currentField(), 10, 10) = 64;
-  waveStepWater(water_);
-  int32_t* first = water_.currentField();
+  At(water_.CurrentField(), 10, 10) = 64;
+  WaveStepWater(water_);
+  int32_t* first = water_.CurrentField();
   EXPECT_EQ(water_.current, kWaterCells);
   // Each neighbour: (64 >> 1) - 0 = 32, damped to 24; the centre's neighbours were all 0.
   EXPECT_EQ(At(first, 10, 10), 0);
   for (auto [r, c] : {std::pair{9, 10}, {11, 10}, {10, 9}, {10, 11}}) EXPECT_EQ(At(first, r, c), 24) << r << c;
   EXPECT_EQ(At(first, 11, 11), 0);
-  waveStepWater(water_);
-  int32_t* second = water_.currentField();
+  WaveStepWater(water_);
+  int32_t* second = water_.CurrentField();
   EXPECT_EQ(water_.current, 0);
   // Centre: (4 x 24 >> 1) - 64 = -16, damped with an arithmetic shift: -16 - (-4) = -12.
   EXPECT_EQ(At(second, 10, 10), -12);
@@ -54,23 +54,23 @@ TEST_F(WaterField, WaveStepSpreadsAnImpulseAndDampsIt) {
 }
 
 TEST_F(WaterField, NeighboursWrapByLinearIndex) {
-  water_.currentField()[0] = 64;
-  waveStepWater(water_);
-  int32_t* field = water_.currentField();
+  water_.CurrentField()[0] = 64;
+  WaveStepWater(water_);
+  int32_t* field = water_.CurrentField();
   // k - 1 and k - 128 of cell 0 are the last cell and row 127's first; k + 1 and k + 128 the
   // usual ones. Row 0's column 127 is not a neighbour of column 0.
   for (int32_t k : {1, kWaterSide, kWaterCells - 1, kWaterCells - kWaterSide}) EXPECT_EQ(field[k], 24) << k;
   EXPECT_EQ(field[kWaterSide - 1], 0);
   // And cell 128's left neighbour is cell 127, the end of the row before.
   std::memset(water_.heights, 0, sizeof(int32_t) * 2 * kWaterCells);
-  water_.currentField()[kWaterSide - 1] = 64;
-  waveStepWater(water_);
-  EXPECT_EQ(water_.currentField()[kWaterSide], 24);
+  water_.CurrentField()[kWaterSide - 1] = 64;
+  WaveStepWater(water_);
+  EXPECT_EQ(water_.CurrentField()[kWaterSide], 24);
 }
 
 TEST_F(WaterField, RainAddsFortyFourDropsWhereTheGeneratorSays) {
-  seedPseudoRandom(12345);
-  rainOnWater(water_);
+  SeedPseudoRandom(12345);
+  RainOnWater(water_);
   uint32_t state = 12345;
   auto next = [&state] {
     state = state * 214013u + 2531011u;
@@ -83,10 +83,10 @@ TEST_F(WaterField, RainAddsFortyFourDropsWhereTheGeneratorSays) {
     for (int r = 0; r < 5; ++r)
       for (int c = 0; c < 5; ++c) expected[(y + 1 + r) * kWaterSide + x + 1 + c] += drop[r][c];
   }
-  for (int32_t k = 0; k < kWaterCells; ++k) ASSERT_EQ(water_.currentField()[k], expected[k]) << k;
-  for (int32_t k = 0; k < kWaterCells; ++k) ASSERT_EQ(water_.otherField()[k], 0) << k;
+  for (int32_t k = 0; k < kWaterCells; ++k) ASSERT_EQ(water_.CurrentField()[k], expected[k]) << k;
+  for (int32_t k = 0; k < kWaterCells; ++k) ASSERT_EQ(water_.OtherField()[k], 0) << k;
   // The generator has moved on by exactly the 88 draws.
-  EXPECT_EQ(pseudoRandom(), next());
+  EXPECT_EQ(PseudoRandom(), next());
 }
 
 TEST_F(WaterField, NormalMapOfKnownSlopes) {
@@ -101,12 +101,12 @@ TEST_F(WaterField, NormalMapOfKnownSlopes) {
       {0, 0, {127, 127, 254}},
   };
   for (const Case& c : cases) {
-    freeWaterBuffers(water_);
-    createWaterBuffers(water_);
+    FreeWaterBuffers(water_);
+    CreateWaterBuffers(water_);
     for (int32_t row = 0; row < kWaterSide; ++row)
       for (int32_t column = 0; column < kWaterSide; ++column)
-        At(water_.currentField(), row, column) = c.perColumn * column + c.perRow * row;
-    buildWaterNormals(water_);
+        At(water_.CurrentField(), row, column) = c.perColumn * column + c.perRow * row;
+    BuildWaterNormals(water_);
     for (int32_t row = 0; row < kWaterSide - 1; ++row)
       for (int32_t column : {0, 63, 126, 127}) ASSERT_EQ(Texel(row, column), c.texel) << row << ", " << column;
     // Row 127 has no row above it and keeps the flat normal of creation.
@@ -131,7 +131,7 @@ TEST_F(WaterField, StepsAtMostEveryFiftiethOfASecondOfSceneTimeAndAtOnceWhenTime
   for (const Case& c : cases) {
     std::vector<uint8_t> before(water_.normals, water_.normals + kWaterCells * 3);
     int32_t current = water_.current;
-    EXPECT_EQ(advanceWater(water_, c.t), c.steps) << c.t;
+    EXPECT_EQ(AdvanceWater(water_, c.t), c.steps) << c.t;
     bool changed = std::memcmp(before.data(), water_.normals, before.size()) != 0;
     EXPECT_EQ(changed, c.steps) << c.t;
     EXPECT_EQ(water_.current != current, c.steps) << c.t;

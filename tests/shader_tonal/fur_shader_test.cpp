@@ -105,10 +105,10 @@ TEST_F(FurShaderTest, SurfaceFirstThenFifteenShellsAfterEveryOpaqueSurface) {
   const Texture* base = object.material->slotTexture[0];
   ASSERT_NE(base, nullptr);
   ASSERT_EQ(object.passCount, 16);
-  EXPECT_EQ(object.passKeys[0], makeSortKey(0x10000000, 0, base, nullptr, nullptr, nullptr, kShaderFur));
+  EXPECT_EQ(object.passKeys[0], MakeSortKey(0x10000000, 0, base, nullptr, nullptr, nullptr, kShaderFur));
   for (int p = 1; p < 16; ++p)
-    EXPECT_EQ(object.passKeys[p], makeSortKey(0x20000000, p, base, nullptr, nullptr, nullptr, kShaderFur)) << p;
-  EXPECT_EQ(object.shader->floatsPerVertex(), 8);
+    EXPECT_EQ(object.passKeys[p], MakeSortKey(0x20000000, p, base, nullptr, nullptr, nullptr, kShaderFur)) << p;
+  EXPECT_EQ(object.shader->FloatsPerVertex(), 8);
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ V3dMesh Plane(float h) {
 void StylisedScene::SetUp() {
   ASSERT_TRUE(gl_.Ok());
   ASSERT_TRUE(glLayerInit());
-  installShaders();
+  InstallShaders();
   // Each test has a context of its own.
-  forgetTonalProgram();
-  forgetFurProgram();
+  ForgetTonalProgram();
+  ForgetFurProgram();
   files_.Init(nullptr, 0);
   files_.AddSearchPath(dir_.Path().c_str());
   textures_.fileSystem = &files_;
@@ -34,7 +34,7 @@ void StylisedScene::SetUp() {
 
 void StylisedScene::TearDown() {
   scene_.reset();
-  textures_.freeAll();
+  textures_.FreeAll();
 }
 
 void StylisedScene::WriteHatching(std::array<int, 3> levels) {

@@ -20,12 +20,12 @@ class TonalShaderTest : public StylisedScene {
  protected:
   // The ramp as uploaded, sampled linearly with its edge clamp at s.
   std::array<float, 4> Ramp(float s) {
-    Texture* ramp = textures_.createTonalFade(16, true);
+    Texture* ramp = textures_.CreateTonalFade(16, true);
     uint8_t texels[16 * 4];
     glBindTexture(GL_TEXTURE_2D, ramp->glName);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glBindTexture(GL_TEXTURE_2D, 0);
-    textures_.release(ramp);
+    textures_.Release(ramp);
     float u = s * 16 - 0.5f;
     int i0 = int(std::floor(u));
     float f = u - float(i0);
@@ -94,12 +94,12 @@ TEST_F(TonalShaderTest, OneQueueEntryWithTheHatchingAndTheRamp) {
   WriteHatching({230, 140, 50});
   Show(Planes(Tonal(), {{1, {}}}, {{0, 0, kFar}}, CameraAt({0, 0, 3}, 1.2f)));
   const SceneObject& object = scene_->objects[0];
-  Texture* hatching = textures_.loadTonalMap("ll0.png");
-  Texture* ramp = textures_.createTonalFade(16, true);
+  Texture* hatching = textures_.LoadTonalMap("ll0.png");
+  Texture* ramp = textures_.CreateTonalFade(16, true);
   EXPECT_EQ(object.passCount, 1);
-  EXPECT_EQ(object.passKeys[0], makeSortKey(0x10000000, 0, hatching, ramp, nullptr, nullptr, kShaderTonal));
+  EXPECT_EQ(object.passKeys[0], MakeSortKey(0x10000000, 0, hatching, ramp, nullptr, nullptr, kShaderTonal));
   EXPECT_FALSE(object.needsTangents);
-  EXPECT_EQ(object.shader->floatsPerVertex(), 8);
+  EXPECT_EQ(object.shader->FloatsPerVertex(), 8);
 }
 
 TEST_F(TonalShaderTest, SecondObjectOfTheMaterialUsesItsOwnTransformAndVertices) {

@@ -7,12 +7,12 @@
 struct SeededRandom {
   uint32_t state;
 
-  uint32_t next() {
+  uint32_t Next() {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
   }
-  int below(int n) { return int(next() % uint32_t(n)); }
-  bool chance(int percent) { return below(100) < percent; }
-  float unit() { return float(next() & 0xFFFF) / 65535.0f; }  // [0, 1]
-  float between(float a, float b) { return a + (b - a) * unit(); }
+  int Below(int n) { return int(Next() % uint32_t(n)); }
+  bool Chance(int percent) { return Below(100) < percent; }
+  float Unit() { return float(Next() & 0xFFFF) / 65535.0f; }  // [0, 1]
+  float Between(float a, float b) { return a + (b - a) * Unit(); }
 };

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> corpusFiles(const char* kind) {
+std::vector<std::string> CorpusFiles(const char* kind) {
   std::vector<std::string> files;
   const fs::path dir = fs::path(VAE_CORPUS_DIR) / kind;
   std::error_code error;
@@ -35,7 +35,7 @@ std::vector<std::string> corpusFiles(const char* kind) {
 }
 
 // TGA kinds the decoder reads: true colour, plain or run-length, 24 or 32 bits.
-bool tgaKindSupported(const std::string& path) {
+bool TgaKindSupported(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   uint8_t header[18] = {};
   in.read(reinterpret_cast<char*>(header), 18);
@@ -43,7 +43,7 @@ bool tgaKindSupported(const std::string& path) {
 }
 
 // The per-file facts of the manifest: lines "- `name`: {json}".
-nlohmann::json manifestFacts(const char* kind, const std::string& name) {
+nlohmann::json ManifestFacts(const char* kind, const std::string& name) {
   std::ifstream in(fs::path(VAE_CORPUS_DIR) / kind / "MANIFEST.md");
   const std::string prefix = "- `" + name + "`: ";
   for (std::string line; std::getline(in, line);) {
@@ -53,7 +53,7 @@ nlohmann::json manifestFacts(const char* kind, const std::string& name) {
 }
 
 // CRC-32 of the decoded image as RGBA, rows top first.
-std::string topFirstCrc(const uint8_t* texels, int32_t w, int32_t h) {
+std::string TopFirstCrc(const uint8_t* texels, int32_t w, int32_t h) {
   uLong crc = crc32(0, nullptr, 0);
   for (int32_t y = h - 1; y >= 0; --y) crc = crc32(crc, texels + size_t(y) * w * 4, uInt(w) * 4);
   char text[9];
@@ -61,52 +61,52 @@ std::string topFirstCrc(const uint8_t* texels, int32_t w, int32_t h) {
   return text;
 }
 
-void checkTgaCorpus() {
-  const std::vector<std::string> files = corpusFiles("tga");
+void CheckTgaCorpus() {
+  const std::vector<std::string> files = CorpusFiles("tga");
   if (files.empty()) GTEST_SKIP() << "corpus folder tga absent";
   FileSystem fileSystem;
   fileSystem.Init(nullptr, 0);
   int decoded = 0;
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
-    const nlohmann::json facts = manifestFacts("tga", fs::path(path).filename().string());
+    const nlohmann::json facts = ManifestFacts("tga", fs::path(path).filename().string());
     ASSERT_TRUE(facts.is_object()) << "no manifest facts";
     int32_t w = 0, h = 0;
     bool hasAlpha = false;
-    uint8_t* texels = decodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
+    uint8_t* texels = DecodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
     if (!texels) {
-      EXPECT_TRUE(!tgaKindSupported(path) || facts.contains("error")) << "refused a readable file";
+      EXPECT_TRUE(!TgaKindSupported(path) || facts.contains("error")) << "refused a readable file";
       continue;
     }
     ++decoded;
-    EXPECT_TRUE(tgaKindSupported(path)) << "accepted a kind it does not read";
+    EXPECT_TRUE(TgaKindSupported(path)) << "accepted a kind it does not read";
     EXPECT_TRUE(hasAlpha);
     EXPECT_EQ(w, facts.value("width", -1));
     EXPECT_EQ(h, facts.value("height", -1));
     // The decoder keeps a 32-bit file's fourth byte whatever the descriptor says.
     const std::string expected = facts.value("rgba_crc32_alpha_as_stored", facts.value("rgba_crc32", std::string()));
-    EXPECT_EQ(topFirstCrc(texels, w, h), expected);
+    EXPECT_EQ(TopFirstCrc(texels, w, h), expected);
     delete[] texels;
   }
   EXPECT_GT(decoded, 0);
 }
 
-void checkCorpus(const char* kind) {
-  const std::vector<std::string> files = corpusFiles(kind);
+void CheckCorpus(const char* kind) {
+  const std::vector<std::string> files = CorpusFiles(kind);
   if (files.empty()) GTEST_SKIP() << "corpus folder " << kind << " absent";
-  if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   FileSystem fileSystem;
   fileSystem.Init(nullptr, 0);
   int decoded = 0;
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     ReferenceImage reference;
-    const bool referenceOk = decodeWithImageMagick(path, &reference);
+    const bool referenceOk = DecodeWithImageMagick(path, &reference);
     int32_t w = 0, h = 0;
     bool hasAlpha = false;
-    uint8_t* texels = decodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
+    uint8_t* texels = DecodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
     if (!texels) {
-      const bool documentedRefusal = !referenceOk || reference.isCmyk();
+      const bool documentedRefusal = !referenceOk || reference.IsCmyk();
       EXPECT_TRUE(documentedRefusal) << "refused a file ImageMagick reads";
       continue;
     }
@@ -119,7 +119,7 @@ void checkCorpus(const char* kind) {
     for (int32_t y = 0; y < h && mismatches < 5; ++y) {
       for (int32_t x = 0; x < w && mismatches < 5; ++x) {
         uint8_t expected[4];
-        reference.rgba(x, y, expected);
+        reference.RgbaAt(x, y, expected);
         // Decoded rows are stored bottom first.
         const uint8_t* got = texels + (size_t(h - 1 - y) * w + x) * 4;
         const int channels = compareAlpha ? 4 : 3;
@@ -138,8 +138,8 @@ void checkCorpus(const char* kind) {
   EXPECT_GT(decoded, 0);
 }
 
-TEST(DecoderCorpus, Tga) { checkTgaCorpus(); }
-TEST(DecoderCorpus, Png) { checkCorpus("png"); }
-TEST(DecoderCorpus, Jpeg) { checkCorpus("jpeg"); }
+TEST(DecoderCorpus, Tga) { CheckTgaCorpus(); }
+TEST(DecoderCorpus, Png) { CheckCorpus("png"); }
+TEST(DecoderCorpus, Jpeg) { CheckCorpus("jpeg"); }
 
 }  // namespace

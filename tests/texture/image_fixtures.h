@@ -13,7 +13,7 @@
 #include <vector>
 
 // 18-byte TGA header followed by `data`.
-inline std::vector<uint8_t> tgaFile(uint8_t type, int w, int h, uint8_t depth, uint8_t descriptor,
+inline std::vector<uint8_t> TgaFile(uint8_t type, int w, int h, uint8_t depth, uint8_t descriptor,
                                     const std::vector<uint8_t>& data, uint8_t idLength = 0) {
   std::vector<uint8_t> f = {idLength, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                             uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), depth, descriptor};
@@ -22,7 +22,7 @@ inline std::vector<uint8_t> tgaFile(uint8_t type, int w, int h, uint8_t depth, u
   return f;
 }
 
-inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -30,7 +30,7 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 
 // channels: 1 grey, 3 RGB, 4 RGBA; or a palette image when `palette` is given (one index byte
 // per texel in `texels`, palette of R, G, B, optional tRNS alphas).
-inline void writePng(const std::string& path, int w, int h, int channels, const std::vector<uint8_t>& texels,
+inline void WritePng(const std::string& path, int w, int h, int channels, const std::vector<uint8_t>& texels,
                      const std::vector<uint8_t>& palette = {}, const std::vector<uint8_t>& trns = {}) {
   FILE* f = std::fopen(path.c_str(), "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -55,7 +55,7 @@ inline void writePng(const std::string& path, int w, int h, int channels, const 
 }
 
 // channels: 1 grey or 3 RGB; quality 100 keeps flat colours exact enough to compare.
-inline void writeJpeg(const std::string& path, int w, int h, int channels, const std::vector<uint8_t>& texels) {
+inline void WriteJpeg(const std::string& path, int w, int h, int channels, const std::vector<uint8_t>& texels) {
   FILE* f = std::fopen(path.c_str(), "wb");
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
@@ -83,15 +83,15 @@ struct TempDir {
   std::filesystem::path path;
   TempDir() {
     path = std::filesystem::temp_directory_path() /
-           ("vae_texture_" + std::to_string(getpid()) + "_" + std::to_string(counter()++));
+           ("vae_texture_" + std::to_string(getpid()) + "_" + std::to_string(Counter()++));
     std::filesystem::create_directories(path);
   }
   ~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(path, error);
   }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-  static int& counter() {
+  std::string FilePath(const std::string& name) const { return (path / name).string(); }
+  static int& Counter() {
     static int n = 0;
     return n;
   }

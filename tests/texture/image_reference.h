@@ -27,23 +27,23 @@ struct ReferenceImage {
   std::string tupleType;
   std::vector<uint16_t> samples;  // rows top first
 
-  bool hasAlpha() const { return tupleType.find("ALPHA") != std::string::npos; }
-  bool isCmyk() const { return tupleType.find("CMYK") != std::string::npos; }
+  bool HasAlpha() const { return tupleType.find("ALPHA") != std::string::npos; }
+  bool IsCmyk() const { return tupleType.find("CMYK") != std::string::npos; }
   // R, G, B, A of texel (x, y), y counted from the top, as 8-bit values (the high byte).
-  void rgba(int32_t x, int32_t y, uint8_t out[4]) const {
+  void RgbaAt(int32_t x, int32_t y, uint8_t out[4]) const {
     const uint16_t* s = &samples[(size_t(y) * width + x) * depth];
     const bool grey = depth <= 2;
     out[0] = uint8_t(s[0] >> 8);
     out[1] = uint8_t(s[grey ? 0 : 1] >> 8);
     out[2] = uint8_t(s[grey ? 0 : 2] >> 8);
-    out[3] = hasAlpha() ? uint8_t(s[depth - 1] >> 8) : 255;
+    out[3] = HasAlpha() ? uint8_t(s[depth - 1] >> 8) : 255;
   }
 };
 
-inline bool haveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
+inline bool HaveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
 
 // False when convert refuses the file.
-inline bool decodeWithImageMagick(const std::string& path, ReferenceImage* image) {
+inline bool DecodeWithImageMagick(const std::string& path, ReferenceImage* image) {
   const std::string out = (std::filesystem::temp_directory_path() /
                            ("vae_ref_" + std::to_string(getpid()) + ".pam")).string();
   const std::string target = "pam:" + out;

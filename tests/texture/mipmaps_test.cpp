@@ -16,7 +16,7 @@
 namespace {
 
 // A record with level 0 of w x h texels of `bits`, owned by `manager`.
-Texture makeRecord(TextureManager* manager, int32_t w, int32_t h, int32_t bits, const std::vector<uint8_t>& texels) {
+Texture MakeRecord(TextureManager* manager, int32_t w, int32_t h, int32_t bits, const std::vector<uint8_t>& texels) {
   Texture t;
   t.owner = manager;
   t.width = w;
@@ -33,9 +33,9 @@ TEST(Mipmaps, ChainOfOddShapes) {
   } cases[] = {{256, 64, 8}, {1, 1, 0}, {2, 1, 1}, {1, 8, 3}, {16, 16, 4}, {1024, 2, 10}};
   TextureManager manager;
   for (const Case& c : cases) {
-    Texture t = makeRecord(&manager, c.w, c.h, 24, std::vector<uint8_t>(size_t(c.w) * c.h * 3, 100));
+    Texture t = MakeRecord(&manager, c.w, c.h, 24, std::vector<uint8_t>(size_t(c.w) * c.h * 3, 100));
     BeginStdout();
-    buildMipmaps(&t);
+    BuildMipmaps(&t);
     const std::string log = EndStdout();
     EXPECT_EQ(t.mipCount, c.levels) << c.w << "x" << c.h;
     EXPECT_EQ(log, "  Building mipmaps.\n  " + std::to_string(c.levels) + " mip levels generated. \n");
@@ -43,8 +43,8 @@ TEST(Mipmaps, ChainOfOddShapes) {
     // 128 spare bytes of 0x7F.
     int32_t w = c.w, h = c.h;
     for (int32_t level = 0; level < t.mipCount; ++level) {
-      w = mipSide(w);
-      h = mipSide(h);
+      w = MipSide(w);
+      h = MipSide(h);
       const uint8_t* p = t.mipLevels[level].get();
       for (int32_t i = 0; i < w * h * 3; ++i) ASSERT_EQ(p[i], 100) << "level " << level + 1;
       EXPECT_EQ(p[w * h * 3 + 127], 0x7F);
@@ -57,14 +57,14 @@ TEST(Mipmaps, BoxAndLineValues) {
   // One channel of a 2 x 2 block: 10, 20 in the bottom row, 30, 40 above.
   uint8_t out[4];
   const uint8_t block[] = {10, 20, 30, 40};
-  boxFilterLevel(block, 2, 2, 1, out);
+  BoxFilterLevel(block, 2, 2, 1, out);
   EXPECT_EQ(out[0], 25);
   const uint8_t low[] = {1, 1, 1, 2};
-  boxFilterLevel(low, 2, 2, 1, out);
+  BoxFilterLevel(low, 2, 2, 1, out);
   EXPECT_EQ(out[0], 1);
   // A 4 x 1 line: pairs in storage order.
   const uint8_t line[] = {10, 21, 100, 201};
-  boxFilterLevel(line, 4, 1, 1, out);
+  BoxFilterLevel(line, 4, 1, 1, out);
   EXPECT_EQ(out[0], 15);
   EXPECT_EQ(out[1], 150);
 }
@@ -76,7 +76,7 @@ TEST(Mipmaps, FourByteFastPathMatchesTheByteByByteRule) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (auto& b : rgba) b = uint8_t(random());
     std::vector<uint8_t> fast(size_t(w / 2) * (h / 2) * 4);
-    boxFilterLevel(rgba.data(), w, h, 4, fast.data());
+    BoxFilterLevel(rgba.data(), w, h, 4, fast.data());
     for (int32_t y = 0; y < h / 2; ++y) {
       for (int32_t x = 0; x < w / 2; ++x) {
         for (int k = 0; k < 4; ++k) {
@@ -95,9 +95,9 @@ TEST(Mipmaps, NormalMapModeRenormalises) {
   // Two opposite tilts average to a short vector pointing up; renormalised it is (0, 0, 1).
   std::vector<uint8_t> texels;
   for (int i = 0; i < 2; ++i) texels.insert(texels.end(), {218, 128, 218, 38, 128, 218});
-  Texture t = makeRecord(&manager, 2, 2, 24, texels);
+  Texture t = MakeRecord(&manager, 2, 2, 24, texels);
   BeginStdout();
-  buildMipmaps(&t);
+  BuildMipmaps(&t);
   EndStdout();
   ASSERT_EQ(t.mipCount, 1);
   EXPECT_EQ(t.mipLevels[0][0], 128);
@@ -110,7 +110,7 @@ TEST(NormalMaps, FlatHeightMapPointsStraightUp) {
   Texture t;
   t.owner = &manager;
   std::vector<uint8_t> image(4 * 4 * 4, 77);
-  heightToNormal(&t, image.data(), 4, 4, 20.0f);
+  HeightToNormal(&t, image.data(), 4, 4, 20.0f);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(image[i * 4], 128);
     EXPECT_EQ(image[i * 4 + 1], 128);
@@ -124,7 +124,7 @@ TEST(NormalMaps, FlatHeightMapPointsStraightUp) {
   manager.mip = false;
   Texture noMip;
   noMip.owner = &manager;
-  heightToNormal(&noMip, image.data(), 4, 4, 20.0f);
+  HeightToNormal(&noMip, image.data(), 4, 4, 20.0f);
   EXPECT_FALSE(noMip.normals);
 }
 
@@ -140,7 +140,7 @@ TEST(NormalMaps, SlopeFollowsTheHeightDifferences) {
     const uint8_t h = (i % 2) ? 60 : 0;
     image.insert(image.end(), {h, h, h, 255});
   }
-  heightToNormal(&t, image.data(), 2, 2, 20.0f);
+  HeightToNormal(&t, image.data(), 2, 2, 20.0f);
   EXPECT_EQ(t.normals[0], -60.0f);
   EXPECT_EQ(t.normals[1], -30.0f);
   const float length = std::sqrt(60.0f * 60.0f + 30.0f * 30.0f + 20.0f * 20.0f);
@@ -155,7 +155,7 @@ TEST(NormalMaps, NormalFilterWeightsTheLargestComponentAndFillsTheTail) {
   TextureManager manager;
   manager.normalMapMode = true;
   // 4 x 2: the 2 x 2 block at x = 0...1 holds the x components 0.1, 0.2 (bottom), -0.9, 0.3.
-  Texture t = makeRecord(&manager, 4, 2, 24, std::vector<uint8_t>(4 * 2 * 3, 128));
+  Texture t = MakeRecord(&manager, 4, 2, 24, std::vector<uint8_t>(4 * 2 * 3, 128));
   t.normals.reset(new float[4 * 2 * 3]);
   const float xs[8] = {0.1f, 0.2f, 0.5f, 0.5f, -0.9f, 0.3f, 0.5f, 0.5f};
   for (int i = 0; i < 8; ++i) {
@@ -164,7 +164,7 @@ TEST(NormalMaps, NormalFilterWeightsTheLargestComponentAndFillsTheTail) {
     t.normals[i * 3 + 2] = 1;
   }
   BeginStdout();
-  buildMipmaps(&t);
+  BuildMipmaps(&t);
   const std::string log = EndStdout();
   EXPECT_NE(log.find("  special normal map mipmap filtering enabled. \n"), std::string::npos);
   ASSERT_EQ(t.mipCount, 2);  // 2 x 1, then 1 x 1 by the line rule
@@ -184,10 +184,10 @@ TEST(NormalMaps, NormalFilterWeightsTheLargestComponentAndFillsTheTail) {
 TEST(Mipmaps, SkipsWhatHasNoLevels) {
   TextureManager manager;
   for (TextureKind kind : {TEXTYPE_CUBE, TEXTYPE_NXM}) {
-    Texture t = makeRecord(&manager, 4, 4, 24, std::vector<uint8_t>(48, 1));
+    Texture t = MakeRecord(&manager, 4, 4, 24, std::vector<uint8_t>(48, 1));
     t.kind = kind;
     BeginStdout();
-    buildMipmaps(&t);
+    BuildMipmaps(&t);
     EXPECT_EQ(EndStdout(), "");
     EXPECT_EQ(t.mipCount, 0);
   }
@@ -198,20 +198,20 @@ TEST(TonalMipmaps, LevelsAreCropsOfLevelZero) {
   const int32_t W = 16, H = 8;
   std::vector<uint8_t> texels;
   for (int32_t i = 0; i < W * H; ++i) texels.insert(texels.end(), {uint8_t(i), uint8_t(i >> 8), 7});
-  Texture t = makeRecord(&manager, W, H, 24, texels);
-  seedPseudoRandom(1234);
+  Texture t = MakeRecord(&manager, W, H, 24, texels);
+  SeedPseudoRandom(1234);
   BeginStdout();
-  buildTonalMipmaps(&t);
+  BuildTonalMipmaps(&t);
   EXPECT_EQ(EndStdout(), "  4 tonal mip levels generated. \n");
   ASSERT_EQ(t.mipCount, 4);
   // The same draws, in the same order: row first, then column.
-  seedPseudoRandom(1234);
+  SeedPseudoRandom(1234);
   int32_t w = W, h = H;
   for (int32_t level = 0; level < t.mipCount; ++level) {
-    w = mipSide(w);
-    h = mipSide(h);
-    const int32_t rowDraw = pseudoRandom();
-    const int32_t colDraw = pseudoRandom();
+    w = MipSide(w);
+    h = MipSide(h);
+    const int32_t rowDraw = PseudoRandom();
+    const int32_t colDraw = PseudoRandom();
     const int32_t r = H - h - 1 > 0 ? rowDraw % (H - h - 1) : 0;
     const int32_t c = W - w - 1 > 0 ? colDraw % (W - w - 1) : 0;
     for (int32_t y = 0; y < h; ++y)
@@ -222,11 +222,11 @@ TEST(TonalMipmaps, LevelsAreCropsOfLevelZero) {
 }
 
 TEST(PseudoRandom, RuntimeSequence) {
-  seedPseudoRandom(1);
+  SeedPseudoRandom(1);
   // The classic runtime's first values from seed 1.
-  EXPECT_EQ(pseudoRandom(), 41);
-  EXPECT_EQ(pseudoRandom(), 18467);
-  EXPECT_EQ(pseudoRandom(), 6334);
+  EXPECT_EQ(PseudoRandom(), 41);
+  EXPECT_EQ(PseudoRandom(), 18467);
+  EXPECT_EQ(PseudoRandom(), 6334);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 namespace {
 
 // Level `level` of the 2D texture `name` as R, G, B, A texels.
-std::vector<uint8_t> readBack(GLuint name, int level, int w, int h) {
+std::vector<uint8_t> ReadBack(GLuint name, int level, int w, int h) {
   std::vector<uint8_t> rgba(size_t(w) * h * 4);
   glBindTexture(GL_TEXTURE_2D, name);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -56,16 +56,16 @@ TEST_F(S3tcGl, BlocksDecodeToTheSourceForEveryLayoutAndEdge) {
         if (l.bytesPerTexel == 4) texels.push_back(uint8_t(255 - x * 3 - y));
       }
     std::vector<std::vector<uint8_t>> blocks;
-    compressS3tc({{texels.data(), l.w, l.h}}, l.bytesPerTexel, &blocks);
+    CompressS3tc({{texels.data(), l.w, l.h}}, l.bytesPerTexel, &blocks);
     ASSERT_EQ(blocks.size(), 1u);
-    ASSERT_EQ(blocks[0].size(), s3tcBytes(l.w, l.h, l.bytesPerTexel));
+    ASSERT_EQ(blocks[0].size(), S3tcBytes(l.w, l.h, l.bytesPerTexel));
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     const GLenum format = l.bytesPerTexel == 4 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, l.w, l.h, 0, GLsizei(blocks[0].size()), blocks[0].data());
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const std::vector<uint8_t> decoded = readBack(name, 0, l.w, l.h);
+    const std::vector<uint8_t> decoded = ReadBack(name, 0, l.w, l.h);
     glDeleteTextures(1, &name);
     int worst = 0;
     for (int i = 0; i < l.w * l.h; ++i) {
@@ -88,11 +88,11 @@ TEST_F(S3tcGl, CubeMapFacesAreCompressedEachToItsOwnColour) {
   for (int f = 0; f < 6; ++f) {
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 64; ++i) rgb.insert(rgb.end(), {uint8_t(40 * f), uint8_t(200 - 30 * f), 99});
-    writePng(dir.file(std::string("env_") + suffixes[f] + ".png"), 8, 8, 3, rgb);
+    WritePng(dir.FilePath(std::string("env_") + suffixes[f] + ".png"), 8, 8, 3, rgb);
   }
   TextureManager manager;
   manager.fileSystem = &files;
-  Texture* t = manager.loadCubeMap(dir.file("env_LF.png").c_str());
+  Texture* t = manager.LoadCubeMap(dir.FilePath("env_LF.png").c_str());
   ASSERT_TRUE(t);
   EXPECT_EQ(t->bytesUsed, 8 * 8 * 2 * 6 / 8);
   glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, t->glName);
@@ -108,7 +108,7 @@ TEST_F(S3tcGl, CubeMapFacesAreCompressedEachToItsOwnColour) {
     EXPECT_NEAR(rgba[2], 99, 4) << "face " << f;
   }
   glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
-  manager.release(t);
+  manager.Release(t);
 }
 
 class S3tcCacheGl : public S3tcGl {
@@ -119,26 +119,26 @@ class S3tcCacheGl : public S3tcGl {
   }
 
   // An RGB PNG of 32 x 32 texels, a ramp or one flat colour.
-  std::string picture(const std::string& name, bool flat) {
+  std::string PictureOf(const std::string& name, bool flat) {
     std::vector<uint8_t> rgb;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x) rgb.insert(rgb.end(), {uint8_t(flat ? 250 : x * 8), uint8_t(flat ? 10 : y * 8), 60});
-    const std::string path = dir.file(name);
-    writePng(path, 32, 32, 3, rgb);
+    const std::string path = dir.FilePath(name);
+    WritePng(path, 32, 32, 3, rgb);
     return path;
   }
   // Loads a map through a manager of its own (so its own sharing never answers) and returns
   // level 0 as GL holds it.
-  std::vector<uint8_t> load(const std::string& path, S3tcCache* cache) {
+  std::vector<uint8_t> Load(const std::string& path, S3tcCache* cache) {
     TextureManager manager;
     manager.fileSystem = &files;
     manager.s3tcCache = cache;
-    Texture* t = manager.loadColorMap(path.c_str());
-    std::vector<uint8_t> level0 = readBack(t->glName, 0, 32, 32);
-    manager.release(t);
+    Texture* t = manager.LoadColorMap(path.c_str());
+    std::vector<uint8_t> level0 = ReadBack(t->glName, 0, 32, 32);
+    manager.Release(t);
     return level0;
   }
-  std::vector<std::filesystem::path> entries() const {
+  std::vector<std::filesystem::path> Entries() const {
     std::vector<std::filesystem::path> found;
     if (std::filesystem::exists(folder))
       for (const auto& e : std::filesystem::directory_iterator(folder)) found.push_back(e.path());
@@ -147,52 +147,52 @@ class S3tcCacheGl : public S3tcGl {
 
   TempDir dir;
   FileSystem files;
-  std::string folder = dir.file("cache/s3tc");
+  std::string folder = dir.FilePath("cache/s3tc");
 };
 
 TEST_F(S3tcCacheGl, FilledOnceThenReadInsteadOfCompressing) {
-  const std::string ramp = picture("ramp.png", false);
-  const std::string flat = picture("flat.png", true);
+  const std::string ramp = PictureOf("ramp.png", false);
+  const std::string flat = PictureOf("flat.png", true);
   S3tcCache filling(folder, true);
-  const std::vector<uint8_t> compressed = load(ramp, &filling);
-  ASSERT_EQ(entries().size(), 1u) << "one entry for all of the map's levels";
-  const std::filesystem::path rampEntry = entries()[0];
+  const std::vector<uint8_t> compressed = Load(ramp, &filling);
+  ASSERT_EQ(Entries().size(), 1u) << "one entry for all of the map's levels";
+  const std::filesystem::path rampEntry = Entries()[0];
   // 8 bytes of header, then 32 x 32 ... 1 x 1 in DXT1 blocks: 64 + 16 + 4 + 1 + 1 + 1 blocks.
   EXPECT_EQ(std::filesystem::file_size(rampEntry), 8u + 87u * 8u);
-  EXPECT_EQ(load(ramp, &filling), compressed) << "a hit gives the blocks the compression gave";
-  EXPECT_EQ(entries().size(), 1u);
-  load(flat, &filling);
-  ASSERT_EQ(entries().size(), 2u);
+  EXPECT_EQ(Load(ramp, &filling), compressed) << "a hit gives the blocks the compression gave";
+  EXPECT_EQ(Entries().size(), 1u);
+  Load(flat, &filling);
+  ASSERT_EQ(Entries().size(), 2u);
 
   // The flat map's blocks under the ramp's name: a later load of the ramp takes them as they
   // are, which shows it read them instead of compressing its own.
-  const std::filesystem::path flatEntry = entries()[0] == rampEntry ? entries()[1] : entries()[0];
+  const std::filesystem::path flatEntry = Entries()[0] == rampEntry ? Entries()[1] : Entries()[0];
   std::filesystem::copy_file(flatEntry, rampEntry, std::filesystem::copy_options::overwrite_existing);
   S3tcCache reading(folder, false);
-  const std::vector<uint8_t> fromCache = load(ramp, &reading);
+  const std::vector<uint8_t> fromCache = Load(ramp, &reading);
   EXPECT_NEAR(fromCache[(5 * 32 + 7) * 4], 250, 4);
   EXPECT_NEAR(fromCache[(5 * 32 + 7) * 4 + 1], 10, 4);
-  EXPECT_EQ(entries().size(), 2u) << "a run that does not fill writes nothing";
+  EXPECT_EQ(Entries().size(), 2u) << "a run that does not fill writes nothing";
 }
 
 TEST_F(S3tcCacheGl, DamagedOrForeignEntriesAreMisses) {
-  const std::string ramp = picture("ramp.png", false);
+  const std::string ramp = PictureOf("ramp.png", false);
   S3tcCache filling(folder, true);
-  const std::vector<uint8_t> compressed = load(ramp, &filling);
-  ASSERT_EQ(entries().size(), 1u);
-  const std::filesystem::path entry = entries()[0];
+  const std::vector<uint8_t> compressed = Load(ramp, &filling);
+  ASSERT_EQ(Entries().size(), 1u);
+  const std::filesystem::path entry = Entries()[0];
   const uintmax_t size = std::filesystem::file_size(entry);
   S3tcCache reading(folder, false);
 
   std::filesystem::resize_file(entry, size - 1);
-  EXPECT_EQ(load(ramp, &reading), compressed) << "truncated";
+  EXPECT_EQ(Load(ramp, &reading), compressed) << "truncated";
   std::filesystem::resize_file(entry, size + 8);
-  EXPECT_EQ(load(ramp, &reading), compressed) << "too long";
+  EXPECT_EQ(Load(ramp, &reading), compressed) << "too long";
   std::filesystem::resize_file(entry, size);
   std::fstream(entry, std::ios::in | std::ios::out | std::ios::binary).write("NOTOURS!", 8);
-  EXPECT_EQ(load(ramp, &reading), compressed) << "another format";
+  EXPECT_EQ(Load(ramp, &reading), compressed) << "another format";
   S3tcCache nowhere("", true);
-  EXPECT_EQ(load(ramp, &nowhere), compressed) << "no folder";
+  EXPECT_EQ(Load(ramp, &nowhere), compressed) << "no folder";
 }
 
 // Sets an environment variable for the scope and puts the old value back.
@@ -221,9 +221,9 @@ class ScopedEnv {
 TEST(S3tcCacheFolder, UnderTheUsersCacheHome) {
   ScopedEnv home("HOME", "/home/u");
   ScopedEnv cache("XDG_CACHE_HOME", "/tmp/c");
-  EXPECT_EQ(S3tcCache::defaultFolder(), "/tmp/c/vae-player/s3tc");
+  EXPECT_EQ(S3tcCache::DefaultFolder(), "/tmp/c/vae-player/s3tc");
   setenv("XDG_CACHE_HOME", "relative", 1);
-  EXPECT_EQ(S3tcCache::defaultFolder(), "/home/u/.cache/vae-player/s3tc") << "a relative cache home is ignored";
+  EXPECT_EQ(S3tcCache::DefaultFolder(), "/home/u/.cache/vae-player/s3tc") << "a relative cache home is ignored";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<uint8_t> ReadTarget(const Texture* t) {
   std::vector<uint8_t> rgb(size_t(t->width) * t->height * 3);
-  const GLenum target = textureTarget(t->kind);
+  const GLenum target = TextureTargetOf(t->kind);
   glBindTexture(target, t->glName);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(target, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
@@ -38,8 +38,8 @@ TEST(TargetRenderer, NestedRendersGiveTheOuterTargetBackAndLeaveTheFrameBufferAl
   TestGlContext context(64, 48);
   if (!context.Ok() || !glLayerInit()) GTEST_SKIP() << "no GL context";
   TextureManager manager;
-  Texture* outer = manager.createTarget(32, 32, 32, TEXTYPE_2D, false);
-  Texture* inner = manager.createTarget(64, 48, 24, TEXTYPE_NXM, false);
+  Texture* outer = manager.CreateTarget(32, 32, 32, TEXTYPE_2D, false);
+  Texture* inner = manager.CreateTarget(64, 48, 24, TEXTYPE_NXM, false);
   Clear(0, 0, 1);
   {
     TargetRenderer renderer;

@@ -20,22 +20,22 @@ struct Decoded {
   }
 };
 
-Decoded decode(const std::vector<uint8_t>& file) {
+Decoded Decode(const std::vector<uint8_t>& file) {
   MemoryFile memory(file);
   Decoded d;
-  d.texels.reset(decodeTga(&memory, &d.w, &d.h));
+  d.texels.reset(DecodeTga(&memory, &d.w, &d.h));
   return d;
 }
 
 // One texel per row, each row's texel holding its file row number in every colour byte.
-std::vector<uint8_t> column24(int rows) {
+std::vector<uint8_t> Column24(int rows) {
   std::vector<uint8_t> data;
   for (int r = 0; r < rows; ++r) data.insert(data.end(), {uint8_t(r), uint8_t(r), uint8_t(r)});
   return data;
 }
 
 TEST(TgaDecoder, Uncompressed24GetsOpaqueAlphaInStoredByteOrder) {
-  const Decoded d = decode(tgaFile(2, 2, 1, 24, 0, {1, 2, 3, 4, 5, 6}, 5));
+  const Decoded d = Decode(TgaFile(2, 2, 1, 24, 0, {1, 2, 3, 4, 5, 6}, 5));
   ASSERT_TRUE(d.texels);
   EXPECT_EQ(d.w, 2);
   EXPECT_EQ(d.h, 1);
@@ -44,11 +44,11 @@ TEST(TgaDecoder, Uncompressed24GetsOpaqueAlphaInStoredByteOrder) {
 }
 
 TEST(TgaDecoder, DescriptorBitsOrderRowsAndTexels) {
-  const Decoded topFirst = decode(tgaFile(2, 1, 4, 24, 0x20, column24(4)));
+  const Decoded topFirst = Decode(TgaFile(2, 1, 4, 24, 0x20, Column24(4)));
   ASSERT_TRUE(topFirst.texels);
   for (int y = 0; y < 4; ++y) EXPECT_EQ(topFirst.at(0, y)[0], 3 - y) << "row " << y;
 
-  const Decoded mirrored = decode(tgaFile(2, 3, 1, 32, 0x10, {1, 1, 1, 10, 2, 2, 2, 20, 3, 3, 3, 30}));
+  const Decoded mirrored = Decode(TgaFile(2, 3, 1, 32, 0x10, {1, 1, 1, 10, 2, 2, 2, 20, 3, 3, 3, 30}));
   ASSERT_TRUE(mirrored.texels);
   EXPECT_EQ(mirrored.at(0, 0), (std::vector<uint8_t>{3, 3, 3, 30}));
   EXPECT_EQ(mirrored.at(2, 0), (std::vector<uint8_t>{1, 1, 1, 10}));
@@ -56,30 +56,30 @@ TEST(TgaDecoder, DescriptorBitsOrderRowsAndTexels) {
 
 TEST(TgaDecoder, RunLengthPackets) {
   // A raw packet of two 24-bit texels, then a run of three.
-  const Decoded d = decode(tgaFile(10, 5, 1, 24, 0, {0x01, 1, 2, 3, 4, 5, 6, 0x82, 7, 8, 9}));
+  const Decoded d = Decode(TgaFile(10, 5, 1, 24, 0, {0x01, 1, 2, 3, 4, 5, 6, 0x82, 7, 8, 9}));
   ASSERT_TRUE(d.texels);
   EXPECT_EQ(d.at(0, 0), (std::vector<uint8_t>{1, 2, 3, 255}));
   EXPECT_EQ(d.at(1, 0), (std::vector<uint8_t>{4, 5, 6, 255}));
   for (int x = 2; x < 5; ++x) EXPECT_EQ(d.at(x, 0), (std::vector<uint8_t>{7, 8, 9, 255}));
 
   // A 32-bit run of 128 texels into a 2 x 2 image is cut at the image's end.
-  const Decoded overrun = decode(tgaFile(10, 2, 2, 32, 0, {0xFF, 9, 8, 7, 6, 0x80, 1, 1, 1, 1}));
+  const Decoded overrun = Decode(TgaFile(10, 2, 2, 32, 0, {0xFF, 9, 8, 7, 6, 0x80, 1, 1, 1, 1}));
   ASSERT_TRUE(overrun.texels);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(overrun.at(i % 2, i / 2), (std::vector<uint8_t>{9, 8, 7, 6}));
 }
 
 TEST(TgaDecoder, ShortFilesLeaveZeroTexels) {
-  const Decoded raw = decode(tgaFile(2, 2, 2, 32, 0, {1, 2, 3, 4, 5}));
+  const Decoded raw = Decode(TgaFile(2, 2, 2, 32, 0, {1, 2, 3, 4, 5}));
   ASSERT_TRUE(raw.texels);
   EXPECT_EQ(raw.at(0, 0), (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(raw.at(1, 1), (std::vector<uint8_t>{0, 0, 0, 0}));
 
-  const Decoded rle = decode(tgaFile(10, 4, 1, 24, 0, {0x03, 1, 2, 3, 4}));
+  const Decoded rle = Decode(TgaFile(10, 4, 1, 24, 0, {0x03, 1, 2, 3, 4}));
   ASSERT_TRUE(rle.texels);
   EXPECT_EQ(rle.at(0, 0), (std::vector<uint8_t>{1, 2, 3, 255}));
   EXPECT_EQ(rle.at(3, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
 
-  const Decoded headerOnly = decode(tgaFile(10, 64, 64, 24, 0, {}));
+  const Decoded headerOnly = Decode(TgaFile(10, 64, 64, 24, 0, {}));
   ASSERT_TRUE(headerOnly.texels);
   EXPECT_EQ(headerOnly.at(63, 63), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
@@ -89,23 +89,23 @@ TEST(TgaDecoder, RefusesOtherKinds) {
     const char* what;
     std::vector<uint8_t> file;
   } cases[] = {
-      {"depth 16", tgaFile(2, 1, 1, 16, 0, {0, 0})},
-      {"colour-mapped", tgaFile(1, 1, 1, 24, 0, {0, 0, 0})},
-      {"greyscale", tgaFile(3, 1, 1, 24, 0, {0, 0, 0})},
-      {"run-length greyscale", tgaFile(11, 1, 1, 24, 0, {0, 0, 0})},
-      {"zero width", tgaFile(2, 0, 1, 24, 0, {0, 0, 0})},
-      {"zero height", tgaFile(2, 1, 0, 24, 0, {0, 0, 0})},
+      {"depth 16", TgaFile(2, 1, 1, 16, 0, {0, 0})},
+      {"colour-mapped", TgaFile(1, 1, 1, 24, 0, {0, 0, 0})},
+      {"greyscale", TgaFile(3, 1, 1, 24, 0, {0, 0, 0})},
+      {"run-length greyscale", TgaFile(11, 1, 1, 24, 0, {0, 0, 0})},
+      {"zero width", TgaFile(2, 0, 1, 24, 0, {0, 0, 0})},
+      {"zero height", TgaFile(2, 1, 0, 24, 0, {0, 0, 0})},
       {"short header", {0, 0, 2, 0, 0}},
       {"empty", {}},
   };
   for (const Case& c : cases) {
-    const Decoded d = decode(c.file);
+    const Decoded d = Decode(c.file);
     EXPECT_FALSE(d.texels) << c.what;
     EXPECT_EQ(d.w, 0) << c.what;
     EXPECT_EQ(d.h, 0) << c.what;
   }
   int32_t w, h;
-  EXPECT_EQ(decodeTga(nullptr, &w, &h), nullptr);
+  EXPECT_EQ(DecodeTga(nullptr, &w, &h), nullptr);
 }
 
 }  // namespace

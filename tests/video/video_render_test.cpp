@@ -27,7 +27,7 @@ class VideoRenderTest : public testing::Test {
   }
   void TearDown() override {
     composition_.reset();
-    textures_.freeAll();
+    textures_.FreeAll();
     EXPECT_EQ(VideoFootage::Users(), 0);
   }
 

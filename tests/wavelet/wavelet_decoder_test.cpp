@@ -20,16 +20,16 @@ struct Decoded {
   std::string console;
 };
 
-Decoded decode(const std::vector<uint8_t>& file) {
+Decoded Decode(const std::vector<uint8_t>& file) {
   Decoded d;
   testing::internal::CaptureStdout();
-  d.rgba.reset(decodeWaveletImage(file.data(), int32_t(file.size()), &d.width, &d.height));
+  d.rgba.reset(DecodeWaveletImage(file.data(), int32_t(file.size()), &d.width, &d.height));
   fflush(stdout);
   d.console = testing::internal::GetCapturedStdout();
   return d;
 }
 
-ChannelBlock silentChannel() { return ChannelBlock{1000.0f, 0, CodedBits{}}; }
+ChannelBlock SilentChannel() { return ChannelBlock{1000.0f, 0, CodedBits{}}; }
 
 // a = 2 decodes 7 bits per pass while nothing is significant: 4 LIP entries, 3 LIS entries.
 const char kTwelveEmptyPasses[] = "0*84 ";
@@ -50,16 +50,16 @@ class SpihtPlane : public testing::TestWithParam<SpihtCase> {};
 TEST_P(SpihtPlane, DecodesTheListedCoefficients) {
   const SpihtCase& c = GetParam();
   CodedBits bits;
-  bits.add(c.bits);
+  bits.Add(c.bits);
   SpihtPlaneDecoder decoder;
-  ASSERT_TRUE(createSpihtPlaneDecoder(&decoder, c.size));
+  ASSERT_TRUE(CreateSpihtPlaneDecoder(&decoder, c.size));
   const int32_t bytes = c.codedBytes >= 0 ? c.codedBytes : int32_t(bits.bytes.size());
-  decodeSpihtPlane(&decoder, bits.bytes.data(), bytes, c.budget);
+  DecodeSpihtPlane(&decoder, bits.bytes.data(), bytes, c.budget);
   for (int32_t k = 0; k < c.size * c.size; ++k) {
     const auto it = c.expected.find(k);
     EXPECT_EQ(decoder.coefficients[k], it == c.expected.end() ? 0 : it->second) << "coefficient " << k;
   }
-  destroySpihtPlaneDecoder(&decoder);
+  DestroySpihtPlaneDecoder(&decoder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaveletSpiht, KeepsListsInInsertionOrderAfterCleanUp) {
   CodedBits bits;
-  bits.add("0000 1 0000 00 1 1 000 11 000");
+  bits.Add("0000 1 0000 00 1 1 000 11 000");
   SpihtPlaneDecoder decoder;
-  ASSERT_TRUE(createSpihtPlaneDecoder(&decoder, 8));
-  decodeSpihtPlane(&decoder, bits.bytes.data(), int32_t(bits.bytes.size()), 21);
+  ASSERT_TRUE(CreateSpihtPlaneDecoder(&decoder, 8));
+  DecodeSpihtPlane(&decoder, bits.bytes.data(), int32_t(bits.bytes.size()), 21);
   const std::vector<uint32_t> lip(decoder.insignificantPixels,
                                   decoder.insignificantPixels + decoder.insignificantPixelCount);
   const std::vector<uint32_t> lis(decoder.insignificantSets,
@@ -94,12 +94,12 @@ TEST(WaveletSpiht, KeepsListsInInsertionOrderAfterCleanUp) {
   EXPECT_EQ(lis, (std::vector<uint32_t>{8 << 1, 9 << 1, 3 << 1, 10 << 1, 11 << 1}));
   ASSERT_EQ(decoder.significantPixelCount, 1);
   EXPECT_EQ(decoder.significantPixels[0] & 0x7FFFFFFFu, 13u);
-  destroySpihtPlaneDecoder(&decoder);
+  DestroySpihtPlaneDecoder(&decoder);
 }
 
 TEST(WaveletImage, BudgetZeroGivesTheGreyOfZeroPlanes) {
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{300, 200}}) {
-    const Decoded d = decode(makeWaveletFile(w, h, 2, {silentChannel(), silentChannel(), silentChannel()}));
+    const Decoded d = Decode(MakeWaveletFile(w, h, 2, {SilentChannel(), SilentChannel(), SilentChannel()}));
     ASSERT_TRUE(d.rgba) << d.console;
     ASSERT_EQ(d.width, w);
     ASSERT_EQ(d.height, h);
@@ -114,16 +114,16 @@ TEST(WaveletImage, BudgetZeroGivesTheGreyOfZeroPlanes) {
 TEST(WaveletImage, OneTexelShowsTheRootCoefficientsUntransformed) {
   // Cb and Cr: 16384 x (255.9921875 / 32767) = 128 exactly, the neutral colour difference.
   ChannelBlock neutral{255.9921875f, 8, CodedBits{}};
-  neutral.bits.add("1 1 000 000");
+  neutral.bits.Add("1 1 000 000");
   // Y: 4 at T = 4, then refinement bits 1 at T = 2 and T = 1: 7 x 16 = 112.
   ChannelBlock luma{16.0f * 32767.0f, 106, CodedBits{}};
-  luma.bits.add(std::string(kTwelveEmptyPasses) + "1 1 000 000  000 000 1  000 000 1");
+  luma.bits.Add(std::string(kTwelveEmptyPasses) + "1 1 000 000  000 000 1  000 000 1");
   for (int32_t filter = 0; filter < kWaveletFilterCount; ++filter) {
-    const Decoded rgb = decode(makeWaveletFile(1, 1, filter, {neutral, neutral, luma}));
+    const Decoded rgb = Decode(MakeWaveletFile(1, 1, filter, {neutral, neutral, luma}));
     ASSERT_TRUE(rgb.rgba) << rgb.console;
     EXPECT_EQ((std::vector<int>{rgb.rgba[0], rgb.rgba[1], rgb.rgba[2], rgb.rgba[3]}),
               (std::vector<int>{112, 112, 112, 0}));
-    const Decoded rgba = decode(makeWaveletFile(1, 1, filter, {neutral, neutral, luma, luma}));
+    const Decoded rgba = Decode(MakeWaveletFile(1, 1, filter, {neutral, neutral, luma, luma}));
     ASSERT_TRUE(rgba.rgba) << rgba.console;
     EXPECT_EQ((std::vector<int>{rgba.rgba[0], rgba.rgba[1], rgba.rgba[2], rgba.rgba[3]}),
               (std::vector<int>{112, 112, 112, 112}));
@@ -131,33 +131,33 @@ TEST(WaveletImage, OneTexelShowsTheRootCoefficientsUntransformed) {
 }
 
 TEST(WaveletImage, RefusesWhatNoValidFileHolds) {
-  const std::vector<uint8_t> good = makeWaveletFile(4, 4, 1, {silentChannel(), silentChannel(), silentChannel()});
-  ASSERT_TRUE(decode(good).rgba);
-  ChannelBlock overlong = silentChannel();
+  const std::vector<uint8_t> good = MakeWaveletFile(4, 4, 1, {SilentChannel(), SilentChannel(), SilentChannel()});
+  ASSERT_TRUE(Decode(good).rgba);
+  ChannelBlock overlong = SilentChannel();
   overlong.codedSize = 10;
-  ChannelBlock negative = silentChannel();
+  ChannelBlock negative = SilentChannel();
   negative.codedSize = -1000;
-  negative.bits.add("1");
+  negative.bits.Add("1");
   struct Refusal {
     const char* what;
     std::vector<uint8_t> file;
   };
   const std::vector<Refusal> refusals = {
-      {"version 2", makeWaveletFile(4, 4, 1, {silentChannel(), silentChannel(), silentChannel()}, 2)},
-      {"version 0", makeWaveletFile(4, 4, 1, {silentChannel(), silentChannel(), silentChannel()}, 0)},
-      {"2 channels", makeWaveletFile(4, 4, 1, {silentChannel(), silentChannel()})},
-      {"5 channels", makeWaveletFile(4, 4, 1, std::vector<ChannelBlock>(5, silentChannel()))},
-      {"filter 4", makeWaveletFile(4, 4, 4, {silentChannel(), silentChannel(), silentChannel()})},
-      {"negative width", makeWaveletFile(-4, 4, 1, {silentChannel(), silentChannel(), silentChannel()})},
-      {"zero height", makeWaveletFile(4, 0, 1, {silentChannel(), silentChannel(), silentChannel()})},
+      {"version 2", MakeWaveletFile(4, 4, 1, {SilentChannel(), SilentChannel(), SilentChannel()}, 2)},
+      {"version 0", MakeWaveletFile(4, 4, 1, {SilentChannel(), SilentChannel(), SilentChannel()}, 0)},
+      {"2 channels", MakeWaveletFile(4, 4, 1, {SilentChannel(), SilentChannel()})},
+      {"5 channels", MakeWaveletFile(4, 4, 1, std::vector<ChannelBlock>(5, SilentChannel()))},
+      {"filter 4", MakeWaveletFile(4, 4, 4, {SilentChannel(), SilentChannel(), SilentChannel()})},
+      {"negative width", MakeWaveletFile(-4, 4, 1, {SilentChannel(), SilentChannel(), SilentChannel()})},
+      {"zero height", MakeWaveletFile(4, 0, 1, {SilentChannel(), SilentChannel(), SilentChannel()})},
       {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 7)},
       {"short channel header", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"missing channel", makeWaveletFile(4, 4, 1, {silentChannel(), silentChannel()}, 1, 3)},
-      {"coded size past the end", makeWaveletFile(4, 4, 1, {silentChannel(), silentChannel(), overlong})},
-      {"negative coded size", makeWaveletFile(4, 4, 1, {negative, silentChannel(), silentChannel()})},
+      {"missing channel", MakeWaveletFile(4, 4, 1, {SilentChannel(), SilentChannel()}, 1, 3)},
+      {"coded size past the end", MakeWaveletFile(4, 4, 1, {SilentChannel(), SilentChannel(), overlong})},
+      {"negative coded size", MakeWaveletFile(4, 4, 1, {negative, SilentChannel(), SilentChannel()})},
   };
   for (const Refusal& r : refusals) {
-    const Decoded d = decode(r.file);
+    const Decoded d = Decode(r.file);
     EXPECT_FALSE(d.rgba) << r.what;
     EXPECT_EQ(d.width, 0) << r.what;
     EXPECT_EQ(d.height, 0) << r.what;
@@ -168,22 +168,22 @@ TEST(WaveletImage, RefusesWhatNoValidFileHolds) {
 TEST(WaveletTransform, FlatRootBandGivesAFlatPicture) {
   // An orthonormal step maps a constant c to a low band of sqrt(2) c in each direction, so
   // two levels of an 8 x 8 plane hold 4c in the root band and nothing else.
-  std::vector<float> temp(inverseWaveletTempFloats(8));
+  std::vector<float> temp(InverseWaveletTempFloats(8));
   for (int32_t type = 0; type < kWaveletFilterCount; ++type) {
     std::vector<float> plane(64, 0.0f);
     for (int32_t k : {0, 1, 8, 9}) plane[size_t(k)] = 4.0f * 100.0f;
-    inverseWaveletTransform(*waveletFilter(type), plane.data(), 8, temp.data());
+    InverseWaveletTransform(*WaveletFilterOf(type), plane.data(), 8, temp.data());
     for (int32_t k = 0; k < 64; ++k) EXPECT_NEAR(plane[size_t(k)], 100.0f, 1e-3f) << "filter " << type << " at " << k;
   }
 }
 
 TEST(WaveletTransform, DetailCoefficientsAddNoBrightness) {
-  std::vector<float> temp(inverseWaveletTempFloats(16));
+  std::vector<float> temp(InverseWaveletTempFloats(16));
   for (int32_t type = 0; type < kWaveletFilterCount; ++type) {
     for (int32_t at : {2, 3 * 16 + 5, 15 * 16 + 15}) {
       std::vector<float> plane(256, 0.0f);
       plane[size_t(at)] = 50.0f;
-      inverseWaveletTransform(*waveletFilter(type), plane.data(), 16, temp.data());
+      InverseWaveletTransform(*WaveletFilterOf(type), plane.data(), 16, temp.data());
       double sum = 0.0, energy = 0.0;
       for (float v : plane) {
         sum += v;

@@ -1,6 +1,6 @@
 // The decoder's fast paths (lanes, planes decoded side by side) against the plain decoding they
 // replace, kept here in its simplest form: the inverse transform one column and one row at a
-// time through synthesizeWavelet, and the colour conversion texel by texel. Outputs must match
+// time through SynthesizeWavelet, and the colour conversion texel by texel. Outputs must match
 // to the bit for every filter, plane size and picture shape.
 #include <gtest/gtest.h>
 
@@ -18,29 +18,29 @@
 
 namespace {
 
-void referenceInverseTransform(const WaveletFilter& filter, float* plane, int32_t a) {
+void ReferenceInverseTransform(const WaveletFilter& filter, float* plane, int32_t a) {
   std::vector<float> in(static_cast<size_t>(a));
   for (int32_t s = 4; s <= a; s *= 2) {
     for (int32_t x = 0; x < s; ++x) {
       for (int32_t y = 0; y < s; ++y) in[size_t(y)] = plane[size_t(y) * size_t(a) + size_t(x)];
-      synthesizeWavelet(filter, in.data(), plane + x, a, s);
+      SynthesizeWavelet(filter, in.data(), plane + x, a, s);
     }
     for (int32_t y = 0; y < s; ++y) {
       float* row = plane + size_t(y) * size_t(a);
       std::copy(row, row + s, in.begin());
-      synthesizeWavelet(filter, in.data(), row, 1, s);
+      SynthesizeWavelet(filter, in.data(), row, 1, s);
     }
   }
 }
 
-uint8_t referenceByte(float v) { return uint8_t(std::min(std::max(0.0f, v), 255.0f)); }
+uint8_t ReferenceByte(float v) { return uint8_t(std::min(std::max(0.0f, v), 255.0f)); }
 
-int32_t readInt32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+int32_t ReadInt32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 
 // The whole decoding of a well-formed file, plane after plane.
-std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& file, int32_t w, int32_t h) {
+std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& file, int32_t w, int32_t h) {
   const int32_t channels = file[4];
-  const WaveletFilter& filter = *waveletFilter(file[5]);
+  const WaveletFilter& filter = *WaveletFilterOf(file[5]);
   int32_t a = 2;
   while (a < w || a < h) a *= 2;
   std::vector<std::vector<float>> planes;
@@ -48,15 +48,15 @@ std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& file, int32_t w
   for (int32_t c = 0; c < channels; ++c) {
     float scale;
     std::memcpy(&scale, &file[offset], 4);
-    const int32_t budget = readInt32(&file[offset + 4]);
-    const int32_t coded = readInt32(&file[offset + 8]);
+    const int32_t budget = ReadInt32(&file[offset + 4]);
+    const int32_t coded = ReadInt32(&file[offset + 8]);
     SpihtPlaneDecoder decoder;
-    EXPECT_TRUE(createSpihtPlaneDecoder(&decoder, a, coded));
-    decodeSpihtPlane(&decoder, &file[offset + 12], coded, budget);
+    EXPECT_TRUE(CreateSpihtPlaneDecoder(&decoder, a, coded));
+    DecodeSpihtPlane(&decoder, &file[offset + 12], coded, budget);
     std::vector<float> plane(size_t(a) * size_t(a));
     for (size_t k = 0; k < plane.size(); ++k) plane[k] = float(decoder.coefficients[k]) * (scale / 32767.0f);
-    destroySpihtPlaneDecoder(&decoder);
-    referenceInverseTransform(filter, plane.data(), a);
+    DestroySpihtPlaneDecoder(&decoder);
+    ReferenceInverseTransform(filter, plane.data(), a);
     planes.push_back(std::move(plane));
     offset += 12 + size_t(coded);
   }
@@ -65,10 +65,10 @@ std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& file, int32_t w
     for (int32_t x = 0; x < w; ++x) {
       const size_t k = size_t(y) * size_t(a) + size_t(x);
       const float luma = planes[2][k], cb = planes[0][k] - 128.0f, cr = planes[1][k] - 128.0f;
-      rgba.push_back(referenceByte(luma + 1.4022f * cr));
-      rgba.push_back(referenceByte(luma - 0.3456f * cb - 0.7145f * cr));
-      rgba.push_back(referenceByte(luma + 1.771f * cb));
-      rgba.push_back(channels == 4 ? referenceByte(planes[3][k]) : uint8_t(0));
+      rgba.push_back(ReferenceByte(luma + 1.4022f * cr));
+      rgba.push_back(ReferenceByte(luma - 0.3456f * cb - 0.7145f * cr));
+      rgba.push_back(ReferenceByte(luma + 1.771f * cb));
+      rgba.push_back(channels == 4 ? ReferenceByte(planes[3][k]) : uint8_t(0));
     }
   return rgba;
 }
@@ -82,9 +82,9 @@ TEST(WaveletReference, InverseTransformMatchesColumnByColumnAndRowByRow) {
       std::vector<float> fast(size_t(a) * size_t(a));
       for (float& v : fast) v = value(random);
       std::vector<float> reference = fast;
-      std::vector<float> temp(inverseWaveletTempFloats(a));
-      inverseWaveletTransform(*waveletFilter(type), fast.data(), a, temp.data());
-      referenceInverseTransform(*waveletFilter(type), reference.data(), a);
+      std::vector<float> temp(InverseWaveletTempFloats(a));
+      InverseWaveletTransform(*WaveletFilterOf(type), fast.data(), a, temp.data());
+      ReferenceInverseTransform(*WaveletFilterOf(type), reference.data(), a);
       EXPECT_EQ(std::memcmp(fast.data(), reference.data(), fast.size() * sizeof(float)), 0);
     }
   }
@@ -116,13 +116,13 @@ TEST(WaveletReference, DecodedPicturesMatchThePlainDecoding) {
     settings.channels = c.channels;
     settings.byteBudget = c.budget;
     std::vector<uint8_t> file;
-    ASSERT_TRUE(encodeWaveletImage(rgba.data(), c.w, c.h, settings, &file));
+    ASSERT_TRUE(EncodeWaveletImage(rgba.data(), c.w, c.h, settings, &file));
     int32_t w = 0, h = 0;
-    std::unique_ptr<uint8_t[]> decoded(decodeWaveletImage(file.data(), int32_t(file.size()), &w, &h));
+    std::unique_ptr<uint8_t[]> decoded(DecodeWaveletImage(file.data(), int32_t(file.size()), &w, &h));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(w, c.w);
     ASSERT_EQ(h, c.h);
-    const std::vector<uint8_t> reference = referenceDecode(file, c.w, c.h);
+    const std::vector<uint8_t> reference = ReferenceDecode(file, c.w, c.h);
     EXPECT_EQ(std::memcmp(decoded.get(), reference.data(), reference.size()), 0);
   }
 }

@@ -20,7 +20,7 @@ namespace {
 
 // Smooth waves, a ramp, a hard-edged disc, some noise, and an alpha ramp: something of each
 // kind of content a texture has.
-std::vector<uint8_t> makePicture(int32_t w, int32_t h) {
+std::vector<uint8_t> MakePicture(int32_t w, int32_t h) {
   std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
   std::mt19937 random(7);
   for (int32_t y = 0; y < h; ++y) {
@@ -45,10 +45,10 @@ struct RoundTrip {
   int32_t height = 0;
 };
 
-RoundTrip roundTrip(const std::vector<uint8_t>& rgba, int32_t w, int32_t h, const WaveletEncodeSettings& s) {
+RoundTrip RunRoundTrip(const std::vector<uint8_t>& rgba, int32_t w, int32_t h, const WaveletEncodeSettings& s) {
   RoundTrip r;
-  EXPECT_TRUE(encodeWaveletImage(rgba.data(), w, h, s, &r.file));
-  r.decoded.reset(decodeWaveletImage(r.file.data(), int32_t(r.file.size()), &r.width, &r.height));
+  EXPECT_TRUE(EncodeWaveletImage(rgba.data(), w, h, s, &r.file));
+  r.decoded.reset(DecodeWaveletImage(r.file.data(), int32_t(r.file.size()), &r.width, &r.height));
   return r;
 }
 
@@ -59,11 +59,11 @@ TEST(WaveletEncoder, ForwardTransformIsUndoneByTheDecoder) {
     // 4 and 8 make the longer filters wrap around the period more than once.
     for (int32_t a : {4, 8, 64}) {
       std::vector<float> plane(size_t(a) * size_t(a));
-      std::vector<float> temp(inverseWaveletTempFloats(a));
+      std::vector<float> temp(InverseWaveletTempFloats(a));
       for (float& v : plane) v = value(random);
       const std::vector<float> original = plane;
-      forwardWaveletTransform(*waveletFilter(type), plane.data(), a, temp.data());
-      inverseWaveletTransform(*waveletFilter(type), plane.data(), a, temp.data());
+      ForwardWaveletTransform(*WaveletFilterOf(type), plane.data(), a, temp.data());
+      InverseWaveletTransform(*WaveletFilterOf(type), plane.data(), a, temp.data());
       float worst = 0.0f;
       for (size_t k = 0; k < plane.size(); ++k) worst = std::max(worst, std::fabs(plane[k] - original[k]));
       EXPECT_LT(worst, 2e-3f) << "filter " << type << " size " << a;
@@ -80,20 +80,20 @@ class WaveletRoundTrip : public testing::TestWithParam<std::tuple<int32_t, int32
 
 TEST_P(WaveletRoundTrip, DecodesCloseToTheOriginal) {
   const auto [filter, channels, shape] = GetParam();
-  const std::vector<uint8_t> picture = makePicture(shape.width, shape.height);
+  const std::vector<uint8_t> picture = MakePicture(shape.width, shape.height);
   WaveletEncodeSettings settings;
   settings.filterType = filter;
   settings.channels = channels;
   // 16 bits per texel, and enough for all 15 bit planes of the tiny pictures.
   settings.byteBudget = 8 + 113 * channels + int64_t(shape.width) * shape.height * 2;
-  const RoundTrip r = roundTrip(picture, shape.width, shape.height, settings);
+  const RoundTrip r = RunRoundTrip(picture, shape.width, shape.height, settings);
   ASSERT_TRUE(r.decoded);
   ASSERT_EQ(r.width, shape.width);
   ASSERT_EQ(r.height, shape.height);
   EXPECT_LE(int64_t(r.file.size()), settings.byteBudget);
-  EXPECT_GT(pictureQuality(picture.data(), r.decoded.get(), r.width, r.height, false), 38.0);
+  EXPECT_GT(PictureQuality(picture.data(), r.decoded.get(), r.width, r.height, false), 38.0);
   if (channels == 4) {
-    EXPECT_GT(pictureQuality(picture.data(), r.decoded.get(), r.width, r.height, true), 38.0);
+    EXPECT_GT(PictureQuality(picture.data(), r.decoded.get(), r.width, r.height, true), 38.0);
   } else {
     for (int32_t t = 0; t < r.width * r.height; ++t) ASSERT_EQ(r.decoded[size_t(t) * 4 + 3], 0);
   }
@@ -112,16 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaveletEncoder, MoreBytesGiveBetterPicturesWithinTheBudget) {
   const int32_t w = 256, h = 192;
-  const std::vector<uint8_t> picture = makePicture(w, h);
+  const std::vector<uint8_t> picture = MakePicture(w, h);
   double previous = 0.0;
   for (double bitsPerTexel : {0.25, 0.75, 1.5, 4.0}) {
     WaveletEncodeSettings settings;
     settings.byteBudget = int64_t(bitsPerTexel * w * h / 8);
-    const RoundTrip r = roundTrip(picture, w, h, settings);
+    const RoundTrip r = RunRoundTrip(picture, w, h, settings);
     ASSERT_TRUE(r.decoded);
     EXPECT_LE(int64_t(r.file.size()), settings.byteBudget);
     EXPECT_GE(int64_t(r.file.size()), settings.byteBudget * 95 / 100) << "budget left unused";
-    const double quality = pictureQuality(picture.data(), r.decoded.get(), w, h, false);
+    const double quality = PictureQuality(picture.data(), r.decoded.get(), w, h, false);
     EXPECT_GT(quality, previous + 1.0) << bitsPerTexel << " bpp";
     previous = quality;
   }
@@ -129,16 +129,16 @@ TEST(WaveletEncoder, MoreBytesGiveBetterPicturesWithinTheBudget) {
 }
 
 TEST(WaveletEncoder, RefusesBudgetsSmallerThanTheHeaders) {
-  const std::vector<uint8_t> picture = makePicture(4, 4);
+  const std::vector<uint8_t> picture = MakePicture(4, 4);
   WaveletEncodeSettings settings;
   settings.byteBudget = 30;
   std::vector<uint8_t> file;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(encodeWaveletImage(picture.data(), 4, 4, settings, &file));
+  EXPECT_FALSE(EncodeWaveletImage(picture.data(), 4, 4, settings, &file));
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error: ", 0), 0u);
 }
 
-std::string runTool(const std::string& arguments) {
+std::string RunTool(const std::string& arguments) {
   const std::string command = std::string(VAE_BINARY_DIR) + "/tools/vw2enc/vw2enc " + arguments;
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
@@ -162,21 +162,21 @@ TEST(WaveletTool, ReportsTheQualityTheFileDecodesTo) {
   };
   for (const Run& run : {Run{photo, "--filter 3 --bpp 1.5", false}, Run{photo, "--filter 0 --bytes 3000", false},
                          Run{withAlpha, "--filter 1 --bpp 4", true}}) {
-    const std::string report = runTool(run.options + " " + run.input.string() + " " + out.string());
+    const std::string report = RunTool(run.options + " " + run.input.string() + " " + out.string());
     const size_t at = report.find("PSNR ");
     ASSERT_NE(at, std::string::npos) << report;
     const double reported = std::atof(report.c_str() + at + 5);
 
     Picture original;
-    ASSERT_TRUE(readPicture(run.input.string(), &original));
+    ASSERT_TRUE(ReadPicture(run.input.string(), &original));
     std::ifstream in(out, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int32_t w = 0, h = 0;
-    std::unique_ptr<uint8_t[]> decoded(decodeWaveletImage(file.data(), int32_t(file.size()), &w, &h));
+    std::unique_ptr<uint8_t[]> decoded(DecodeWaveletImage(file.data(), int32_t(file.size()), &w, &h));
     ASSERT_TRUE(decoded) << report;
     ASSERT_EQ(w, original.width);
     ASSERT_EQ(h, original.height);
-    EXPECT_NEAR(pictureQuality(original.rgba.data(), decoded.get(), w, h, run.alpha), reported, 0.006) << report;
+    EXPECT_NEAR(PictureQuality(original.rgba.data(), decoded.get(), w, h, run.alpha), reported, 0.006) << report;
     EXPECT_GT(reported, 24.0) << report;
     if (run.options.find("--bytes 3000") != std::string::npos) {
       EXPECT_LE(file.size(), 3000u);

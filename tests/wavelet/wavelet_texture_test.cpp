@@ -34,12 +34,12 @@ TEST(WaveletTexture, LoadsThroughTheManager) {
   WaveletEncodeSettings settings;
   settings.byteBudget = w * h;
   std::vector<uint8_t> file;
-  ASSERT_TRUE(encodeWaveletImage(picture.data(), w, h, settings, &file));
+  ASSERT_TRUE(EncodeWaveletImage(picture.data(), w, h, settings, &file));
   const std::filesystem::path path = std::filesystem::temp_directory_path() / ("vae_wavelet_texture_test_" + std::to_string(getpid()) + ".vw2");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
   int32_t dw = 0, dh = 0;
-  std::unique_ptr<uint8_t[]> expected(decodeWaveletImage(file.data(), int32_t(file.size()), &dw, &dh));
+  std::unique_ptr<uint8_t[]> expected(DecodeWaveletImage(file.data(), int32_t(file.size()), &dw, &dh));
   ASSERT_TRUE(expected);
 
   FileSystem files;
@@ -49,7 +49,7 @@ TEST(WaveletTexture, LoadsThroughTheManager) {
   textures.s3tc = false;  // compared texel for texel
   textures.mip = false;
   testing::internal::CaptureStdout();
-  Texture* texture = textures.loadColorMap(path.string().c_str());
+  Texture* texture = textures.LoadColorMap(path.string().c_str());
   const std::string console = testing::internal::GetCapturedStdout();
   ASSERT_NE(texture, nullptr) << console;
   EXPECT_NE(console.find("  Texture: " + path.string() + "ok. \n"), std::string::npos) << console;
@@ -57,11 +57,11 @@ TEST(WaveletTexture, LoadsThroughTheManager) {
   EXPECT_EQ(texture->height, h);
   ASSERT_NE(texture->glName, kNoGlName);
 
-  texture->bind(0);
+  texture->Bind(0);
   std::vector<uint8_t> texels(size_t(w) * h * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-  texture->unbind(0);
+  texture->Unbind(0);
   // GL rows run bottom first, the decoder's top first.
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -71,7 +71,7 @@ TEST(WaveletTexture, LoadsThroughTheManager) {
           << "texel " << x << "," << y;
     }
   }
-  textures.release(texture);
+  textures.Release(texture);
   files.Deinit();
   std::filesystem::remove(path);
 }

@@ -36,7 +36,7 @@ const char kHelp[] =
     "nothing. Larger pictures stop lower, as the quantisation step grows with the plane.\n"
     "Photographs gain from the longer filters; flat colours and hard edges from 0 or 1.\n";
 
-bool parseNumber(const char* text, double* value) {
+bool ParseNumber(const char* text, double* value) {
   char* end = nullptr;
   *value = strtod(text, &end);
   return end != text && *end == '\0';
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--filter" || arg == "--bytes" || arg == "--bpp" || arg == "--channels") {
-      if (k + 1 >= argc || !parseNumber(argv[k + 1], &value)) {
+      if (k + 1 >= argc || !ParseNumber(argv[k + 1], &value)) {
         printf("Error: %s needs a number\n", arg.c_str());
         return 1;
       }
@@ -84,23 +84,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   Picture picture;
-  if (!readPicture(paths[0], &picture)) return 1;
+  if (!ReadPicture(paths[0], &picture)) return 1;
   settings.channels = channels ? channels : (picture.hasAlpha ? 4 : 3);
   const double texels = double(picture.width) * double(picture.height);
   settings.byteBudget = bytes >= 0.0 ? int64_t(bytes) : int64_t(bitsPerTexel * texels / 8.0);
 
   std::vector<uint8_t> file;
-  if (!encodeWaveletImage(picture.rgba.data(), picture.width, picture.height, settings, &file)) return 1;
+  if (!EncodeWaveletImage(picture.rgba.data(), picture.width, picture.height, settings, &file)) return 1;
 
   int32_t width = 0, height = 0;
-  uint8_t* decoded = decodeWaveletImage(file.data(), int32_t(file.size()), &width, &height);
+  uint8_t* decoded = DecodeWaveletImage(file.data(), int32_t(file.size()), &width, &height);
   if (!decoded || width != picture.width || height != picture.height) {
     printf("Error: the written file does not decode\n");
     delete[] decoded;
     return 1;
   }
   const double quality =
-      pictureQuality(picture.rgba.data(), decoded, width, height, settings.channels == 4);
+      PictureQuality(picture.rgba.data(), decoded, width, height, settings.channels == 4);
   delete[] decoded;
 
   FILE* out = fopen(paths[1].c_str(), "wb");

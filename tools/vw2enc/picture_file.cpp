@@ -9,7 +9,7 @@
 
 namespace {
 
-bool readPng(const std::string& path, Picture* picture) {
+bool ReadPng(const std::string& path, Picture* picture) {
   png_image image;
   memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -35,18 +35,18 @@ struct JpegError {
   jmp_buf jump;
 };
 
-void jpegFail(j_common_ptr info) {
+void JpegFail(j_common_ptr info) {
   char message[JMSG_LENGTH_MAX];
   info->err->format_message(info, message);
   printf("Error: JPEG: %s\n", message);
   longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-bool readJpeg(FILE* file, Picture* picture) {
+bool ReadJpeg(FILE* file, Picture* picture) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpegFail;
+  error.manager.error_exit = JpegFail;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -76,7 +76,7 @@ bool readJpeg(FILE* file, Picture* picture) {
 
 }  // namespace
 
-bool readPicture(const std::string& path, Picture* picture) {
+bool ReadPicture(const std::string& path, Picture* picture) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) {
     printf("Error: cannot open %s\n", path.c_str());
@@ -87,11 +87,11 @@ bool readPicture(const std::string& path, Picture* picture) {
   bool ok = false;
   if (got == sizeof magic && png_sig_cmp(magic, 0, sizeof magic) == 0) {
     fclose(file);
-    return readPng(path, picture);
+    return ReadPng(path, picture);
   }
   if (got >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
     rewind(file);
-    ok = readJpeg(file, picture);
+    ok = ReadJpeg(file, picture);
   } else {
     printf("Error: %s is neither PNG nor JPEG\n", path.c_str());
   }

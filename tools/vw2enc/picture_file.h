@@ -13,4 +13,4 @@ struct Picture {
 };
 
 // Chooses the reader by the file's first bytes, not its name. False with an "Error: ..." line.
-bool readPicture(const std::string& path, Picture* picture);
+bool ReadPicture(const std::string& path, Picture* picture);

@@ -14,9 +14,9 @@ constexpr int32_t kPassCount = 15;
 constexpr int32_t kHeaderSize = 8;
 constexpr int32_t kChannelHeaderSize = 12;
 
-// The transpose of synthesizeWavelet: out[k] of the low half gathers every input sample that
+// The transpose of SynthesizeWavelet: out[k] of the low half gathers every input sample that
 // low coefficient k contributed to in synthesis, and likewise for the high half.
-void analyze(const WaveletFilter& f, const float* in, int32_t inStride, float* out, int32_t s) {
+void Analyze(const WaveletFilter& f, const float* in, int32_t inStride, float* out, int32_t s) {
   const int32_t half = s / 2;
   const int32_t outMask = s - 1;
   const int32_t o = f.shift;
@@ -38,9 +38,9 @@ void analyze(const WaveletFilter& f, const float* in, int32_t inStride, float* o
 struct BitWriter {
   SpihtCode* code;
   int64_t maxBits;
-  bool full() const { return code->bitCount >= maxBits; }
-  bool put(bool bit) {
-    if (full()) return false;
+  bool Full() const { return code->bitCount >= maxBits; }
+  bool Put(bool bit) {
+    if (Full()) return false;
     const int64_t p = code->bitCount++;
     if ((p & 7) == 0) code->bytes.push_back(0);
     if (bit) code->bytes.back() |= uint8_t(1u << (p & 7));
@@ -51,33 +51,33 @@ struct BitWriter {
 // The decoder rebuilds a negative coefficient as -2T at significance and then ORs in lower
 // bits, i.e. it rebuilds the two's-complement pattern. So a negative value v is significant at
 // T when its complement ~v = -v - 1 reaches T, and every refinement bit is simply bit T of v.
-int32_t significanceKey(int32_t v) { return v >= 0 ? v : ~v; }
+int32_t SignificanceKey(int32_t v) { return v >= 0 ? v : ~v; }
 
-void putUint16(std::vector<uint8_t>* out, uint32_t v) {
+void PutUint16(std::vector<uint8_t>* out, uint32_t v) {
   out->push_back(uint8_t(v));
   out->push_back(uint8_t(v >> 8));
 }
-void putUint32(std::vector<uint8_t>* out, uint32_t v) {
+void PutUint32(std::vector<uint8_t>* out, uint32_t v) {
   for (int32_t k = 0; k < 4; ++k) out->push_back(uint8_t(v >> (8 * k)));
 }
 
 }  // namespace
 
-void forwardWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
+void ForwardWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp) {
   for (int32_t s = a; s >= 4; s /= 2) {
     for (int32_t y = 0; y < s; ++y) {
       float* row = plane + size_t(y) * size_t(a);
-      analyze(filter, row, 1, temp, s);
+      Analyze(filter, row, 1, temp, s);
       memcpy(row, temp, sizeof(float) * size_t(s));
     }
     for (int32_t x = 0; x < s; ++x) {
-      analyze(filter, plane + x, a, temp, s);
+      Analyze(filter, plane + x, a, temp, s);
       for (int32_t y = 0; y < s; ++y) plane[size_t(y) * size_t(a) + size_t(x)] = temp[y];
     }
   }
 }
 
-SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBits) {
+SpihtCode EncodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBits) {
   SpihtCode code;
   BitWriter out{&code, maxBits};
   const size_t n = size_t(a) * size_t(a);
@@ -93,7 +93,7 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
   // Largest key among all descendants (type A sets) and among those beyond the offspring
   // (type B sets), filled from the finest level up so that offspring come first.
   std::vector<int32_t> key(n), descendants(n, 0), beyond(n, 0);
-  for (size_t c = 0; c < n; ++c) key[c] = significanceKey(coefficients[c]);
+  for (size_t c = 0; c < n; ++c) key[c] = SignificanceKey(coefficients[c]);
   for (int32_t i = int32_t(half) - 1; i >= 0; --i) {
     for (int32_t j = int32_t(half) - 1; j >= 0; --j) {
       const uint32_t c = (uint32_t(i) << shift) | uint32_t(j);
@@ -115,14 +115,14 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
   std::vector<uint32_t> lis = {1u << 1, uint32_t(a) << 1, (uint32_t(a) + 1) << 1};
   std::vector<uint32_t> lsp;
   std::vector<uint32_t> keptLip, keptLis;
-  for (int32_t t = kTopThreshold; t > 0 && !out.full(); t /= 2) {
+  for (int32_t t = kTopThreshold; t > 0 && !out.Full(); t /= 2) {
     const size_t lspBefore = lsp.size();
     keptLip.clear();
     for (uint32_t c : lip) {
       const bool significant = key[c] >= t;
-      out.put(significant);
+      out.Put(significant);
       if (significant) {
-        if (out.put(coefficients[c] >= 0)) code.finestThreshold[c] = t;
+        if (out.Put(coefficients[c] >= 0)) code.finestThreshold[c] = t;
         lsp.push_back(c);
       } else {
         keptLip.push_back(c);
@@ -135,7 +135,7 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
       const uint32_t c = entry >> 1;
       const bool typeB = entry & 1u;
       const bool significant = (typeB ? beyond[c] : descendants[c]) >= t;
-      out.put(significant);
+      out.Put(significant);
       if (!significant) {
         keptLis.push_back(entry);
         continue;
@@ -148,9 +148,9 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
       if (!hasOffspring(c)) continue;
       for (uint32_t k : {o, o + 1, o + uint32_t(a), o + uint32_t(a) + 1}) {
         const bool offspringSignificant = key[k] >= t;
-        out.put(offspringSignificant);
+        out.Put(offspringSignificant);
         if (offspringSignificant) {
-          if (out.put(coefficients[k] >= 0)) code.finestThreshold[k] = t;
+          if (out.Put(coefficients[k] >= 0)) code.finestThreshold[k] = t;
           lsp.push_back(k);
         } else {
           lip.push_back(k);
@@ -160,7 +160,7 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
     }
     lis.swap(keptLis);
     for (size_t k = 0; k < lspBefore; ++k) {
-      if (out.put((coefficients[lsp[k]] & t) != 0)) code.finestThreshold[lsp[k]] = t;
+      if (out.Put((coefficients[lsp[k]] & t) != 0)) code.finestThreshold[lsp[k]] = t;
     }
     code.bitsAfterPass.push_back(code.bitCount);
   }
@@ -168,9 +168,9 @@ SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBi
   return code;
 }
 
-bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
+bool EncodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
                         const WaveletEncodeSettings& settings, std::vector<uint8_t>* file) {
-  const WaveletFilter* filter = waveletFilter(settings.filterType);
+  const WaveletFilter* filter = WaveletFilterOf(settings.filterType);
   if (!filter) {
     printf("Error: filter type %i is not one of 0 to 3\n", settings.filterType);
     return false;
@@ -235,7 +235,7 @@ bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
         values[size_t(y) * size_t(a) + size_t(x)] = float(v);
       }
     }
-    forwardWaveletTransform(*filter, values.data(), a, temp.data());
+    ForwardWaveletTransform(*filter, values.data(), a, temp.data());
     float scale = 0.0f;
     for (float v : values) scale = std::max(scale, std::fabs(v));
     Plane& p = planes[c];
@@ -246,7 +246,7 @@ bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
       for (size_t k = 0; k < n; ++k) {
         p.quantised[k] = int32_t(std::clamp(std::lround(double(values[k]) * toUnits), -32767l, 32767l));
       }
-      p.code = encodeSpihtPlane(p.quantised.data(), a, bitBudget);
+      p.code = EncodeSpihtPlane(p.quantised.data(), a, bitBudget);
     } else {
       p.code.bitsAfterPass.assign(kPassCount, 0);
     }
@@ -290,9 +290,9 @@ bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
   for (int32_t c = 0; c < channels; ++c) {
     Plane& p = planes[c];
     if (bits[c] == 0) continue;
-    if (!decoder.coefficients && !createSpihtPlaneDecoder(&decoder, a)) return false;
+    if (!decoder.coefficients && !CreateSpihtPlaneDecoder(&decoder, a)) return false;
     auto errorOf = [&](const SpihtCode& code, int64_t bitCount) {
-      decodeSpihtPlane(&decoder, code.bytes.data(), int32_t((bitCount + 7) / 8), int32_t(bitCount));
+      DecodeSpihtPlane(&decoder, code.bytes.data(), int32_t((bitCount + 7) / 8), int32_t(bitCount));
       double sum = 0.0;
       for (size_t k = 0; k < n; ++k) {
         const double d = double(decoder.coefficients[k]) - double(p.quantised[k]);
@@ -301,41 +301,41 @@ bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
       return sum;
     };
     std::vector<int32_t> recentred = p.quantised;
-    const SpihtCode cut = encodeSpihtPlane(p.quantised.data(), a, bits[c]);
+    const SpihtCode cut = EncodeSpihtPlane(p.quantised.data(), a, bits[c]);
     for (size_t k = 0; k < n; ++k) {
       const int32_t t = cut.finestThreshold[k];
       if (t >= 2) recentred[k] = std::min(recentred[k] + t / 2, 32767);
     }
-    SpihtCode better = encodeSpihtPlane(recentred.data(), a, bits[c]);
+    SpihtCode better = EncodeSpihtPlane(recentred.data(), a, bits[c]);
     const int64_t betterBits = std::min(bits[c], better.bitCount);
     if (errorOf(better, betterBits) < errorOf(p.code, bits[c])) {
       p.code = std::move(better);
       bits[c] = betterBits;
     }
   }
-  destroySpihtPlaneDecoder(&decoder);
+  DestroySpihtPlaneDecoder(&decoder);
 
   file->clear();
-  putUint16(file, uint16_t(width));
-  putUint16(file, uint16_t(height));
+  PutUint16(file, uint16_t(width));
+  PutUint16(file, uint16_t(height));
   file->push_back(uint8_t(channels));
   file->push_back(uint8_t(settings.filterType));
-  putUint16(file, 1);
+  PutUint16(file, 1);
   for (int32_t c = 0; c < channels; ++c) {
     const Plane& p = planes[c];
     const int64_t byteCount = (bits[c] + 7) / 8;
     uint32_t scaleBits;
     memcpy(&scaleBits, &p.scale, sizeof scaleBits);
-    putUint32(file, scaleBits);
-    putUint32(file, uint32_t(bits[c]));
-    putUint32(file, uint32_t(byteCount));
+    PutUint32(file, scaleBits);
+    PutUint32(file, uint32_t(bits[c]));
+    PutUint32(file, uint32_t(byteCount));
     file->insert(file->end(), p.code.bytes.begin(), p.code.bytes.begin() + byteCount);
     if (bits[c] & 7) file->back() &= uint8_t((1u << (bits[c] & 7)) - 1);
   }
   return true;
 }
 
-double pictureQuality(const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, bool withAlpha) {
+double PictureQuality(const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, bool withAlpha) {
   const size_t texels = size_t(width) * size_t(height);
   const int32_t components = withAlpha ? 4 : 3;
   double sum = 0.0;

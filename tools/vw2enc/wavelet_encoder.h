@@ -9,9 +9,9 @@
 #include "texture/wavelet_transform.h"
 
 // Analysis transform of an a x a row-major plane in place, the transpose of
-// inverseWaveletTransform (the filters are orthonormal): for s = a, a/2, ..., 4 the rows and
+// InverseWaveletTransform (the filters are orthonormal): for s = a, a/2, ..., 4 the rows and
 // then the columns of the top-left s x s block. `temp` holds a floats.
-void forwardWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp);
+void ForwardWaveletTransform(const WaveletFilter& filter, float* plane, int32_t a, float* temp);
 
 // One coded plane, embedded: every prefix of `bits` is a valid stream of that many bits.
 struct SpihtCode {
@@ -25,7 +25,7 @@ struct SpihtCode {
 
 // Codes quantised coefficients (a x a, row-major; magnitudes up to 32767) until the bit planes
 // run out or maxBits bits are written.
-SpihtCode encodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBits);
+SpihtCode EncodeSpihtPlane(const int32_t* coefficients, int32_t a, int64_t maxBits);
 
 struct WaveletEncodeSettings {
   int32_t filterType = 2;
@@ -36,9 +36,9 @@ struct WaveletEncodeSettings {
 // Writes a complete VW2 file from width x height texels of R, G, B, A (rows top first).
 // False (with an "Error: ..." line) for sizes the format cannot hold or a budget smaller
 // than the headers.
-bool encodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
+bool EncodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
                         const WaveletEncodeSettings& settings, std::vector<uint8_t>* file);
 
 // Peak signal-to-noise ratio in dB over the R, G, B bytes (and A when `withAlpha`) of two
 // pictures of the same size; 99 for identical pictures.
-double pictureQuality(const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, bool withAlpha);
+double PictureQuality(const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, bool withAlpha);
