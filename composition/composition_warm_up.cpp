@@ -4,6 +4,7 @@
 #include "composition/composition.h"
 #include "composition/layer.h"
 #include "platform/gl/gl.h"
+#include "texture/pseudo_random.h"
 
 void Composition::WarmUp() {
   // Each layer's start is the first time its set-up is drawn; times are visited in order so
@@ -12,12 +13,17 @@ void Composition::WarmUp() {
   for (const Layer* layer : layers) times.push_back(std::clamp(layer->start, start, end));
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
+  // The warm-up draws with the process-wide generator as every other draw does (the water's
+  // rain, the Noise effect's seed), but playback must find the sequence where loading left it:
+  // numbers taken by the warm-up would move every raindrop played before the next reseed.
+  const uint32_t random = PseudoRandomState();
   // Each layer is drawn by the first of these frames that shows it and left out of the later
   // ones (Render), so the warm-up costs one draw per layer, not one per layer and start time.
   warmingUp = true;
   ++warmUpPass;
   for (float t : times) Render(t);
   warmingUp = false;
+  SeedPseudoRandom(random);
   // Playback starts afresh: its first frame is frame 1 and has no previous frame, so no
   // feedback effect mixes in a picture of the warm-up (which drew times far ahead).
   frameNumber = 0;

@@ -10,3 +10,5 @@ int32_t PseudoRandom() {
 }
 
 void SeedPseudoRandom(uint32_t seed) { state = seed; }
+
+uint32_t PseudoRandomState() { return state; }

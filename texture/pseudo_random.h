@@ -9,3 +9,5 @@
 // 0 ... 32767.
 int32_t PseudoRandom();
 void SeedPseudoRandom(uint32_t seed);
+// The generator's state: seeding with it later continues the sequence from here.
+uint32_t PseudoRandomState();
