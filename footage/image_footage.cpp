@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/gl/gl.h"
+#include "texture/texture.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
 
@@ -33,5 +35,15 @@ bool ImageFootage::Load(const char* name, int32_t /*camera*/) {
     texture_ = textureManager->LoadColorMap(name);
   }
   textureManager->allowNonPowerOfTwo = allowNonPowerOfTwo;
-  return texture_ != nullptr;
+  if (!texture_) return false;
+  // A layer shows its picture once, never tiled, and its effects sample past the edges (blur
+  // and glow offsets, twirl's turned coordinates): GL's default wrap would filter a line of the
+  // opposite edge into every border of a power-of-two picture. Rectangle textures already clamp.
+  if (texture_->kind == TEXTYPE_2D && texture_->glName != kNoGlName) {
+    texture_->Bind(0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture_->Unbind(0);
+  }
+  return true;
 }

@@ -184,17 +184,18 @@ TEST_F(RenderTest, ImageLayerShowsItsTexels) {
       "composition": {"end": 10, "layers": [
         {"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})");
   c.Render(1);
-  // The texture is magnified 8 times with linear filtering and repeats at its edges: the model
-  // samples it the same way at each pixel's centre.
+  // The texture is magnified 8 times with linear filtering; a layer shows its picture once, so
+  // the border pixels take the edge texels alone, none of the opposite edge. The model samples
+  // it the same way at each pixel's centre.
   auto model = [&](int px, int py, int channel) {
     float u = (float(px) + 0.5f) / 8.0f - 0.5f, v = (float(py) + 0.5f) / 8.0f - 0.5f;
     int u0 = int(std::floor(u)), v0 = int(std::floor(v));
     float fu = u - float(u0), fv = v - float(v0);
-    auto at = [&](int x, int y) { return float(texel((x + 8) % 8, (y + 8) % 8)[channel]); };
+    auto at = [&](int x, int y) { return float(texel(std::clamp(x, 0, 7), std::clamp(y, 0, 7))[channel]); };
     return (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) + (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
   };
-  for (int py = 1; py < kSize; py += 7) {
-    for (int px = 2; px < kSize; px += 5) {
+  for (int py : {0, 1, 8, 15, 22, 29, 36, 43, 50, 57, 62, 63}) {
+    for (int px : {0, 2, 7, 12, 17, 22, 27, 32, 37, 42, 47, 52, 57, 62, 63}) {
       Rgba got = PixelAt(px, py);
       EXPECT_NEAR(got.r * 255, model(px, py, 0), 2.0f) << px << "," << py;
       EXPECT_NEAR(got.g * 255, model(px, py, 1), 2.0f) << px << "," << py;
