@@ -151,7 +151,6 @@ void LiveComposition::Reload(const std::vector<std::string>& changed) {
   DeleteComposition(current_, textures_);
   current_ = next;
   lastFailed_ = false;
-  ++reloads_;
   std::printf("Reloaded %s in %u ms.\n", source_.Path(), TimerMilliseconds() - start);
 }
 

@@ -42,7 +42,6 @@ class LiveComposition : public Timeline {
 
   // The version playing, or none.
   Composition* Current() const { return current_; }
-  int32_t ReloadCount() const { return reloads_; }
 
  private:
   static void OnFile(void* self, const char* requested, const char* diskPath, bool opened);
@@ -57,7 +56,6 @@ class LiveComposition : public Timeline {
   bool sound_;
   Composition* current_ = nullptr;
   bool lastFailed_ = false;
-  int32_t reloads_ = 0;
 
   FileWatch watch_;
   std::vector<std::string> pending_;  // changed files waiting to settle

@@ -16,7 +16,6 @@ class ParamStream {
   bool Allocate(int32_t keyCount, int32_t valuesPerKey);
   float* Data() { return data_; }
   int32_t KeyCount() const { return keyCount_; }
-  int32_t ValuesPerKey() const { return valuesPerKey_; }
   // Number of floats in Data(): keyCount x (valuesPerKey + 1).
   int64_t FloatCount() const { return int64_t(keyCount_) * (int64_t(valuesPerKey_) + 1); }
 

@@ -31,7 +31,6 @@ class PackedDecoder {
   void Start(const uint8_t* data, size_t size);
   bool Corrupt() const { return corrupt_; }
   const char* Problem() const { return problem_; }
-  uint64_t BitPosition() const { return position_; }
 
   uint32_t ReadRaw(int bits);
   // Block header: 2-bit mode, for mode 1 the symbol width and the decoder's start.

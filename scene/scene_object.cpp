@@ -322,8 +322,6 @@ void ListFrameBlocks(SceneObject& object, std::vector<FrameBlock>* blocks) {
 
 }  // namespace
 
-bool PredecodeFrames(SceneObject& object) { return PredecodeObjects(&object, 1); }
-
 bool PredecodeObjects(SceneObject* objects, int32_t count) {
   std::vector<FrameBlock> blocks;
   for (int32_t o = 0; o < count; ++o) ListFrameBlocks(objects[o], &blocks);

@@ -132,11 +132,9 @@ bool DecodeVertexBlock(PackedDecoder& decoder, const uint8_t* block, size_t size
 // Bytes the vertex data of encodings 0 and 1 take after the encoding byte; -1 for others.
 int64_t PlainVertexDataSize(uint8_t encoding, int32_t vertexCount, int32_t channelCount);
 
-// Decodes every vertex and topology key into the object's frames. False (the object printed
-// an error and is disabled) when a key's data is corrupt.
-bool PredecodeFrames(SceneObject& object);
-// PredecodeFrames for count objects at once: the frames of all of them decoded side by side,
-// the errors then reported object by object in order. False when any object was disabled.
+// Decodes every vertex and topology key of count objects into their frames, the frames of all
+// of them side by side; an object whose key data is corrupt prints an error and is disabled, the
+// errors reported object by object in order. False when any object was disabled.
 bool PredecodeObjects(SceneObject* objects, int32_t count);
 int32_t UpdateObject(SceneObject& object, float t);
 void EvaluateObjectTransform(SceneObject& object, int32_t e, int32_t f, float t);

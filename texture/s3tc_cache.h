@@ -28,8 +28,6 @@ class S3tcCache {
   // Writes an entry when filling; a failure costs only the entry and says so once.
   void Store(const std::string& key, const std::vector<std::vector<uint8_t>>& blocks);
 
-  bool Fills() const { return fill_; }
-
  private:
   std::string folder_;
   bool fill_;

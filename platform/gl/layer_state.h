@@ -121,9 +121,3 @@ void ResetLayerState(LayerState& state, int driverUnits);
 
 // Records a GL error raised by an emulated call; glGetError reports it before the driver's.
 void LayerError(GLenum error);
-
-// The unit index of GL_TEXTUREi, or -1 outside the followed units.
-inline int TextureUnitIndex(GLenum unit) {
-  int i = int(unit) - int(GL_TEXTURE0);
-  return i >= 0 && i < kLayerTextureUnits ? i : -1;
-}

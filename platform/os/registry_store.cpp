@@ -154,8 +154,6 @@ bool RegistryKey::QueryValue(const char* name, uint32_t* value) const {
   return false;
 }
 
-bool RegistryKey::SetValue(const char* name, uint32_t value) { return SetValues({{name, value}}); }
-
 bool RegistryKey::SetValues(const std::vector<std::pair<std::string, uint32_t>>& updates) {
   if (!IsOpen()) return false;
   std::string file = path_ + "/.values";

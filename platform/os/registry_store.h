@@ -27,7 +27,6 @@ class RegistryKey {
   // As Open, making the key (and the user's root) when missing.
   bool Create(const RegistryKey* parent, const char* name);
   bool QueryValue(const char* name, uint32_t* value) const;
-  bool SetValue(const char* name, uint32_t value);
   // Sets every value in one write of the file: the new values replace the stored ones of the
   // same names, in the order given, and keep the others.
   bool SetValues(const std::vector<std::pair<std::string, uint32_t>>& values);
