@@ -4,7 +4,8 @@
 //
 // Beyond what a well-formed file needs, the reader refuses filter types other than 0 ... 3,
 // sizes below 1 and channel blocks that claim more bytes than the file holds, so nothing is
-// read outside the given bytes whatever the header says.
+// read outside the given bytes whatever the header says, and files too short for their planes
+// (see WaveletFileBytesNeeded), so that no small file costs gigabytes.
 #include "texture/wavelet_image.h"
 
 #include <emmintrin.h>
@@ -156,9 +157,16 @@ uint8_t* DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
     printf("Error: VW2 image size %ix%i is not valid\n", w, h);
     return nullptr;
   }
-  // Every size is legal whatever the coded bits: a plane without them is flat. Only the texture
-  // limit bounds the planes.
+  // The picture itself may be as large as a texture; what bounds a file by its bytes is the
+  // size of its planes, checked below.
   if (!ImageSizeAllowed("VW2", w, h, maxSide, byteCount, INT64_MAX)) return nullptr;
+  int32_t a = 2;
+  while (a < w || a < h) a *= 2;
+  if (byteCount < WaveletFileBytesNeeded(a)) {
+    fprintf(stderr, "Error: VW2: a file of %i bytes cannot hold the %ix%i planes of a %ix%i picture\n", byteCount,
+            a, a, w, h);
+    return nullptr;
+  }
 
   // Check every channel block before any memory is spent on planes.
   const uint8_t* block[kMaxPlanes] = {};
@@ -178,8 +186,6 @@ uint8_t* DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
     offset += kChannelHeaderSize + codedSize;
   }
 
-  int32_t a = 2;
-  while (a < w || a < h) a *= 2;
   const size_t planeSize = size_t(a) * size_t(a);
 
   // The planes are independent until the colour conversion: each is decoded and transformed on

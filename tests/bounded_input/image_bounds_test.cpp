@@ -53,6 +53,14 @@ TEST(ImageBounds, CampaignInputsAreRefusedInBoundedMemoryAndTime) {
   } cases[] = {
       {"12 KB VW2 claiming 32767 x 32767", "huge.vw2", campaign::HugeWavelet(),
        "Error: VW2: picture of 32767x32767 is larger than a texture can be (16384x16384)"},
+      // Sides a texture may have, planes (the power-of-two square) far beyond what the bytes hold.
+      {"44-byte VW2 claiming 16384 x 16384", "flat.vw2", campaign::Wavelet(16384, 16384, 0),
+       "Error: VW2: a file of 44 bytes cannot hold the 16384x16384 planes of a 16384x16384 picture"},
+      {"VW2 strip of 16384 x 4 in 1 KB", "strip.vw2", campaign::Wavelet(16384, 4, 330),
+       "Error: VW2: a file of 1034 bytes cannot hold the 16384x16384 planes"},
+      // What the fuzzer found first once it ran at the player's limit: 2048 x 2048 planes.
+      {"164-byte VW2 claiming 16 x 1280", "tall.vw2", campaign::Wavelet(16, 1280, 40),
+       "Error: VW2: a file of 164 bytes cannot hold the 2048x2048 planes"},
       {"32-byte run-length TGA claiming 51200 x 8237", "wide.tga", campaign::RunLengthTga(51200, 8237, 32),
        "Error: TGA: picture of 51200x8237 is larger than a texture can be"},
       {"32-byte run-length TGA claiming 16384 x 16384", "square.tga", campaign::RunLengthTga(16384, 16384, 32),
@@ -90,9 +98,8 @@ TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
       // 4 bytes per run of 128 texels: 512 KB hold a whole 4096 x 4096 picture.
       {"run-length TGA of 4096 x 4096", "runs.tga", campaign::RunLengthTga(4096, 4096, 18 + 4096 * 4096 / 32),
        int64_t(4096) * 4096},
-      // A VW2 plane without coded bits is flat: any size is legal, and costs its planes.
-      {"VW2 of 1024 x 1024 with few coded bits", "flat.vw2", campaign::Wavelet(1024, 1024, 16),
-       int64_t(1024) * 1024},
+      // A VW2 of one byte per 256 coefficients of its planes, the least its planes take.
+      {"VW2 of 1024 x 1024 in 4 KB", "least.vw2", campaign::Wavelet(1024, 1024, 1366), int64_t(1024) * 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -99,7 +99,11 @@ TEST(WaveletSpiht, KeepsListsInInsertionOrderAfterCleanUp) {
 
 TEST(WaveletImage, BudgetZeroGivesTheGreyOfZeroPlanes) {
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{300, 200}}) {
-    const Decoded d = Decode(MakeWaveletFile(w, h, 2, {SilentChannel(), SilentChannel(), SilentChannel()}));
+    // 300 x 200 decodes on 512 x 512 planes, which take a file of 1 KB: coded bytes that the
+    // budget of 0 leaves unread make it up.
+    ChannelBlock silent = SilentChannel();
+    silent.bits.bytes.assign(size_t(WaveletFileBytesNeeded(w == 1 ? 2 : 512) / 3), 0);
+    const Decoded d = Decode(MakeWaveletFile(w, h, 2, {silent, silent, silent}));
     ASSERT_TRUE(d.rgba) << d.console;
     ASSERT_EQ(d.width, w);
     ASSERT_EQ(d.height, h);

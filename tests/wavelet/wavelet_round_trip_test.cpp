@@ -128,6 +128,22 @@ TEST(WaveletEncoder, MoreBytesGiveBetterPicturesWithinTheBudget) {
   EXPECT_GT(previous, 38.0);
 }
 
+// A flat colour and a thin strip code in a few dozen bytes on planes of 512 x 512 and more; the
+// file is padded to what the decoder asks of such planes, and decodes as the short stream does.
+TEST(WaveletEncoder, PadsPicturesThatCodeInLessThanTheirPlanesNeed) {
+  for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{2048, 2}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint8_t> picture(size_t(w) * size_t(h) * 4);
+    for (size_t t = 0; t < picture.size(); t += 4) picture[t] = 200, picture[t + 1] = 90, picture[t + 2] = 30;
+    WaveletEncodeSettings settings;
+    settings.byteBudget = 1 << 20;
+    const RoundTrip r = RunRoundTrip(picture, w, h, settings);
+    ASSERT_TRUE(r.decoded);
+    EXPECT_EQ(int64_t(r.file.size()), WaveletFileBytesNeeded(w));
+    EXPECT_GT(PictureQuality(picture.data(), r.decoded.get(), w, h, false), 45.0);
+  }
+}
+
 TEST(WaveletEncoder, RefusesBudgetsSmallerThanTheHeaders) {
   const std::vector<uint8_t> picture = MakePicture(4, 4);
   WaveletEncodeSettings settings;

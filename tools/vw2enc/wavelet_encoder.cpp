@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "texture/wavelet_image.h"
 #include "texture/wavelet_spiht.h"
 
 namespace {
@@ -321,16 +322,23 @@ bool EncodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
   file->push_back(uint8_t(channels));
   file->push_back(uint8_t(settings.filterType));
   PutUint16(file, 1);
+  // A file shorter than its planes need is refused by the decoder; zero bytes after the last
+  // plane's bits make up the difference, as a zero bit read there changes no coefficient.
+  int64_t fileBytes = headerBytes;
+  for (int32_t c = 0; c < channels; ++c) fileBytes += (bits[c] + 7) / 8;
+  const int64_t padding = std::max<int64_t>(0, WaveletFileBytesNeeded(a) - fileBytes);
   for (int32_t c = 0; c < channels; ++c) {
     const Plane& p = planes[c];
     const int64_t byteCount = (bits[c] + 7) / 8;
+    const int64_t storedBytes = byteCount + (c == channels - 1 ? padding : 0);
     uint32_t scaleBits;
     memcpy(&scaleBits, &p.scale, sizeof scaleBits);
     PutUint32(file, scaleBits);
     PutUint32(file, uint32_t(bits[c]));
-    PutUint32(file, uint32_t(byteCount));
+    PutUint32(file, uint32_t(storedBytes));
     file->insert(file->end(), p.code.bytes.begin(), p.code.bytes.begin() + byteCount);
     if (bits[c] & 7) file->back() &= uint8_t((1u << (bits[c] & 7)) - 1);
+    file->insert(file->end(), size_t(storedBytes - byteCount), 0);
   }
   return true;
 }

@@ -35,7 +35,8 @@ struct WaveletEncodeSettings {
 
 // Writes a complete VW2 file from width x height texels of R, G, B, A (rows top first).
 // False (with an "Error: ..." line) for sizes the format cannot hold or a budget smaller
-// than the headers.
+// than the headers. A file below what its planes need (WaveletFileBytesNeeded) is padded to it
+// whatever the budget, so that the decoder takes it.
 bool EncodeWaveletImage(const uint8_t* rgba, int32_t width, int32_t height,
                         const WaveletEncodeSettings& settings, std::vector<uint8_t>* file);
 
