@@ -11,7 +11,6 @@
 #include "tools/vaec/vae_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 24)) return 0;
   ChunkReader reader;
   if (!reader.OpenBuffer(data, static_cast<uint32_t>(size))) return 0;
   VaeDocument document;

@@ -65,6 +65,9 @@ void WriteFootage() {
 
 }  // namespace
 
+// Inputs begun in this process, for the fatal stop's report.
+int64_t gInputsRun = 0;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The loader reports every step on the console; the fuzzer's own output goes to stderr.
   if (!freopen("/dev/null", "w", stdout)) return 0;
@@ -82,6 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ++gInputsRun;
   {
     std::ofstream out("fuzz.vae", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
