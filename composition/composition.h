@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "composition/growable_array.h"
+#include "composition/target_pool.h"
 #include "footage/post_effect.h"
 
 class ChunkReader;
@@ -25,15 +26,6 @@ struct RenderRecord {
   PostEffect* drawEffect = nullptr;
   PostEffect* feedbackEffect = nullptr;
   uint32_t passMask = 0;  // bit j: effect j runs as a texture pass
-};
-
-// A frame-sized intermediate texture, handed out per owner and per frame.
-struct TextureTarget {
-  Texture* texture = nullptr;
-  int32_t lastUse = 0;
-  int32_t touched = 0;
-  int32_t largestWidth = 0, largestHeight = 0;
-  uintptr_t owner = 0;  // 0: free
 };
 
 struct RenderCacheEntry {
@@ -83,10 +75,15 @@ class Composition final : public EffectContext {
   // blend modes and effects need is generated and compiled while loading rather than in the first
   // frames of playback. Music does not start; the back buffer is cleared afterwards.
   void WarmUp();
-  Texture* AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, bool doubleBuffered);
-  Texture* PreviousTarget(uintptr_t owner, bool doubleBuffered);
+  // The owner's target for this frame: the one it holds, else a free one, else a new one. It
+  // stays the owner's as long as life says; a target of this frame only is free again once the
+  // frame has been drawn, for the next frame's owners.
+  Texture* AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, TargetLife life);
+  // What the owner's target held at the end of the last frame (acquired for kTargetNextFrame
+  // or, with alternating, for kTargetAlternating); null when it had none then.
+  Texture* PreviousTarget(uintptr_t owner, bool alternating);
   // A width or height of -1 stands for the window's.
-  Texture* Capture(int32_t width, int32_t height, uintptr_t owner);
+  Texture* Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life = kTargetThisFrame);
   Texture* CaptureDefault(int32_t width, int32_t height) override;
   Texture* UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, uintptr_t owner);
   Texture* CacheFind(uintptr_t key, float time);
@@ -111,6 +108,7 @@ class Composition final : public EffectContext {
   GrowableArray<Footage*> footageTable;
   GrowableArray<Layer*> layers;
   GrowableArray<TextureTarget> targets;
+  TargetPool targetPool;
   Layer** visible = nullptr;
   TextureManager* textureManager = nullptr;
   Texture* fallbackTexture = nullptr;
@@ -132,5 +130,7 @@ class Composition final : public EffectContext {
   void ProduceSource(Layer* layer, RenderRecord& record, float t);
   void RunPasses(Layer* layer, RenderRecord& record);
   void EndFrames(float t);
+  // Gives back the targets whose owners are done with them once the frame is drawn.
+  void ReleaseTargets();
   bool ParseLayer(ChunkReader& reader, int32_t index);
 };

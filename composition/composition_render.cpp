@@ -138,7 +138,10 @@ void Composition::Render(float t) {
   for (int32_t i = 0; i < visibleCount; ++i) DrawLayer(*visible[i], records[i]);
   glDisable(GL_BLEND);
 
-  if (top == this) EndFrames(t);
+  if (top == this) {
+    EndFrames(t);
+    ReleaseTargets();
+  }
 }
 
 void Composition::EndFrames(float t) {
@@ -231,7 +234,8 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
         if (record.feedbackEffect) {
           record.feedbackEffect->OverlayPrevious(PreviousTarget(Key(layer), false), &w, &h);
         }
-        record.source = Capture(w, h, Key(layer));
+        // The feedback effect reads this picture back next frame.
+        record.source = Capture(w, h, Key(layer), record.feedbackEffect ? kTargetNextFrame : kTargetThisFrame);
         if (!record.feedbackEffect) top->CacheAdd(Key(footage), layer->localTime, record.source);
         break;
       }
@@ -253,7 +257,7 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
     } else {
       // Drawn straight into its target where the driver can, else into the frame buffer and
       // copied: the copy makes the rasteriser finish everything before it.
-      Texture* target = AcquireTarget(w, h, 24, Key(nested), false);
+      Texture* target = AcquireTarget(w, h, 24, Key(nested), kTargetThisFrame);
       if (!top->targetRenderer) top->targetRenderer = new TargetRenderer;
       bool direct = top->targetRenderer->Begin(target, w, h);
       nested->Render(layer->localTime);
@@ -298,69 +302,72 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
       source->Unbind(0);
       ResetBlend(layer->blendMode);
     }
+    // Only a feedback effect reads its last picture back; every other pass's target is free
+    // again once the frame is drawn.
     int32_t bits = source->bitsPerPixel;
-    Texture* target = AcquireTarget(w, h, bits, Key(effect), true);
+    Texture* target = AcquireTarget(w, h, bits, Key(effect), kind == kEffectFeedback ? kTargetAlternating : kTargetThisFrame);
     target->CopyFramebuffer(bits, w, h);
     record.source = target;
   }
 }
 
 void Composition::PrebuildTargets(int32_t n) {
-  for (int32_t i = 0; i < n; ++i) AcquireTarget(WindowWidth(), WindowHeight(), 24, 0, false);
+  Composition* top = Root();
+  for (int32_t i = 0; i < n; ++i) {
+    ++top->targetCount;
+    std::printf("New texture target built: %i*%i at %ibpp for 0 [single]\n", WindowWidth(), WindowHeight(), 24);
+    TextureTarget target;
+    target.texture = textureManager->CreateTarget(WindowWidth(), WindowHeight(), 24, TEXTYPE_NXM, false);
+    if (!top->targets.Append(target)) return;
+    top->targetPool.Give(top->targets, top->targets.Count() - 1);
+  }
 }
 
 Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner,
-                                    bool doubleBuffered) {
+                                    TargetLife life) {
   Composition* top = Root();
-  if (top != this) return top->AcquireTarget(width, height, bits, owner, doubleBuffered);
-  uintptr_t key = doubleBuffered ? BufferedKey(owner, frameNumber) : owner;
-  TextureTarget* chosen = nullptr;
-  if (key != 0) {
-    TextureTarget* candidate = nullptr;
-    TextureTarget* sameDepth = nullptr;
-    for (TextureTarget& target : targets) {
-      if (target.owner == key || target.owner == 0) {
-        chosen = &target;
-        break;
-      }
-      if (target.lastUse + 2 <= frameNumber) {
-        candidate = &target;
-        if (target.texture->bitsPerPixel == bits) sameDepth = &target;
-      }
-    }
-    if (!chosen) chosen = sameDepth ? sameDepth : candidate;
-  }
-  if (!chosen) {
+  if (top != this) return top->AcquireTarget(width, height, bits, owner, life);
+  uintptr_t key = life == kTargetAlternating ? BufferedKey(owner, frameNumber) : owner;
+  int32_t index = targetPool.Owned(targets, key);
+  if (index < 0) index = targetPool.TakeFree(targets, key);
+  if (index < 0) {
     ++targetCount;
     std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(key),
-                doubleBuffered ? "[bufferd]" : "[single]");
+                life == kTargetAlternating ? "[bufferd]" : "[single]");
     TextureTarget target;
     target.texture = textureManager->CreateTarget(width, height, bits, TEXTYPE_NXM, false);
     if (!targets.Append(target)) return target.texture;
-    chosen = &targets[targets.Count() - 1];
+    index = targets.Count() - 1;
   }
-  chosen->owner = key;
-  chosen->lastUse = frameNumber;
-  chosen->touched = 0;
-  if (width > chosen->largestWidth) chosen->largestWidth = width;
-  if (height > chosen->largestHeight) chosen->largestHeight = height;
-  return chosen->texture;
+  targetPool.Own(targets, key, index);
+  TextureTarget& chosen = targets[index];
+  chosen.lastUse = frameNumber;
+  chosen.life = life;
+  chosen.touched = 0;
+  if (width > chosen.largestWidth) chosen.largestWidth = width;
+  if (height > chosen.largestHeight) chosen.largestHeight = height;
+  return chosen.texture;
 }
 
-Texture* Composition::PreviousTarget(uintptr_t owner, bool doubleBuffered) {
+Texture* Composition::PreviousTarget(uintptr_t owner, bool alternating) {
   Composition* top = Root();
-  if (top != this) return top->PreviousTarget(owner, doubleBuffered);
-  uintptr_t key = doubleBuffered ? BufferedKey(owner, frameNumber - 1) : owner;
-  for (const TextureTarget& target : targets) {
-    if (target.owner == key && target.lastUse == frameNumber - 1) return target.texture;
-  }
-  return nullptr;
+  if (top != this) return top->PreviousTarget(owner, alternating);
+  uintptr_t key = alternating ? BufferedKey(owner, frameNumber - 1) : owner;
+  int32_t index = targetPool.Owned(targets, key);
+  return index >= 0 && targets[index].lastUse == frameNumber - 1 ? targets[index].texture : nullptr;
 }
 
-Texture* Composition::Capture(int32_t width, int32_t height, uintptr_t owner) {
+void Composition::ReleaseTargets() {
+  for (int32_t i = 0; i < targets.Count(); ++i) {
+    const TextureTarget& target = targets[i];
+    if (target.owned && (target.life == kTargetThisFrame || target.lastUse < frameNumber)) targetPool.Give(targets, i);
+  }
+}
+
+Texture* Composition::Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life) {
   if (width == -1) width = WindowWidth();
   if (height == -1) height = WindowHeight();
-  Texture* texture = AcquireTarget(width, height, 24, owner, false);
+  Texture* texture = AcquireTarget(width, height, 24, owner, life);
   texture->CopyFramebuffer(24, width, height);
   return texture;
 }
@@ -371,7 +378,7 @@ Texture* Composition::CaptureDefault(int32_t width, int32_t height) {
 
 Texture* Composition::UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits,
                                    uintptr_t owner) {
-  Texture* texture = AcquireTarget(width, height, bits, owner, false);
+  Texture* texture = AcquireTarget(width, height, bits, owner, kTargetThisFrame);
   // Frames in memory come from video decoding, whose rows are packed blue, green, red.
   texture->UploadPixels(pixels, bits, width, height, true);
   return texture;

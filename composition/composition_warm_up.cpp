@@ -27,9 +27,9 @@ void Composition::WarmUp() {
   // Playback starts afresh: its first frame is frame 1 and has no previous frame, so no
   // feedback effect mixes in a picture of the warm-up (which drew times far ahead).
   frameNumber = 0;
-  for (TextureTarget& target : targets) {
-    target.owner = 0;
-    target.lastUse = 0;
+  for (int32_t i = 0; i < targets.Count(); ++i) {
+    if (targets[i].owned) targetPool.Give(targets, i);
+    targets[i].lastUse = 0;
   }
   glFinish();
   glClearColor(0, 0, 0, 0);

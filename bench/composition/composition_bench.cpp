@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -51,9 +52,14 @@ void BM_ClearAndSwap(benchmark::State& state) {
 // Cost in the number of layers: n copies of one small image layer, each starting a little after
 // the one before (so the warm-up has n distinct start times to visit), loaded and prepared as
 // the player does, then drawn frame by frame. The load counter is the time from Load to the end
-// of the warm-up; the iterations time frames. Both should grow linearly with n.
+// of the warm-up; the iterations time frames. Both should grow linearly with n. The second
+// argument 1 gives every layer two effects, Invert before Brightness / Contrast: the first runs
+// as a pass through a texture target, the second in the layer's draw. The targets counter is
+// how many targets the composition made, peak_rss_mb the process's peak resident memory
+// (textures live in it with llvmpipe).
 void BM_ManyLayers(benchmark::State& state) {
   const int layerCount = int(state.range(0));
+  const bool effects = state.range(1) != 0;
   TestGlContext gl(320, 240);
   if (!gl.Ok() || !glLayerInit()) {
     state.SkipWithError("no GL context");
@@ -64,7 +70,12 @@ void BM_ManyLayers(benchmark::State& state) {
     if (i) layers += ",";
     layers += R"({"footage": 1, "start": )" + std::to_string(double(i) / layerCount) +
               R"(, "end": 100, "blend": "additive", "streams": {"position": [0.5, 0.5], "anchor": [0.5, 0.5],
-                  "scale": [0.1, 0.1], "rotation": [[0, 0], [100, 10]], "opacity": 0.5}})";
+                  "scale": [0.1, 0.1], "rotation": [[0, 0], [100, 10]], "opacity": 0.5})";
+    if (effects) {
+      layers += R"(, "effects": [{"kind": "invert", "streams": {"keep": 0}},
+                                 {"kind": "brightness_contrast", "streams": {"brightness": 0.2}}])";
+    }
+    layers += "}";
   }
   const std::string json = R"({"preload": [{"id": 1, "file": ")" + bench_case::WriteImage() +
                            R"("}], "composition": {"end": 100, "layers": [)" + layers + "]}}";
@@ -83,10 +94,17 @@ void BM_ManyLayers(benchmark::State& state) {
     composition.Render(composition.MapTime(1.0f + float(frame++) / 50.0f));
     glFinish();
   }
+  state.counters["targets"] = double(composition.targets.Count());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_ClearAndSwap)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Composition)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ManyLayers)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyLayers)
+    ->ArgsProduct({{10, 100, 1000, 3000}, {0, 1}})
+    ->ArgNames({"layers", "effects"})
+    ->Unit(benchmark::kMillisecond);

@@ -268,26 +268,54 @@ TEST_F(RenderTest, TargetsArePerOwnerAndDoubleBufferedByParity) {
   int owners[11];
   Texture* given[11];
   std::string log = Printed([&] {
-    for (int i = 0; i < 10; ++i) given[i] = c.AcquireTarget(64, 64, 24, uintptr_t(&owners[i]), false);
+    for (int i = 0; i < 10; ++i) given[i] = c.AcquireTarget(64, 64, 24, uintptr_t(&owners[i]), kTargetThisFrame);
   });
   EXPECT_EQ(log, "");  // the ten free targets serve the first ten owners
-  log = Printed([&] { given[10] = c.AcquireTarget(64, 64, 24, uintptr_t(&owners[10]), false); });
+  log = Printed([&] { given[10] = c.AcquireTarget(64, 64, 24, uintptr_t(&owners[10]), kTargetThisFrame); });
   EXPECT_NE(log.find("New texture target built: 64*64 at 24bpp for"), std::string::npos);
   EXPECT_NE(log.find("[single]"), std::string::npos);
-  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&owners[3]), false), given[3]);  // asked again: the same
+  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&owners[3]), kTargetThisFrame), given[3]);  // asked again: the same
 
   int effect;
   Texture* odd = nullptr;
-  Printed([&] { odd = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true); });
+  Printed([&] { odd = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetAlternating); });
   c.frameNumber = 2;
   Texture* even = nullptr;
-  Printed([&] { even = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true); });
+  Printed([&] { even = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetAlternating); });
   EXPECT_NE(odd, even);
   EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), odd);
   c.frameNumber = 3;
-  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&effect), true), odd);
+  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetAlternating), odd);
   EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), even);
   EXPECT_EQ(c.PreviousTarget(uintptr_t(&owners[0]), false), nullptr);  // last used two frames back
+}
+
+// A pass's target serves its layer until the frame is drawn and then the next frame's passes,
+// so many effect layers hold one target each, frame after frame; only a feedback effect, which
+// reads its last picture back, keeps two.
+TEST_F(RenderTest, PassTargetsGoBackToThePoolOnceTheFrameIsDrawn) {
+  constexpr int kLayers = 20;
+  std::string layers;
+  for (int i = 0; i < kLayers; ++i) {
+    layers += R"({"type": "solid", "start": 0, "end": 10, "color": [200, 100, 50],
+                  "streams": {"position": [0, 1], "scale": [0.5, 0.5], "opacity": 1},
+                  "effects": [{"kind": "invert", "streams": {"keep": 0}},
+                              {"kind": "brightness_contrast", "streams": {"brightness": 0.2}}]},)";
+  }
+  layers += R"({"type": "solid", "start": 0, "end": 10, "color": [20, 100, 50],
+                "streams": {"position": [0, 1], "scale": [0.5, 0.5], "opacity": 1},
+                "effects": [{"kind": "blur", "streams": {"amount": 5}}]})";
+  Composition& c = Load(R"({"composition": {"end": 10, "layers": [)" + layers + "]}}");
+  Printed([&] {
+    c.Render(1);
+    c.Render(1.1f);
+  });
+  EXPECT_EQ(c.targets.Count(), kLayers + 2);
+  std::string later = Printed([&] {
+    for (int frame = 0; frame < 4; ++frame) c.Render(1.2f + 0.1f * float(frame));
+  });
+  EXPECT_EQ(later.find("New texture target built"), std::string::npos) << later;
+  EXPECT_EQ(c.targets.Count(), kLayers + 2);
 }
 
 namespace {
