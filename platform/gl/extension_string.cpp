@@ -1,9 +1,9 @@
 // The extension string the program sees: the driver's, the extensions the layer emulates, and
 // the old extension names whose functionality the driver's core version already has (a
 // current driver no longer lists some of them).
-#include <cstring>
 #include <string>
 
+#include "platform/gl/extension_list.h"
 #include "platform/gl/extension_string.h"
 #include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_calls.h"
@@ -34,18 +34,8 @@ const char* const kCoreProvided[] = {
     "GL_IBM_texture_mirrored_repeat", "GL_EXT_texture_lod_bias",
 };
 
-bool Listed(const std::string& list, const char* name) {
-  size_t n = std::strlen(name);
-  for (size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1)) {
-    bool starts = at == 0 || list[at - 1] == ' ';
-    bool ends = at + n == list.size() || list[at + n] == ' ';
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
 void Append(std::string& list, const char* name) {
-  if (Listed(list, name)) return;
+  if (ExtensionListHas(list.c_str(), name)) return;
   if (!list.empty() && list.back() != ' ') list += ' ';
   list += name;
 }

@@ -1,8 +1,8 @@
 #include "platform/gl/layer_context.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/gl/extension_list.h"
 #include "platform/gl/extension_string.h"
 #include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_hooks.h"
@@ -13,18 +13,6 @@ namespace {
 // query before the first) work on this one rather than on nothing. It is made fresh each time
 // it takes over, so nothing a context left behind reaches the calls after it.
 LayerContext gBetweenContexts;
-
-bool DriverHas(const char* extension) {
-  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!list) return false;
-  size_t n = std::strlen(extension);
-  for (const char* at = std::strstr(list, extension); at; at = std::strstr(at + 1, extension)) {
-    bool starts = at == list || at[-1] == ' ';
-    bool ends = at[n] == '\0' || at[n] == ' ';
-    if (starts && ends) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -45,7 +33,8 @@ bool SetUpCurrentLayerContext() {
   s.clientActiveUnit = std::clamp(int(clientActive - GL_TEXTURE0), 0, kLayerTextureUnits - 1);
   bool hooks = LayerHookInit();
   context.extensions = BuildExtensionString();
-  return DriverHas("GL_ARB_fragment_program") && hooks;
+  const char* driver = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return ExtensionListHas(driver, "GL_ARB_fragment_program") && hooks;
 }
 
 LayerContextPtr CreateLayerContext() {
