@@ -253,7 +253,7 @@ bool Composition::ParseLayer(ChunkReader& reader, int32_t /*index*/) {
   while (reader.EnterChunk(kChunkEffect)) {
     uint8_t idBytes[4];
     reader.ReadBytes(idBytes, 4);
-    PostEffect* effect = CreatePostEffect(I32(idBytes));
+    std::unique_ptr<PostEffect> effect = CreatePostEffect(I32(idBytes));
     if (!effect) {
       reader.LeaveChunk();
       continue;
@@ -268,7 +268,8 @@ bool Composition::ParseLayer(ChunkReader& reader, int32_t /*index*/) {
     effect->context = layer->parent;
     effect->textureManager = textureManager;
     if (!effect->Init()) std::printf("Init of post effect failed.\n");
-    if (!layer->effects.Append(effect)) delete effect;
+    // The layer owns its effects from here; one that finds no room in the list goes now.
+    if (layer->effects.Append(effect.get())) effect.release();
     reader.LeaveChunk();
   }
 

@@ -8,7 +8,7 @@
 
 void PostEffect::SetStream(int32_t /*index*/, ParamStream* stream) { delete stream; }
 
-PostEffect* CreatePostEffect(int32_t effectId) {
+std::unique_ptr<PostEffect> CreatePostEffect(int32_t effectId) {
   static const char* const kNames[] = {"Blur", "Noise", "Brightness / Contrast", "Invert", "Twirl", "Glow"};
   if (effectId < kEffectBlur || effectId > kEffectGlow) {
     std::printf("Warning: Unknown post effect id: %i. Ignoring.\n", effectId);
@@ -17,16 +17,16 @@ PostEffect* CreatePostEffect(int32_t effectId) {
   std::printf("    Effect: %s.\n", kNames[effectId]);
   switch (effectId) {
     case kEffectBlur:
-      return new (std::nothrow) BlurEffect;
+      return std::unique_ptr<PostEffect>(new (std::nothrow) BlurEffect);
     case kEffectNoise:
-      return new (std::nothrow) NoiseEffect;
+      return std::unique_ptr<PostEffect>(new (std::nothrow) NoiseEffect);
     case kEffectBrightnessContrast:
-      return new (std::nothrow) BrightnessContrastEffect;
+      return std::unique_ptr<PostEffect>(new (std::nothrow) BrightnessContrastEffect);
     case kEffectInvert:
-      return new (std::nothrow) InvertEffect;
+      return std::unique_ptr<PostEffect>(new (std::nothrow) InvertEffect);
     case kEffectTwirl:
-      return new (std::nothrow) TwirlEffect;
+      return std::unique_ptr<PostEffect>(new (std::nothrow) TwirlEffect);
     default:
-      return new (std::nothrow) GlowEffect;
+      return std::unique_ptr<PostEffect>(new (std::nothrow) GlowEffect);
   }
 }

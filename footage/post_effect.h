@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class ParamStream;
 struct Texture;
@@ -68,4 +69,4 @@ class PostEffect {
 
 // The effect of a file's effect id with its console line, or null for an id this build has no
 // effect for.
-PostEffect* CreatePostEffect(int32_t effectId);
+std::unique_ptr<PostEffect> CreatePostEffect(int32_t effectId);
