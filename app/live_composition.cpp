@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "composition/composition.h"
-#include "footage/scene_cache.h"
+#include "footage/scene_host.h"
 #include "platform/gl/gl.h"
 #include "platform/os/fatal.h"
 #include "platform/os/timer.h"
@@ -71,8 +71,8 @@ void DeleteComposition(Composition* composition, TextureManager* textures) {
 }  // namespace
 
 LiveComposition::LiveComposition(const char* path, TextureManager* textures, const FrameSize* window, FileSystem* files,
-                                 bool sound)
-    : source_(path), textures_(textures), window_(window), files_(files), sound_(sound) {
+                                 SceneHost* scenes, bool sound)
+    : source_(path), textures_(textures), window_(window), files_(files), scenes_(scenes), sound_(sound) {
   files_->SetFileObserver(&LiveComposition::OnFile, this);
   if (source_.IsDescription()) watch_.Add(path);
 }
@@ -101,7 +101,7 @@ void LiveComposition::OnFile(void* self, const char* requested, const char* disk
 Composition* LiveComposition::LoadVersion() {
   if (!source_.Compile()) return nullptr;
   auto* composition = new Composition;
-  composition->Attach(textures_, window_, files_);
+  composition->Attach(textures_, window_, files_, scenes_);
   LoadJob job{&source_, composition, sound_};
   TextureOptions options(*textures_);
   open_.clear();
@@ -136,7 +136,7 @@ void LiveComposition::Reload(const std::vector<std::string>& changed) {
   }
   for (const std::string& name : names) {
     textures_->ForgetFile(name.c_str());
-    ForgetScene(name.c_str());
+    scenes_->Cache().Forget(name.c_str());
   }
 
   uint32_t start = TimerMilliseconds();

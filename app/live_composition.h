@@ -23,11 +23,13 @@
 class Composition;
 class FileSystem;
 class FrameSize;
+class SceneHost;
 class TextureManager;
 
 class LiveComposition : public Timeline {
  public:
-  LiveComposition(const char* path, TextureManager* textures, const FrameSize* window, FileSystem* files, bool sound);
+  LiveComposition(const char* path, TextureManager* textures, const FrameSize* window, FileSystem* files,
+                  SceneHost* scenes, bool sound);
   ~LiveComposition() override;
   LiveComposition(const LiveComposition&) = delete;
   LiveComposition& operator=(const LiveComposition&) = delete;
@@ -53,6 +55,7 @@ class LiveComposition : public Timeline {
   TextureManager* textures_;
   const FrameSize* window_;
   FileSystem* files_;
+  SceneHost* scenes_;
   bool sound_;
   Composition* current_ = nullptr;
   bool lastFailed_ = false;

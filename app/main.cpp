@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/string_table.h"
 #include "composition/composition.h"
+#include "footage/scene_host.h"
 #include "platform/audio/offline_output.h"
 #include "platform/os/display.h"
 #include "platform/os/fatal.h"
@@ -149,20 +150,22 @@ int main(int argc, char** argv) {
   S3tcCache* s3tcCache = new S3tcCache(S3tcCache::DefaultFolder(), line.automode);
   textures->s3tcCache = s3tcCache;
   ShowLoadingScreen(line.loadingPath, window, textures, files);
+  // Scenes are drawn in the window's context, so their host goes before the window closes.
+  SceneHost* scenes = new SceneHost;
 
   uint32_t loadStart = TimerMilliseconds();
   Composition* composition = nullptr;
   LiveComposition* live = nullptr;
   Timeline* timeline = nullptr;
   if (line.watch) {
-    live = new LiveComposition(line.compositionPath, textures, window, files, settings.sound);
+    live = new LiveComposition(line.compositionPath, textures, window, files, scenes, settings.sound);
     live->Start();
     HideLoadingScreen();
     textures->DumpUsage();
     timeline = live;
   } else {
     composition = new Composition;
-    composition->Attach(textures, window, files);
+    composition->Attach(textures, window, files, scenes);
     std::printf("Loading: %s\n", line.compositionPath);
     if (!source.Load(*composition, settings.sound)) FatalExit("Error loading.");
     composition->TrimToLayers();
@@ -197,6 +200,7 @@ int main(int argc, char** argv) {
     delete timeline;
     delete composition;
   }
+  delete scenes;
   textures->FreeAll();
   delete textures;
   delete s3tcCache;

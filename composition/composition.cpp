@@ -86,6 +86,7 @@ Composition::Composition(Composition* parent) {
   gridCapacity = parent->gridCapacity;
   fallbackTexture = parent->fallbackTexture;
   fileSystem = parent->fileSystem;
+  sceneHost = parent->sceneHost;
 }
 
 Composition::~Composition() {
@@ -166,7 +167,7 @@ bool Composition::LoadFrom(const char* path, const void* bytes, uint32_t size, b
     std::printf("  Preload: Id: %i, Size: %f*%f\n", footageId, double(F32(record + 4)), double(F32(record + 8)));
     std::printf("    File: %s\n", name);
     std::unique_ptr<Footage> footage =
-        CreateFootage({fileSystem, textureManager, sound}, name, footageId, I32(record + 12));
+        CreateFootage({fileSystem, textureManager, sound, sceneHost}, name, footageId, I32(record + 12));
     if (footage && Root()->AddFootage(footage.get())) footage.release();
     reader.LeaveChunk();
   }

@@ -15,6 +15,7 @@ class FileSystem;
 class Footage;
 class FrameSize;
 class Layer;
+class SceneHost;
 class TargetRenderer;
 struct Texture;
 class TextureManager;
@@ -42,16 +43,18 @@ class Composition final : public EffectContext {
 
   Composition() = default;
   // A nested composition: shares the root, texture manager, window, grid buffers, fallback
-  // texture and file system of its parent.
+  // texture, file system and scene host of its parent.
   explicit Composition(Composition* parent);
   ~Composition();
   Composition(const Composition&) = delete;
   Composition& operator=(const Composition&) = delete;
 
-  void Attach(TextureManager* textures, const FrameSize* windowSize, FileSystem* files) {
+  // scenes: what scene footage shares (none for compositions without scenes).
+  void Attach(TextureManager* textures, const FrameSize* windowSize, FileSystem* files, SceneHost* scenes) {
     textureManager = textures;
     window = windowSize;
     fileSystem = files;
+    sceneHost = scenes;
   }
 
   bool Load(const char* path, bool sound);
@@ -113,6 +116,7 @@ class Composition final : public EffectContext {
   TextureManager* textureManager = nullptr;
   Texture* fallbackTexture = nullptr;
   FileSystem* fileSystem = nullptr;
+  SceneHost* sceneHost = nullptr;
   RenderRecord* records = nullptr;
   Composition* root = nullptr;
   RenderCacheEntry* renderCache = nullptr;

@@ -46,7 +46,7 @@ std::unique_ptr<Footage> CreateFootage(const FootageSources& sources, const char
       case Code('V', '3', 'D'):
       case Code('C', 'A', 'M'):
         std::printf("    V3D (cam %i).\n", camera);
-        footage = new (std::nothrow) SceneFootage(sources.files);
+        footage = new (std::nothrow) SceneFootage(sources.files, sources.scenes);
         break;
       case Code('.', 'X', 'M'):
       case Code('M', 'O', 'D'):

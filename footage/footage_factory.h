@@ -7,14 +7,16 @@
 
 class FileSystem;
 class Footage;
+class SceneHost;
 class TextureManager;
 
 // What footage is made with: the files it is read from, the texture manager it draws through,
-// and whether music plays.
+// whether music plays, and the host scenes share (none: scene footage fails).
 struct FootageSources {
   FileSystem* files = nullptr;
   TextureManager* textures = nullptr;
   bool sound = true;
+  SceneHost* scenes = nullptr;
 };
 
 // Creates, initialises and loads the footage for name under id, for the caller's footage table.

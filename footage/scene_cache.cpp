@@ -1,42 +1,28 @@
 #include "footage/scene_cache.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "scene/scene.h"
 #include "vfs/file_system.h"
 
 namespace {
 
-constexpr int32_t kMaxEntries = 4096;
-
-struct CacheEntry {
-  Scene* scene;
-  int32_t references;
-  char* name;
-  bool forgotten;  // no longer handed out: its file has changed
-};
-
-CacheEntry gEntries[kMaxEntries];
-int32_t gCount = 0;
-
-char* CopyName(const char* name) {
-  size_t length = std::strlen(name);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, name, length + 1);
-  return copy;
-}
+constexpr size_t kMaxEntries = 4096;
 
 }  // namespace
 
-Scene* AcquireScene(const char* name, SceneRenderer* renderer, FileSystem* files) {
-  for (int32_t i = 0; i < gCount; ++i) {
-    if (gEntries[i].forgotten || std::strcmp(gEntries[i].name, name) != 0) continue;
-    gEntries[i].references += 1;
-    printf("Found in cache: %s (ref nr. %i)\n", name, gEntries[i].references);
-    return gEntries[i].scene;
+SceneCache::~SceneCache() {
+  for (Entry& entry : entries_) delete entry.scene;
+}
+
+Scene* SceneCache::Acquire(const char* name, SceneRenderer* renderer, FileSystem* files) {
+  for (Entry& entry : entries_) {
+    if (entry.forgotten || entry.name != name) continue;
+    entry.references += 1;
+    printf("Found in cache: %s (ref nr. %i)\n", name, entry.references);
+    return entry.scene;
   }
-  if (gCount >= kMaxEntries) return nullptr;
+  if (entries_.size() >= kMaxEntries) return nullptr;
   VirtualFile* file = files ? files->Open(name) : nullptr;
   if (!file) {
     printf("Failed to open file: %s\n", name);
@@ -50,33 +36,27 @@ Scene* AcquireScene(const char* name, SceneRenderer* renderer, FileSystem* files
     return nullptr;
   }
   scene->Predecode();
-  gEntries[gCount++] = CacheEntry{scene, 1, CopyName(name), false};
+  entries_.push_back(Entry{scene, 1, name, false});
   files->Close(file);
   return scene;
 }
 
-bool ReleaseScene(Scene* scene) {
-  int32_t i = 0;
-  while (i < gCount && gEntries[i].scene != scene) ++i;
-  if (i == gCount) return false;
-  CacheEntry& entry = gEntries[i];
-  entry.references -= 1;
-  if (entry.references > 0) {
-    printf("Scene still referenced (%i times). Keeping it.\n", entry.references);
+bool SceneCache::Release(Scene* scene) {
+  auto entry = entries_.begin();
+  while (entry != entries_.end() && entry->scene != scene) ++entry;
+  if (entry == entries_.end()) return false;
+  entry->references -= 1;
+  if (entry->references > 0) {
+    printf("Scene still referenced (%i times). Keeping it.\n", entry->references);
     return true;
   }
   printf("Scene reached zero references. Freeing it.\n");
-  delete entry.scene;
-  delete[] entry.name;
-  for (int32_t j = i + 1; j < gCount; ++j) gEntries[j - 1] = gEntries[j];
-  gCount -= 1;
+  delete entry->scene;
+  entries_.erase(entry);
   return true;
 }
 
-void ForgetScene(const char* name) {
-  for (int32_t i = 0; i < gCount; ++i) {
-    if (std::strcmp(gEntries[i].name, name) == 0) gEntries[i].forgotten = true;
-  }
+void SceneCache::Forget(const char* name) {
+  for (Entry& entry : entries_)
+    if (entry.name == name) entry.forgotten = true;
 }
-
-int32_t SceneCacheSize() { return gCount; }

@@ -1,23 +1,12 @@
 #include "footage/scene_footage.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
-#include "footage/scene_cache.h"
+#include "footage/scene_host.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
-#include "shader/shader.h"
-
-namespace {
-
-SceneRenderer* gRenderer = nullptr;
-int32_t gRendererUsers = 0;
-int32_t gLastFrame = -1;
-int32_t gBegun = 0;
-
-constexpr int32_t kVertexBufferBytes = 0x800000;
-
-}  // namespace
 
 bool SceneFileName(const char* name, char* out, size_t size) {
   size_t length = std::strlen(name);
@@ -37,24 +26,16 @@ bool SceneFileName(const char* name, char* out, size_t size) {
   return true;
 }
 
-SceneRenderer* SceneFootage::SharedRenderer() { return gRenderer; }
-
 SceneFootage::~SceneFootage() {
-  if (scene_) ReleaseScene(scene_);
+  if (scene_) host_->Cache().Release(scene_);
 }
 
 bool SceneFootage::Init() {
-  if (gRendererUsers == 0) {
-    InstallShaders();
-    gRenderer = new SceneRenderer;
-    gRenderer->textureManager = textureManager;
-    if (!gRenderer->Create(kVideoMemory, kVertexBufferBytes)) {
-      delete gRenderer;
-      gRenderer = nullptr;
-      return false;
-    }
+  if (!host_) {
+    printf("Error: scene footage needs a scene host.\n");
+    return false;
   }
-  gRendererUsers += 1;
+  if (!host_->AddUser(textureManager)) return false;
   initialised_ = true;
   return true;
 }
@@ -62,48 +43,30 @@ bool SceneFootage::Init() {
 bool SceneFootage::Load(const char* name, int32_t camera) {
   char sceneName[1024];
   if (!SceneFileName(name, sceneName, sizeof sceneName)) return false;
-  scene_ = AcquireScene(sceneName, gRenderer, fileSystem_);
+  scene_ = host_->Cache().Acquire(sceneName, host_->Renderer(), fileSystem_);
   if (!scene_) return false;
   camera_ = camera;
   return true;
 }
 
-void SceneFootage::BeginFrame(int32_t frame, float, float) {
-  if (frame == gLastFrame) {
-    gBegun += 1;
-    return;
-  }
-  gBegun = 1;
-  gLastFrame = frame;
-  if (gRenderer) gRenderer->BeginFrame();
-}
+void SceneFootage::BeginFrame(int32_t frame, float, float) { host_->BeginFrame(frame); }
 
-void SceneFootage::EndFrame(int32_t, float, float) {
-  gBegun -= 1;
-  if (gBegun == 0 && gRenderer) gRenderer->EndFrame();
-}
+void SceneFootage::EndFrame(int32_t, float, float) { host_->EndFrame(); }
 
 void SceneFootage::Render(float, float localTime, int32_t* width, int32_t* height) {
-  if (!scene_ || !gRenderer) return;
+  SceneRenderer* renderer = host_->Renderer();
+  if (!scene_ || !renderer) return;
   scene_->SelectCamera(camera_);
-  gRenderer->SetAspect(float(*width) / float(*height));
-  gRenderer->Draw(*scene_, localTime);
+  renderer->SetAspect(float(*width) / float(*height));
+  renderer->Draw(*scene_, localTime);
 }
 
 bool SceneFootage::Deinit() {
-  if (scene_) ReleaseScene(scene_);
+  if (scene_) host_->Cache().Release(scene_);
   scene_ = nullptr;
   if (initialised_) {
     initialised_ = false;
-    gRendererUsers -= 1;
-    if (gRendererUsers == 0) {
-      gRenderer->Destroy();
-      delete gRenderer;
-      gRenderer = nullptr;
-      // A later first footage starts a new count of frames.
-      gLastFrame = -1;
-      gBegun = 0;
-    }
+    host_->RemoveUser();
   }
   return true;
 }

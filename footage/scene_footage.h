@@ -1,11 +1,9 @@
 // SceneFootage: a 3D scene (a V3D file) shown through one of its cameras, drawn live into the
 // back buffer for the layer's local time (footage kind 2; the composition copies the picture).
 //
-// Scenes come from the scene cache, so footage items showing one file through different
-// cameras ("intro.v3d.0.cam", "intro.v3d.1.cam") share one scene. All scene footage shares one
-// SceneRenderer, made by the first Init and destroyed by the last Deinit, whose frame begins
-// with the first BeginFrame of a frame number and ends with the EndFrame that balances the
-// last one, however many scene layers the frame draws.
+// Scenes come from the host's scene cache, so footage items showing one file through different
+// cameras ("intro.v3d.0.cam", "intro.v3d.1.cam") share one scene, and all scene footage of a
+// host draws through its one SceneRenderer and frame (footage/scene_host.h).
 #pragma once
 
 #include <cstddef>
@@ -14,11 +12,12 @@
 
 class FileSystem;
 class Scene;
-class SceneRenderer;
+class SceneHost;
 
 class SceneFootage : public Footage {
  public:
-  explicit SceneFootage(FileSystem* files) : fileSystem_(files) {}
+  // Without a host, Init fails.
+  SceneFootage(FileSystem* files, SceneHost* host) : fileSystem_(files), host_(host) {}
   ~SceneFootage() override;
   bool Init() override;
   bool Load(const char* name, int32_t camera) override;
@@ -29,10 +28,10 @@ class SceneFootage : public Footage {
   bool Deinit() override;
 
   Scene* PlayedScene() const { return scene_; }
-  static SceneRenderer* SharedRenderer();
 
  private:
   FileSystem* fileSystem_;
+  SceneHost* host_;
   Scene* scene_ = nullptr;
   int32_t camera_ = -1;
   bool initialised_ = false;

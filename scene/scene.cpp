@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scene/object_shading.h"
 #include "scene/scene_renderer.h"
 #include "texture/texture_manager.h"
 #include "vfs/virtual_file.h"

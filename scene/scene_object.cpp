@@ -99,7 +99,7 @@ bool ChangeTopology(SceneObject& object, int32_t k) {
   object.material = scene && object.materialIndex < scene->materialCount
                         ? &scene->materials[object.materialIndex]
                         : nullptr;
-  if (gObjectShading.choose) gObjectShading.choose(object, object.renderer->capabilities);
+  if (object.renderer->shading) object.renderer->shading->Choose(object, object.renderer->capabilities);
   object.geometryDirty = true;
   return true;
 }

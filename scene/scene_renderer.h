@@ -1,12 +1,15 @@
 // SceneRenderer: what all scenes share for drawing: the texture manager that serves material
-// maps, the aspect ratio cameras read, the packed-data decoder that all mesh decoding shares
-// (created on first use), the vertex buffer with its spans (vertex_memory.cpp) and the frame's
-// draw of a scene (scene_render.cpp).
+// maps, the aspect ratio cameras read, the context's capabilities and the object shading that
+// chooses shaders with them, the packed-data decoder that all mesh decoding shares (created on
+// first use), the vertex buffer with its spans (vertex_memory.cpp) and the frame's draw of a
+// scene (scene_render.cpp).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/gl/gl_capabilities.h"
+#include "scene/object_shading.h"
 #include "scene/packed_decoder.h"
 #include "scene/vertex_memory.h"
 
@@ -42,11 +45,13 @@ class SceneRenderer {
   uint8_t* PlaceSpan(int32_t handle);
   void MarkDrawn(int32_t handle) { spans[handle].state = 2; }
   bool IsValid(int32_t handle) const { return spans[handle].state == 2; }
-  // The steps of EndFrame, then frees the buffer and the decoder.
+  // The steps of EndFrame, then frees the shading's GL objects, the buffer and the decoder.
   void Destroy();
 
   TextureManager* textureManager = nullptr;
   GlCapabilities capabilities;
+  // Kept until the renderer is deleted: shaders of scenes that outlive Destroy still point at it.
+  std::unique_ptr<ObjectShading> shading;
   PackedDecoder* decoder = nullptr;
   uint8_t* memoryBase = nullptr;
   float aspect = 1.0f;

@@ -101,6 +101,7 @@ uint8_t* SceneRenderer::PlaceSpan(int32_t handle) {
 
 void SceneRenderer::Destroy() {
   if (memoryBase) EndFrame();
+  if (shading) shading->ReleaseGl();
   FreeBuffer();
   delete decoder;
   decoder = nullptr;

@@ -5,6 +5,7 @@
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "shader/bump_shaders.h"
+#include "shader/scene_shaders.h"
 #include "texture/texture.h"
 
 namespace {
@@ -42,8 +43,6 @@ const char kBump2Program[] =
     "DP4 o[TEX3].w, c[23], R3;\n"
     "MOV o[COL0], c[33];\n"
     "END";
-
-uint32_t gBump2Program = 0;
 
 // (1, 0) picks the base channel, (0, 1) the bump channel.
 void SetDetailWeights(const Material& m) {
@@ -95,9 +94,9 @@ void SetUpCombiners(const Material& m, const Scene& scene, int32_t pass, bool de
 
 }  // namespace
 
-Bump2Shader::Bump2Shader(SceneRenderer* r) : Shader(kShaderBump2, r) {
+Bump2Shader::Bump2Shader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderBump2, r), shared_(shared) {
   cubeMap_ = AcquireNormalizationCubeMap(r);
-  if (cubeMap_) PrepareBumpProgram(kBump2Program, &gBump2Program);
+  if (cubeMap_) PrepareBumpProgram(kBump2Program, &shared_.bump2Program);
 }
 
 Bump2Shader::~Bump2Shader() { ReleaseNormalizationCubeMap(renderer, cubeMap_); }
@@ -113,9 +112,9 @@ void Bump2Shader::MakePassKeys(SceneObject& object, float, Scene&) {
 
 void Bump2Shader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
   if (!cubeMap_) cubeMap_ = AcquireNormalizationCubeMap(renderer);
-  PrepareBumpProgram(kBump2Program, &gBump2Program);
+  PrepareBumpProgram(kBump2Program, &shared_.bump2Program);
   const Material& m = *object.material;
-  SetBumpProgramConstants(gBump2Program, pass, object, scene);
+  SetBumpProgramConstants(shared_.bump2Program, pass, object, scene);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 20, GL_TEXTURE3_ARB, GL_IDENTITY_NV);
   PointBumpArrays(object, vertices);
   BindBumpMaps(object);

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "platform/gl/gl.h"
-#include "platform/gl/proc_address.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "scene/scene_renderer.h"
 #include "shader/bump_shaders.h"
+#include "shader/scene_shaders.h"
 #include "texture/texture.h"
 #include "texture/texture_manager.h"
 
@@ -53,8 +53,6 @@ const char kBumpProgram[] =
     "DP4 o[TEX1].w, c[15], v[TEX1];\n"
     "MOV o[COL0], c[33];\n"
     "END";
-
-uint32_t gBumpProgram = 0;
 
 // Channel c lies at byte 24 + 8c; the layout holds channels 0 and 1 only, and a channel beyond
 // them would read the binormal as coordinates.
@@ -182,10 +180,7 @@ void FillTangentLayout(const SceneObject& source, uint8_t* destination) {
 }
 
 void PrepareBumpProgram(const char* text, uint32_t* name) {
-  // Names live in the GL context: one made for a context that is gone names nothing now.
-  static auto isProgram = reinterpret_cast<PFNGLISPROGRAMNVPROC>(glLayerGetProcAddress("glIsProgramNV"));
-  if (*name != 0 && isProgram(*name)) return;
-  LoadVertexProgram(text, name, false);
+  if (*name == 0) LoadVertexProgram(text, name, false);
 }
 
 Texture* AcquireNormalizationCubeMap(SceneRenderer* renderer) {
@@ -294,9 +289,9 @@ void RestoreBumpCommon() {
   glDisable(GL_VERTEX_PROGRAM_NV);
 }
 
-BumpShader::BumpShader(SceneRenderer* r) : Shader(kShaderBump, r) {
+BumpShader::BumpShader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderBump, r), shared_(shared) {
   cubeMap_ = AcquireNormalizationCubeMap(r);
-  if (cubeMap_) PrepareBumpProgram(kBumpProgram, &gBumpProgram);
+  if (cubeMap_) PrepareBumpProgram(kBumpProgram, &shared_.bumpProgram);
 }
 
 BumpShader::~BumpShader() { ReleaseNormalizationCubeMap(renderer, cubeMap_); }
@@ -313,9 +308,9 @@ void BumpShader::MakePassKeys(SceneObject& object, float, Scene&) {
 
 void BumpShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
   if (!cubeMap_) cubeMap_ = AcquireNormalizationCubeMap(renderer);
-  PrepareBumpProgram(kBumpProgram, &gBumpProgram);
+  PrepareBumpProgram(kBumpProgram, &shared_.bumpProgram);
   const Material& m = *object.material;
-  SetBumpProgramConstants(gBumpProgram, pass, object, scene);
+  SetBumpProgramConstants(shared_.bumpProgram, pass, object, scene);
   PointBumpArrays(object, vertices);
   BindBumpMaps(object);
   BindCubeMap(2, cubeMap_);

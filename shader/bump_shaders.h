@@ -11,18 +11,19 @@
 // Vertex layout (16 floats, 64 bytes): position, normal, channels 0 and 1, binormal, tangent.
 // The binormal feeds attribute 1, the tangent attribute 3.
 //
-// Shared per class, for the run: the vertex program and the 256-texel normalization cube map
-// (one texture for both classes through the texture manager's cache; each shader holds a
-// reference). They are made when the shader is constructed for a scene with a texture manager,
-// else at its first setup; a program name that no longer names a program (a new GL context) is
-// loaded again.
+// Shared per class and renderer: the vertex program (kept in the renderer's SceneShaders) and
+// the 256-texel normalization cube map (one texture for both classes through the texture
+// manager's cache; each shader holds a reference). They are made when the shader is
+// constructed for a scene with a texture manager, else at its first setup.
 #pragma once
 
 #include "shader/shader.h"
 
+class SceneShaders;
+
 class BumpShader : public Shader {
  public:
-  explicit BumpShader(SceneRenderer* r);
+  BumpShader(SceneRenderer* r, SceneShaders& shared);
   ~BumpShader() override;
   int32_t FloatsPerVertex() override { return 16; }
   void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
@@ -33,12 +34,13 @@ class BumpShader : public Shader {
   void Restore() override;
 
  private:
+  SceneShaders& shared_;
   Texture* cubeMap_ = nullptr;
 };
 
 class Bump2Shader : public Shader {
  public:
-  explicit Bump2Shader(SceneRenderer* r);
+  Bump2Shader(SceneRenderer* r, SceneShaders& shared);
   ~Bump2Shader() override;
   int32_t FloatsPerVertex() override { return 16; }
   void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
@@ -47,6 +49,7 @@ class Bump2Shader : public Shader {
   void Restore() override;
 
  private:
+  SceneShaders& shared_;
   Texture* cubeMap_ = nullptr;
 };
 
@@ -54,7 +57,7 @@ class Bump2Shader : public Shader {
 
 // position, normal, channel 0, channel 1, binormal, tangent
 void FillTangentLayout(const SceneObject& source, uint8_t* destination);
-// The program stored in *name, loaded from text unless *name still names a program.
+// The program stored in *name, loaded from text unless it was loaded already.
 void PrepareBumpProgram(const char* text, uint32_t* name);
 // The shared normalization cube map, one reference more; null without a texture manager.
 Texture* AcquireNormalizationCubeMap(SceneRenderer* renderer);

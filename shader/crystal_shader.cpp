@@ -3,6 +3,7 @@
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "shader/glass_shaders.h"
+#include "shader/scene_shaders.h"
 #include "texture/texture.h"
 
 namespace {
@@ -51,9 +52,6 @@ const char kCrystalProgram[] =
     "MUL R4.x, R4.x, R4.x;\n"
     "MUL o[COL0], R4.x, c[44];\n"
     "END";
-
-uint32_t gCrystalProgram = 0;
-uint32_t gCameraProgram = 0;
 
 void Input(GLenum stage, GLenum variable, GLenum source, GLenum mapping = GL_UNSIGNED_IDENTITY_NV) {
   glCombinerInputNV(stage, GL_RGB, variable, source, mapping, GL_RGB);
@@ -106,7 +104,7 @@ void SetUpCombiners() {
 
 // Choosing a shader needs no GL context; drawing one does, and the first draw of every object
 // happens while loading, so the programs are loaded there.
-CrystalShader::CrystalShader(SceneRenderer* r) : Shader(kShaderCrystal, r) {}
+CrystalShader::CrystalShader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderCrystal, r), shared_(shared) {}
 
 void CrystalShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Material& m = *object.material;
@@ -115,18 +113,18 @@ void CrystalShader::MakePassKeys(SceneObject& object, float, Scene&) {
 }
 
 void CrystalShader::Setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  if (!gCrystalProgram) {
-    LoadVertexProgram(kCrystalProgram, &gCrystalProgram, false);
-    LoadVertexProgram(kCameraInObjectSpace, &gCameraProgram, true);
+  if (!shared_.crystalProgram) {
+    LoadVertexProgram(kCrystalProgram, &shared_.crystalProgram, false);
+    LoadVertexProgram(kCameraInObjectSpace, &shared_.cameraInObjectSpaceProgram, true);
   }
-  glBindProgramNV(GL_VERTEX_PROGRAM_NV, gCrystalProgram);
+  glBindProgramNV(GL_VERTEX_PROGRAM_NV, shared_.crystalProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
   glMatrixMode(GL_MATRIX1_NV);
   glLoadMatrixf(object.glMatrix);
   glMatrixMode(GL_MODELVIEW);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4, GL_MATRIX1_NV, GL_IDENTITY_NV);
   glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 36, GL_MATRIX1_NV, GL_INVERSE_NV);
-  glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, gCameraProgram, scene.cameraPosition);
+  glExecuteProgramNV(GL_VERTEX_STATE_PROGRAM_NV, shared_.cameraInObjectSpaceProgram, scene.cameraPosition);
   const float refraction[4] = {eta, eta + dispersion, eta + 2 * dispersion, 1};
   const float fresnel[4] = {fresnelScale, fresnelScale, fresnelScale, 1};
   glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 43, refraction);

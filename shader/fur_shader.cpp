@@ -4,6 +4,7 @@
 #include "scene/material.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
+#include "shader/scene_shaders.h"
 #include "shader/stylised_shaders.h"
 #include "shader/vertex_layouts.h"
 #include "texture/texture.h"
@@ -39,8 +40,6 @@ const char kProgram[] =
     "DP4 o[TEX1].w, c[15], v[TEX0];\n"
     "END\n";
 
-uint32_t gProgram = 0;
-
 void BindWithMatrix(Texture* texture, int32_t unit, const float* matrix) {
   texture->Bind(unit);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -70,9 +69,7 @@ void DisableUnit(int32_t unit) {
 
 }  // namespace
 
-void ForgetFurProgram() { gProgram = 0; }
-
-FurShader::FurShader(SceneRenderer* r) : Shader(kShaderFur, r) {}
+FurShader::FurShader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderFur, r), shared_(shared) {}
 
 void FurShader::MakePassKeys(SceneObject& object, float, Scene&) {
   const Texture* const* t = object.material->slotTexture;
@@ -85,8 +82,8 @@ void FurShader::MakePassKeys(SceneObject& object, float, Scene&) {
 void FurShader::Setup(int32_t pass, SceneObject& object, Scene&, uint8_t* vertices) {
   const Material& m = *object.material;
   // Loaded by the first set-up, which the composition runs while loading.
-  if (!gProgram) LoadVertexProgram(kProgram, &gProgram, false);
-  glBindProgramNV(GL_VERTEX_PROGRAM_NV, gProgram);
+  if (!shared_.furProgram) LoadVertexProgram(kProgram, &shared_.furProgram, false);
+  glBindProgramNV(GL_VERTEX_PROGRAM_NV, shared_.furProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
   glMatrixMode(GL_MATRIX1_NV);
   glLoadMatrixf(object.glMatrix);

@@ -21,6 +21,8 @@
 
 #include "shader/shader.h"
 
+class SceneShaders;
+struct SharedWater;
 struct Texture;
 
 class GlassShader : public Shader {
@@ -35,9 +37,9 @@ class GlassShader : public Shader {
 
 class WaterShader : public Shader {
  public:
-  // The first water shader loads the two vertex programs and creates the water texture; the
-  // simulation buffers live while any water shader does.
-  explicit WaterShader(SceneRenderer* r);
+  // The first water shader of the renderer loads the two vertex programs and creates the water
+  // texture; the simulation buffers live while any water shader does.
+  WaterShader(SceneRenderer* r, SceneShaders& shared);
   ~WaterShader() override;
   int32_t FloatsPerVertex() override { return 8; }
   // Also steps the shared simulation (at most once per 0.05 s of scene time) and uploads the
@@ -50,17 +52,15 @@ class WaterShader : public Shader {
   float fresnelGain[4] = {0.5f, 0.5f, 0.5f, 0.5f};  // alpha never read
   float tintColour[4] = {0.4f, 0.5f, 0.4f, 1.0f};   // alpha never read
   Texture* normalizationCubeMap = nullptr;
-};
 
-// The simulation every water shader steps, and the GL name of its normal map (0 before the
-// first water shader).
-struct WaterSimulation& SharedWaterSimulation();
-uint32_t WaterTextureName();
+ private:
+  SharedWater& water_;
+};
 
 class CrystalShader : public Shader {
  public:
   // The first crystal shader loads the vertex program and the vertex state program.
-  explicit CrystalShader(SceneRenderer* r);
+  CrystalShader(SceneRenderer* r, SceneShaders& shared);
   int32_t FloatsPerVertex() override { return 8; }
   void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
   void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
@@ -70,4 +70,7 @@ class CrystalShader : public Shader {
   float eta = 1.0f;
   float dispersion = 0.0f;
   float fresnelScale = 200.0f;
+
+ private:
+  SceneShaders& shared_;
 };

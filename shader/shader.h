@@ -7,12 +7,13 @@
 #include "scene/shader.h"
 
 class Material;
+class SceneShaders;
 struct GlCapabilities;
 struct Texture;
 
 // Deletes the object's shader and picks a new one from its material and the context's
-// capabilities, printing the choice.
-void ChooseShader(SceneObject& object, const GlCapabilities& capabilities);
+// capabilities, printing the choice; the shaders share what they make through `shared`.
+void ChooseShader(SceneObject& object, const GlCapabilities& capabilities, SceneShaders& shared);
 // ((x | pass << 16) << 4) | group | kind, x the exclusive-or of the four textures' ids (0 for a
 // missing texture). The group is the top four bits; the queue sorts ascending.
 uint32_t MakeSortKey(uint32_t group, int32_t pass, const Texture* t0, const Texture* t1,
@@ -27,7 +28,3 @@ void ApplyMaterial(const Material& material);
 // Loads an NV vertex program (or vertex state program) into a new name stored in *name; a
 // program that does not load is a fatal stop after its error lines.
 void LoadVertexProgram(const char* text, uint32_t* name, bool isStateProgram);
-
-// Makes the scene side create, run and delete shaders through the functions above (the scene
-// library does not link this one). Call before the first scene is pre-decoded.
-void InstallShaders();

@@ -3,12 +3,12 @@
 
 #include "platform/gl/gl_capabilities.h"
 #include "scene/material.h"
-#include "scene/object_shading.h"
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "shader/bump_shaders.h"
 #include "shader/fixed_function_shaders.h"
 #include "shader/glass_shaders.h"
+#include "shader/scene_shaders.h"
 #include "shader/stylised_shaders.h"
 
 namespace {
@@ -25,7 +25,7 @@ const char* ShaderWord(const char* name) {
 
 bool StartsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
-Shader* ByWord(const char* word, SceneObject& object) {
+Shader* ByWord(const char* word, SceneObject& object, SceneShaders& shared) {
   struct Choice {
     const char* word;
     const char* line;
@@ -42,13 +42,13 @@ Shader* ByWord(const char* word, SceneObject& object) {
     SceneRenderer* r = object.renderer;
     switch (c.kind) {
       case kShaderCrystal:
-        return new CrystalShader(r);
+        return new CrystalShader(r, shared);
       case kShaderFur:
-        return new FurShader(r);
+        return new FurShader(r, shared);
       case kShaderWater:
-        return new WaterShader(r);
+        return new WaterShader(r, shared);
       case kShaderTonal:
-        return new TonalShader(r);
+        return new TonalShader(r, shared);
       default:
         return new GlassShader(r);
     }
@@ -56,7 +56,7 @@ Shader* ByWord(const char* word, SceneObject& object) {
   return nullptr;
 }
 
-Shader* ByMaps(SceneObject& object, const GlCapabilities& capabilities) {
+Shader* ByMaps(SceneObject& object, const GlCapabilities& capabilities, SceneShaders& shared) {
   const Material& m = *object.material;
   SceneRenderer* r = object.renderer;
   switch (m.mapMask) {
@@ -82,15 +82,15 @@ Shader* ByMaps(SceneObject& object, const GlCapabilities& capabilities) {
   }
   if (m.mapPresent[kMapDetail]) {
     printf("gf3 dbm (no specular).\n");
-    return new Bump2Shader(r);
+    return new Bump2Shader(r, shared);
   }
   printf("gf3 bump mapped.\n");
-  return new BumpShader(r);
+  return new BumpShader(r, shared);
 }
 
 }  // namespace
 
-void ChooseShader(SceneObject& object, const GlCapabilities& capabilities) {
+void ChooseShader(SceneObject& object, const GlCapabilities& capabilities, SceneShaders& shared) {
   printf("Shader to object: %s/%s: ", object.name ? object.name : (object.track ? object.track->name : ""),
          object.material ? object.material->name : "");
   delete object.shader;
@@ -101,10 +101,6 @@ void ChooseShader(SceneObject& object, const GlCapabilities& capabilities) {
     return;
   }
   const char* word = GeForce3Class(capabilities) ? ShaderWord(object.material->name) : nullptr;
-  Shader* shader = word ? ByWord(word, object) : nullptr;
-  object.shader = shader ? shader : ByMaps(object, capabilities);
-}
-
-void InstallShaders() {
-  gObjectShading.choose = ChooseShader;
+  Shader* shader = word ? ByWord(word, object, shared) : nullptr;
+  object.shader = shader ? shader : ByMaps(object, capabilities, shared);
 }

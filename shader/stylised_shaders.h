@@ -13,17 +13,18 @@
 //
 // Both draw from the standard layout (8 floats: position, normal, channel 0). Their vertex
 // programs and the tonal textures are made in the first frame of the first object of the class
-// (which the composition draws while loading) and kept for the run, so that nothing is
-// compiled or loaded during playback.
+// (which the composition draws while loading) and kept while the renderer lives (the programs
+// in its SceneShaders), so that nothing is compiled or loaded during playback.
 #pragma once
 
 #include "shader/shader.h"
 
+class SceneShaders;
 struct Texture;
 
 class TonalShader : public Shader {
  public:
-  explicit TonalShader(SceneRenderer* r);
+  TonalShader(SceneRenderer* r, SceneShaders& shared);
   int32_t FloatsPerVertex() override { return 8; }
   void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
   void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
@@ -33,6 +34,7 @@ class TonalShader : public Shader {
   void Restore() override;
 
  private:
+  SceneShaders& shared_;
   // The shared textures as the renderer's texture manager hands them out (a cache hit after
   // the first shader).
   Texture* hatching_ = nullptr;
@@ -41,7 +43,7 @@ class TonalShader : public Shader {
 
 class FurShader : public Shader {
  public:
-  explicit FurShader(SceneRenderer* r);
+  FurShader(SceneRenderer* r, SceneShaders& shared);
   int32_t FloatsPerVertex() override { return 8; }
   void MakePassKeys(SceneObject& object, float t, Scene& scene) override;
   void Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) override;
@@ -49,13 +51,9 @@ class FurShader : public Shader {
   void Restore() override;
 
  private:
+  SceneShaders& shared_;
   // How far out shell 8 lies, for the vertices last measured.
   float reach_ = 0;
   const float* measuredVertices_ = nullptr;
   int32_t measuredCount_ = -1;
 };
-
-// Program names belong to one GL context: whoever replaces the context (a test making a fresh
-// one) calls these, and the next shader of the class loads its program again.
-void ForgetTonalProgram();
-void ForgetFurProgram();

@@ -6,6 +6,7 @@
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "scene/scene_renderer.h"
+#include "shader/scene_shaders.h"
 #include "shader/stylised_shaders.h"
 #include "shader/vertex_layouts.h"
 #include "texture/texture.h"
@@ -55,8 +56,6 @@ const char kProgram[] =
     "MOV o[TEX1].x, R3.x;\n"
     "MOV o[COL0], c[50];\n"
     "END\n";
-
-uint32_t gProgram = 0;
 
 void ProgramParameter(GLuint index, float x, float y, float z, float w) {
   glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, index, x, y, z, w);
@@ -140,11 +139,10 @@ void SetUpCombiners() {
 }
 
 // The hatching images ll0.png, ll1.png and ll2.png where the file system finds them; without
-// them a generated hatching, with one warning per texture manager, so the scene still draws.
-const TextureManager* gWithoutHatchingImages = nullptr;
-
-Texture* LoadHatching(TextureManager& textures) {
-  if (gWithoutHatchingImages != &textures) {
+// them a generated hatching, with one warning per renderer (and so per texture manager), so the
+// scene still draws.
+Texture* LoadHatching(TextureManager& textures, bool& withoutImages) {
+  if (!withoutImages) {
     bool optionalMaps = textures.optionalMaps;
     textures.optionalMaps = true;
     Texture* loaded = textures.LoadTonalMap("ll0.png");
@@ -152,16 +150,14 @@ Texture* LoadHatching(TextureManager& textures) {
     if (loaded) return loaded;
     printf("Warning: the tonal hatching images ll0.png, ll1.png and ll2.png are missing; tonal materials "
            "draw with a generated hatching.\n");
-    gWithoutHatchingImages = &textures;
+    withoutImages = true;
   }
   return textures.CreateTonalHatching(64);
 }
 
 }  // namespace
 
-void ForgetTonalProgram() { gProgram = 0; }
-
-TonalShader::TonalShader(SceneRenderer* r) : Shader(kShaderTonal, r) {}
+TonalShader::TonalShader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderTonal, r), shared_(shared) {}
 
 // The textures are fetched with the first pass keys and the program is loaded by the first
 // set-up: both happen in the object's first frame, which the composition draws while loading.
@@ -169,7 +165,7 @@ void TonalShader::MakePassKeys(SceneObject& object, float, Scene&) {
   if (!ramp_) {
     TextureManager* textures = renderer->textureManager;
     ramp_ = textures->CreateTonalFade(16, true);
-    hatching_ = LoadHatching(*textures);
+    hatching_ = LoadHatching(*textures, shared_.withoutHatchingImages);
   }
   object.needsTangents = false;
   CollectLights(object);
@@ -178,9 +174,9 @@ void TonalShader::MakePassKeys(SceneObject& object, float, Scene&) {
 }
 
 void TonalShader::Setup(int32_t, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  if (!gProgram) LoadVertexProgram(kProgram, &gProgram, false);
+  if (!shared_.tonalProgram) LoadVertexProgram(kProgram, &shared_.tonalProgram, false);
   PointArrays(vertices);
-  glBindProgramNV(GL_VERTEX_PROGRAM_NV, gProgram);
+  glBindProgramNV(GL_VERTEX_PROGRAM_NV, shared_.tonalProgram);
   glEnable(GL_VERTEX_PROGRAM_NV);
   LoadObjectConstants(object, scene);
   ProgramParameter(42, 1, 1, 1, 1);

@@ -4,6 +4,7 @@
 #include "scene/scene_object.h"
 #include "scene/scene_renderer.h"
 #include "shader/glass_shaders.h"
+#include "shader/scene_shaders.h"
 #include "shader/water_simulation.h"
 #include "texture/texture.h"
 #include "texture/texture_manager.h"
@@ -49,24 +50,11 @@ const char kFresnelProgram[] =
     "ADD o[TEX1].xyz, c[35], -R0;\n"
     "END";
 
-struct WaterShared {
-  WaterSimulation simulation;
-  GLuint texture = 0;
-  uint32_t reflectionProgram = 0;
-  uint32_t fresnelProgram = 0;
-  int32_t shaders = 0;
-};
-
-WaterShared& Shared() {
-  static WaterShared s;
-  return s;
-}
-
 // The first upload specifies the texture; each step replaces its texels in place.
-void UploadNormalMap(bool create) {
-  const uint8_t* normals = Shared().simulation.normals;
+void UploadNormalMap(const SharedWater& water, bool create) {
+  const uint8_t* normals = water.simulation.normals;
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, Shared().texture);
+  glBindTexture(GL_TEXTURE_2D, water.texture);
   if (create) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kWaterSide, kWaterSide, 0, GL_RGB, GL_UNSIGNED_BYTE, normals);
   else glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWaterSide, kWaterSide, GL_RGB, GL_UNSIGNED_BYTE, normals);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -75,9 +63,9 @@ void UploadNormalMap(bool create) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 }
 
-void BindWaterTexture() {
+void BindWaterTexture(const SharedWater& water) {
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, Shared().texture);
+  glBindTexture(GL_TEXTURE_2D, water.texture);
   glEnable(GL_TEXTURE_2D);
 }
 
@@ -151,9 +139,9 @@ void SetUpFresnelCombiners(const float* fresnelGain, const float* tintColour) {
 // Unit 0 reads the normal map; units 1 and 2 take its x and y, unit 3 its z and reflects the
 // eye vector (the q coordinates of units 1 ... 3) about it into the environment cube map.
 // Every dot product stage maps the normal map's texel to [-1, 1] itself.
-void SetUpReflectionShaders(Texture* environment) {
+void SetUpReflectionShaders(const SharedWater& water, Texture* environment) {
   glEnable(GL_TEXTURE_SHADER_NV);
-  BindWaterTexture();
+  BindWaterTexture(water);
   glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
   for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, GL_TEXTURE3_ARB}) {
     glActiveTextureARB(unit);
@@ -169,39 +157,33 @@ void SetUpReflectionShaders(Texture* environment) {
   glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-}  // namespace
-
-WaterSimulation& SharedWaterSimulation() { return Shared().simulation; }
-
-uint32_t WaterTextureName() { return Shared().texture; }
-
 // The programs and the water texture, made by the first water shader that can draw (choosing
 // a shader needs no GL context; drawing one does, and the first draw happens while loading).
-static void EnsureGlResources() {
-  WaterShared& s = Shared();
-  if (s.texture) return;
-  LoadVertexProgram(kReflectionProgram, &s.reflectionProgram, false);
-  LoadVertexProgram(kFresnelProgram, &s.fresnelProgram, false);
-  glGenTextures(1, &s.texture);
-  UploadNormalMap(true);
+void EnsureGlResources(SharedWater& water) {
+  if (water.texture) return;
+  LoadVertexProgram(kReflectionProgram, &water.reflectionProgram, false);
+  LoadVertexProgram(kFresnelProgram, &water.fresnelProgram, false);
+  glGenTextures(1, &water.texture);
+  UploadNormalMap(water, true);
 }
 
-WaterShader::WaterShader(SceneRenderer* r) : Shader(kShaderWater, r) {
-  WaterShared& s = Shared();
-  if (s.shaders++ == 0) {
-    CreateWaterBuffers(s.simulation);
-    if (s.texture) UploadNormalMap(true);
+}  // namespace
+
+WaterShader::WaterShader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderWater, r), water_(shared.water) {
+  if (water_.shaders++ == 0) {
+    CreateWaterBuffers(water_.simulation);
+    if (water_.texture) UploadNormalMap(water_, true);
   }
-  s.simulation.lastStep = -100000.0f;
+  water_.simulation.lastStep = -100000.0f;
   if (r && r->textureManager) {
-    EnsureGlResources();
+    EnsureGlResources(water_);
     normalizationCubeMap = r->textureManager->CreateNormalizationCubeMap(256);
   }
 }
 
 WaterShader::~WaterShader() {
   if (normalizationCubeMap) renderer->textureManager->Release(normalizationCubeMap);
-  if (--Shared().shaders == 0) FreeWaterBuffers(Shared().simulation);
+  if (--water_.shaders == 0) FreeWaterBuffers(water_.simulation);
 }
 
 void WaterShader::MakePassKeys(SceneObject& object, float t, Scene&) {
@@ -211,11 +193,11 @@ void WaterShader::MakePassKeys(SceneObject& object, float t, Scene&) {
   object.passKeys[1] = MakeSortKey(0xA0000000, 1, m.slotTexture[3], normalizationCubeMap, nullptr, nullptr, kind);
   object.passKeys[2] = MakeSortKey(0xA0000000, 2, m.slotTexture[1], m.slotTexture[3], nullptr, nullptr, kind);
   object.needsTangents = false;
-  if (AdvanceWater(Shared().simulation, t) && Shared().texture) UploadNormalMap(false);
+  if (AdvanceWater(water_.simulation, t) && water_.texture) UploadNormalMap(water_, false);
 }
 
 void WaterShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {
-  EnsureGlResources();
+  EnsureGlResources(water_);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, kStride, vertices);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
@@ -235,9 +217,9 @@ void WaterShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
   } else if (pass == 1) {
-    SetUpProgram(Shared().fresnelProgram, object, scene);
+    SetUpProgram(water_.fresnelProgram, object, scene);
     glDisable(GL_TEXTURE_SHADER_NV);
-    BindWaterTexture();
+    BindWaterTexture(water_);
     if (normalizationCubeMap) normalizationCubeMap->Bind(1);
     glActiveTextureARB(GL_TEXTURE3_ARB);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
@@ -251,11 +233,11 @@ void WaterShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t
   } else {
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_EQUAL);
-    SetUpProgram(Shared().reflectionProgram, object, scene);
+    SetUpProgram(water_.reflectionProgram, object, scene);
     const float xAxis[4] = {1, 0, 0, 0};
     glProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 45, xAxis);
     glDisable(GL_REGISTER_COMBINERS_NV);
-    SetUpReflectionShaders(object.material->slotTexture[3]);
+    SetUpReflectionShaders(water_, object.material->slotTexture[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);

@@ -14,6 +14,7 @@
 #include "platform/gl/gl.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/scene/memory_file.h"
 #include "tests/scene_render/scene_fixture.h"
@@ -49,7 +50,6 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
     state.SkipWithError("no GL context");
     return;
   }
-  InstallShaders();
   char folder[] = "/tmp/scene_bench_XXXXXX";
   if (!mkdtemp(folder)) return;
   std::string texture = std::string(folder) + "/t.tga";
@@ -110,6 +110,7 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
   int console = dup(1), quiet = open("/dev/null", O_WRONLY);
   dup2(quiet, 1);
   renderer->Create(kVideoMemory, 0x800000);
+  InstallShaders(*renderer);
   auto scene = std::make_unique<Scene>(renderer.get());
   MemoryFile file(bytes);
   scene->Load(&file);

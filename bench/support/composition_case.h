@@ -12,6 +12,7 @@
 
 #include "composition/composition.h"
 #include "composition/frame_size.h"
+#include "footage/scene_host.h"
 #include "texture/texture_manager.h"
 #include "tools/vaec/vae_document.h"
 #include "vfs/file_system.h"
@@ -27,6 +28,7 @@ struct BenchComposition {
   FixedFrameSize window;
   FileSystem files;
   TextureManager textures;
+  SceneHost scenes;
   Composition composition;
 };
 
@@ -73,7 +75,7 @@ inline bool BenchComposition::Load(const std::string& json) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   files.Init(nullptr, 0);
   textures.fileSystem = &files;
-  composition.Attach(&textures, &window, &files);
+  composition.Attach(&textures, &window, &files, &scenes);
   std::fflush(stdout);
   if (!composition.Load(path.c_str(), true)) return false;
   composition.PrebuildTargets(10);

@@ -18,6 +18,7 @@
 
 #include "composition/composition.h"
 #include "composition/frame_size.h"
+#include "footage/scene_host.h"
 #include "platform/gl/gl.h"
 #include "tests/audio/music_files.h"
 #include "tests/support/gl_context.h"
@@ -34,6 +35,7 @@ struct Player {
   FixedFrameSize window{kSize, kSize};
   FileSystem files;
   TextureManager textures;
+  SceneHost scenes;
 };
 
 Player* gPlayer = nullptr;
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
   Composition* composition = new Composition;
-  composition->Attach(&gPlayer->textures, &gPlayer->window, &gPlayer->files);
+  composition->Attach(&gPlayer->textures, &gPlayer->window, &gPlayer->files, &gPlayer->scenes);
   if (composition->Load("fuzz.vae", true)) {
     composition->TrimToLayers();
     composition->PrebuildTargets(10);

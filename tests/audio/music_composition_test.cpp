@@ -55,7 +55,7 @@ TEST(MusicComposition, TheLayerStartsAndMovesTheMusic) {
   {
     auto owned = std::make_unique<Composition>();
     Composition& composition = *owned;
-    composition.Attach(&textures, &window, &files);
+    composition.Attach(&textures, &window, &files, nullptr);
     bool loaded = false;
     std::string log = Printed([&] { loaded = composition.Load(path.c_str(), true); });
     ASSERT_TRUE(loaded) << log;
@@ -95,7 +95,7 @@ TEST(MusicCompositionDeathTest, MusicThatDoesNotLoadEndsTheProgram) {
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         Composition composition;
-        composition.Attach(nullptr, &window, &files);
+        composition.Attach(nullptr, &window, &files, nullptr);
         composition.Load(path.c_str(), true);
       },
       testing::ExitedWithCode(1), "    Audio.\n(.|\n)*Warning: Failed to load.");

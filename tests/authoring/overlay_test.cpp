@@ -95,7 +95,7 @@ class OverlayTest : public ::testing::Test {
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(CompileVaeJson(kComposition, &bytes, &error)) << error;
-    composition_.Attach(&textures_, &window_, &files_);
+    composition_.Attach(&textures_, &window_, &files_, nullptr);
     ASSERT_TRUE(composition_.LoadBuffer("overlay.json", bytes.data(), uint32_t(bytes.size()), false));
     composition_.TrimToLayers();
     composition_.PrebuildTargets(10);

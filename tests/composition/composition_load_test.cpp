@@ -19,7 +19,7 @@ struct Loaded {
   explicit Loaded(const std::string& json) {
     files.Init(nullptr, 0);
     std::string path = CompileComposition(dir, "c.vae", json);
-    composition.Attach(nullptr, &window, &files);
+    composition.Attach(nullptr, &window, &files, nullptr);
     log = Printed([&] { ok = composition.Load(path.c_str(), true); });
   }
 };
@@ -62,7 +62,7 @@ TEST(CompositionLoad, RefusesMissingFilesAndOtherVersions) {
   FileSystem files;
   files.Init(nullptr, 0);
   Composition missing;
-  missing.Attach(nullptr, nullptr, &files);
+  missing.Attach(nullptr, nullptr, &files, nullptr);
   std::string log = Printed([&] { EXPECT_FALSE(missing.Load("no/such.vae", true)); });
   EXPECT_NE(log.find("Could not open file.\n"), std::string::npos);
 

@@ -41,7 +41,7 @@ class RenderTest : public testing::Test {
   Composition& Load(const std::string& json) {
     std::string path = CompileComposition(dir_, "c.vae", json);
     composition_ = std::make_unique<Composition>();
-    composition_->Attach(&textures_, &window_, &files_);
+    composition_->Attach(&textures_, &window_, &files_, nullptr);
     bool ok = false;
     Printed([&] { ok = composition_->Load(path.c_str(), true); });
     EXPECT_TRUE(ok);
@@ -248,7 +248,7 @@ TEST_F(RenderTest, NestedCompositionShownTwiceAtOneTimeRendersOnce) {
                                                             NestedShowing(2, 0) + "," + NestedShowing(2, k.secondOffset) +
                                                             "]}}");
     composition_ = std::make_unique<Composition>();
-    composition_->Attach(&textures_, &window_, &files_);
+    composition_->Attach(&textures_, &window_, &files_, nullptr);
     auto* footage = new CountingFootage(&counts);
     footage->id = 50;
     composition_->AddFootage(footage);
@@ -341,7 +341,7 @@ TEST_F(RenderTest, WarmUpDrawsEachLayerOnce) {
   }
   std::string path = CompileComposition(dir_, "many.vae", R"({"composition": {"end": 10, "layers": [)" + layers + "]}}");
   composition_ = std::make_unique<Composition>();
-  composition_->Attach(&textures_, &window_, &files_);
+  composition_->Attach(&textures_, &window_, &files_, nullptr);
   auto* footage = new CountingFootage(&counts);
   footage->id = 60;
   composition_->AddFootage(footage);
@@ -363,7 +363,7 @@ TEST_F(RenderTest, WarmUpCompilesEveryProgramBeforePlaybackAndKeepsTheMusicSilen
         {"type": "solid", "start": 7, "end": 10, "color": [0, 0, 255, 255], "blend": "subtractive",
           "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 0.2}}]}})");
   composition_ = std::make_unique<Composition>();
-  composition_->Attach(&textures_, &window_, &files_);
+  composition_->Attach(&textures_, &window_, &files_, nullptr);
   auto* footage = new CountingMusic(&music);
   footage->id = 60;
   composition_->AddFootage(footage);

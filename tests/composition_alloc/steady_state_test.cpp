@@ -41,7 +41,7 @@ TEST(SteadyState, FramesAllocateNothing) {
       R"({"preload": [{"id": 1, "file": ")" + dir.File("a.tga") + R"("}],
           "composition": {"end": 10, "layers": [)" + layers + nested + "," + nested + "]}}");
   Composition composition;
-  composition.Attach(&textures, &window, &files);
+  composition.Attach(&textures, &window, &files, nullptr);
   Printed([&] {
     ASSERT_TRUE(composition.Load(path.c_str(), true));
     composition.PrebuildTargets(10);

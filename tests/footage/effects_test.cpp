@@ -116,7 +116,7 @@ class EffectPictureTest : public testing::Test {
         {"footage": 1, "start": 0, "end": 10, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1},
          "effects": [)" + effects + "]}]}}");
     composition_ = std::make_unique<Composition>();
-    composition_->Attach(&textures_, &window_, &files_);
+    composition_->Attach(&textures_, &window_, &files_, nullptr);
     Printed([&] { EXPECT_TRUE(composition_->Load(path.c_str(), true)); });
     return *composition_;
   }

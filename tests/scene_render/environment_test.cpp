@@ -8,6 +8,7 @@
 #include "platform/gl/gl.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene/memory_file.h"
@@ -29,7 +30,6 @@ TEST(EnvironmentBackground, CubeAroundTheOriginFollowsTheCamerasDirection) {
   TestGlContext gl(32, 32);
   ASSERT_TRUE(gl.Ok());
   ASSERT_TRUE(glLayerInit());
-  InstallShaders();
   ScratchDir dir;
   // Faces in GL order +X, -X, +Y, -Y, +Z, -Z by their suffixes.
   const char* suffixes[6] = {"LF", "RT", "UP", "DN", "FR", "BK"};
@@ -43,6 +43,7 @@ TEST(EnvironmentBackground, CubeAroundTheOriginFollowsTheCamerasDirection) {
   SceneRenderer renderer;
   renderer.textureManager = &textures;
   Printed([&] { renderer.Create(kSystemMemory, 1 << 16); });
+  InstallShaders(renderer);
 
   V3dDocument doc;
   doc.endTicks = 48000;

@@ -50,22 +50,27 @@ class RecordingShader : public Shader {
   std::vector<uint32_t> keys_;
 };
 
+// Every object gets the recording shader of its track's recipe.
+class RecordingShading : public ObjectShading {
+ public:
+  void Choose(SceneObject& object, const GlCapabilities&) override {
+    delete object.shader;
+    object.shader = new RecordingShader(object.renderer, gRecipes.at(object.track->name));
+  }
+  void ReleaseGl() override {}
+};
+
 class RenderQueueTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
-    saved_ = gObjectShading;
-    gObjectShading.choose = [](SceneObject& object, const GlCapabilities&) {
-      delete object.shader;
-      object.shader = new RecordingShader(object.renderer, gRecipes.at(object.track->name));
-    };
     Printed([&] { renderer_.Create(kSystemMemory, 1 << 20); });
+    renderer_.shading = std::make_unique<RecordingShading>();
     gLog.clear();
   }
   void TearDown() override {
     scene_.reset();
-    gObjectShading = saved_;
     gRecipes.clear();
   }
 
@@ -120,7 +125,6 @@ class RenderQueueTest : public testing::Test {
   }
 
   TestGlContext gl_{32, 32};
-  ObjectShading saved_;
   SceneRenderer renderer_;
   std::vector<uint8_t> bytes_;
   std::unique_ptr<Scene> scene_;

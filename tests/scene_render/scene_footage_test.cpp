@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "composition/composition.h"
-#include "footage/scene_cache.h"
 #include "footage/scene_footage.h"
+#include "footage/scene_host.h"
 #include "platform/gl/gl.h"
 #include "platform/os/profiler.h"
 #include "scene/scene.h"
@@ -62,7 +62,7 @@ class SceneFootageTest : public testing::Test {
     json += "]}}";
     std::string path = CompileComposition(dir_, "c.vae", json);
     composition_ = std::make_unique<Composition>();
-    composition_->Attach(&textures_, &window_, &files_);
+    composition_->Attach(&textures_, &window_, &files_, &scenes_);
     return Printed([&] {
       EXPECT_TRUE(composition_->Load(path.c_str(), true));
       composition_->PrebuildTargets(10);
@@ -78,6 +78,7 @@ class SceneFootageTest : public testing::Test {
   FileSystem files_;
   TextureManager textures_;
   ScratchDir dir_;
+  SceneHost scenes_;
   std::unique_ptr<Composition> composition_;
 };
 
@@ -88,12 +89,12 @@ TEST_F(SceneFootageTest, CamerasOfOneFileShareOneSceneUntilTheLastLetsGo) {
   EXPECT_EQ(log.find("Now loading"), log.rfind("Now loading"));  // read once
   ASSERT_NE(FootageAt(1), nullptr);
   EXPECT_EQ(FootageAt(1)->PlayedScene(), FootageAt(2)->PlayedScene());
-  EXPECT_EQ(SceneCacheSize(), 1);
+  EXPECT_EQ(scenes_.Cache().Size(), 1);
   log = Printed([&] { composition_.reset(); });
   size_t keep = log.find("Scene still referenced (1 times). Keeping it.\n");
   EXPECT_NE(keep, std::string::npos) << log;
   EXPECT_NE(log.find("Scene reached zero references. Freeing it.\n", keep), std::string::npos) << log;
-  EXPECT_EQ(SceneCacheSize(), 0);
+  EXPECT_EQ(scenes_.Cache().Size(), 0);
 }
 
 TEST_F(SceneFootageTest, NamesDifferingInCaseAreSeparateEntries) {
@@ -101,12 +102,12 @@ TEST_F(SceneFootageTest, NamesDifferingInCaseAreSeparateEntries) {
   std::string log = Load({dir_.File("Intro.v3d"), dir_.File("intro.v3d")}, {{1, 0}, {2, 0}});
   EXPECT_EQ(log.find("Found in cache"), std::string::npos);
   EXPECT_NE(FootageAt(1)->PlayedScene(), FootageAt(2)->PlayedScene());
-  EXPECT_EQ(SceneCacheSize(), 2);
+  EXPECT_EQ(scenes_.Cache().Size(), 2);
 }
 
 TEST_F(SceneFootageTest, ShownTwiceAtOneLocalTimeRendersOnceAndFramesBeginAndEndOnce) {
   Load({dir_.File("intro.v3d") + ".0.cam", dir_.File("intro.v3d") + ".1.cam"}, {{1, 0}, {1, 0}, {2, 0}, {1, 0.5f}});
-  SceneRenderer* renderer = SceneFootage::SharedRenderer();
+  SceneRenderer* renderer = scenes_.Renderer();
   ASSERT_NE(renderer, nullptr);
   Profiler::Reset();
   int32_t frames = renderer->frameCounter;
@@ -121,7 +122,7 @@ TEST_F(SceneFootageTest, ShownTwiceAtOneLocalTimeRendersOnceAndFramesBeginAndEnd
 
 TEST_F(SceneFootageTest, TheLastOfThreeEndFramesEndsTheRendererFrame) {
   Load({dir_.File("intro.v3d")}, {{1, 0}});
-  SceneRenderer* renderer = SceneFootage::SharedRenderer();
+  SceneRenderer* renderer = scenes_.Renderer();
   SceneFootage* footage = FootageAt(1);
   ASSERT_TRUE(renderer->varActive);
   int32_t frames = renderer->frameCounter;

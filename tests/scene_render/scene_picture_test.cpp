@@ -9,6 +9,7 @@
 
 #include "composition/composition.h"
 #include "footage/scene_footage.h"
+#include "footage/scene_host.h"
 #include "platform/gl/gl.h"
 #include "platform/os/profiler.h"
 #include "scene/scene.h"
@@ -112,7 +113,7 @@ class ScenePictureTest : public testing::Test {
     json += "]}}";
     std::string path = CompileComposition(dir_, "c.vae", json);
     composition_ = std::make_unique<Composition>();
-    composition_->Attach(&textures_, &window_, &files_);
+    composition_->Attach(&textures_, &window_, &files_, &scenes_);
     bool ok = false;
     log_ = Printed([&] {
       ok = composition_->Load(path.c_str(), true);
@@ -141,6 +142,7 @@ class ScenePictureTest : public testing::Test {
   FileSystem files_;
   TextureManager textures_;
   ScratchDir dir_;
+  SceneHost scenes_;
   std::unique_ptr<Composition> composition_;
   std::string log_;
 };

@@ -8,6 +8,7 @@
 #include "platform/gl/gl.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene/memory_file.h"
@@ -35,12 +36,12 @@ class FixedFunctionPicture : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gl_.Ok());
     ASSERT_TRUE(glLayerInit());
-    InstallShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;
     renderer_.textureManager = &textures_;
     Printed([&] { renderer_.Create(kVideoMemory, 1 << 20); });
+    InstallShaders(renderer_);
   }
   void TearDown() override {
     scene_.reset();

@@ -9,6 +9,7 @@
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "shader/fixed_function_shaders.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/support/gl_context.h"
@@ -42,6 +43,7 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
       {"old card", 3, 2, 2, "no matching shader. wire.\n", kShaderWire},
       {"old card single", 1, 0, 1, "gl1 single texture.\n", kShaderGL1Texture},
   };
+  SceneShaders shared;
   for (const Choice& c : cases) {
     const GlCapabilities capabilities{c.combiners, c.units};
     Material material;
@@ -51,7 +53,7 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
     SceneObject object;
     object.name = "obj";
     object.material = &material;
-    std::string log = Printed([&] { ChooseShader(object, capabilities); });
+    std::string log = Printed([&] { ChooseShader(object, capabilities, shared); });
     std::string head = std::string("Shader to object: obj/") + c.name + ": ";
     EXPECT_EQ(log.substr(0, head.size() + std::strlen(c.line)), head + c.line) << c.name;
     ASSERT_NE(object.shader, nullptr);
@@ -64,7 +66,8 @@ TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
 TEST(ChooseShader, WithoutMaterialWire) {
   SceneObject object;
   object.name = "bare";
-  EXPECT_EQ(Printed([&] { ChooseShader(object, GlCapabilities{}); }), "Shader to object: bare/: no material. wire.\n");
+  SceneShaders shared;
+  EXPECT_EQ(Printed([&] { ChooseShader(object, GlCapabilities{}, shared); }), "Shader to object: bare/: no material. wire.\n");
   EXPECT_EQ(object.shader->kind, kShaderWire);
   delete object.shader;
   object.shader = nullptr;

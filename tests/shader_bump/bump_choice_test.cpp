@@ -8,6 +8,7 @@
 #include "platform/gl/gl_capabilities.h"
 #include "scene/material.h"
 #include "scene/scene_object.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 
@@ -32,6 +33,7 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
       {"rock@glass", 1 | 8, 4, "gef3 glass.\n", kShaderGlass},
       {"two units", 1 | 8, 2, "no matching shader. wire.\n", kShaderWire},
   };
+  SceneShaders shared;
   for (const Case& c : cases) {
     const GlCapabilities capabilities{8, c.units};
     Material material;
@@ -41,7 +43,7 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
     SceneObject object;
     object.name = "rock";
     object.material = &material;
-    std::string log = Printed([&] { ChooseShader(object, capabilities); });
+    std::string log = Printed([&] { ChooseShader(object, capabilities, shared); });
     EXPECT_EQ(log, std::string("Shader to object: rock/") + c.name + ": " + c.line) << c.name;
     ASSERT_NE(object.shader, nullptr) << c.name;
     EXPECT_EQ(object.shader->kind, c.kind) << c.name;

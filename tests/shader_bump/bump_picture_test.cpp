@@ -14,6 +14,7 @@
 #include "scene/scene.h"
 #include "scene/scene_object.h"
 #include "scene/scene_renderer.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene/memory_file.h"
@@ -167,12 +168,12 @@ class BumpPicture : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(gl_->Ok());
-    InstallShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;
     renderer_.textureManager = &textures_;
     Printed([&] { renderer_.Create(kVideoMemory, 1 << 20); });
+    InstallShaders(renderer_);
     dir_.Write("flat.tga", Tga(8, 8, Solid({0.5f, 0.5f, 0.5f})));
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "composition/composition.h"
+#include "footage/scene_host.h"
 #include "platform/gl/gl.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene_render/scene_composition.h"
@@ -64,8 +65,9 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
   TextureManager textures;
   textures.fileSystem = &files;
   FixedFrameSize window(96, 64);
+  SceneHost scenes;
   Composition composition;
-  composition.Attach(&textures, &window, &files);
+  composition.Attach(&textures, &window, &files, &scenes);
   std::string log = Printed([&] {
     ASSERT_TRUE(composition.Load(path.c_str(), true));
     composition.PrebuildTargets(10);

@@ -47,7 +47,7 @@ TEST_F(SurfacesSteadyState, FramesAllocateNothing) {
   glFinish();
   EXPECT_EQ(AllocationCount() - before, 0);
   // The frames did step the water.
-  EXPECT_FLOAT_EQ(SharedWaterSimulation().lastStep, 3.9f);
+  EXPECT_FLOAT_EQ(shaders_->water.simulation.lastStep, 3.9f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/gl/gl.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene/memory_file.h"
@@ -58,15 +59,16 @@ class SurfaceScene : public testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(layerReady_);
-    InstallShaders();
     files_.Init(nullptr, 0);
     textures_.fileSystem = &files_;
     textures_.s3tc = false;
     renderer_.textureManager = &textures_;
     Printed([&] { renderer_.Create(kVideoMemory, 1 << 20); });
+    shaders_ = &InstallShaders(renderer_);
   }
   void TearDown() override {
     scene_.reset();
+    renderer_.Destroy();
     textures_.FreeAll();
   }
 
@@ -124,6 +126,7 @@ class SurfaceScene : public testing::Test {
   FileSystem files_;
   TextureManager textures_;
   SceneRenderer renderer_;
+  SceneShaders* shaders_ = nullptr;  // the renderer's
   ScratchDir dir_;
   std::vector<uint8_t> bytes_;
   std::unique_ptr<Scene> scene_;

@@ -22,10 +22,10 @@ using C3 = std::array<float, 3>;
 const char* const kFaceSuffixes[6] = {"LF", "RT", "UP", "DN", "FR", "BK"};
 const C3 kFaceColours[6] = {{1, 0.2f, 0.2f}, {0.2f, 1, 0.2f}, {0.2f, 0.2f, 1}, {1, 1, 0.2f}, {0.2f, 1, 1}, {1, 0.2f, 1}};
 
-std::vector<uint8_t> WaterTexture() {
+std::vector<uint8_t> WaterTexture(const SharedWater& water) {
   std::vector<uint8_t> texels(kWaterCells * 3);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, WaterTextureName());
+  glBindTexture(GL_TEXTURE_2D, water.texture);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -55,8 +55,8 @@ TEST_F(WaterPicture, ChosenByItsWordWithThreePassesAfterTheOpaqueOnesAndAFlatMap
   ASSERT_EQ(object.shader->kind, kShaderWater);
   EXPECT_EQ(object.shader->FloatsPerVertex(), 8);
   // The frame stepped the water and uploaded the map; a new shader starts a still one.
-  std::vector<uint8_t> texels = WaterTexture();
-  const WaterSimulation& water = SharedWaterSimulation();
+  std::vector<uint8_t> texels = WaterTexture(shaders_->water);
+  const WaterSimulation& water = shaders_->water.simulation;
   EXPECT_EQ(std::memcmp(texels.data(), water.normals, texels.size()), 0);
   object.needsTangents = true;
   object.shader->MakePassKeys(object, 0, *scene_);
@@ -70,8 +70,8 @@ TEST_F(WaterPicture, ChosenByItsWordWithThreePassesAfterTheOpaqueOnesAndAFlatMap
   // Pass 0 uses no texture: its key holds no texture id.
   EXPECT_EQ((object.passKeys[0] >> 4) & 0xFFFF, 0u);
   scene_.reset();
-  WaterShader fresh(&renderer_);
-  texels = WaterTexture();
+  WaterShader fresh(&renderer_, *shaders_);
+  texels = WaterTexture(shaders_->water);
   for (int32_t i = 0; i < kWaterCells; ++i)
     ASSERT_EQ((std::array<int, 3>{texels[i * 3], texels[i * 3 + 1], texels[i * 3 + 2]}),
               (std::array<int, 3>{127, 127, 255}))
@@ -106,7 +106,7 @@ TEST_F(WaterPicture, GlassWaterAndCrystalChosenByTheWordAfterTheLastMarker) {
     SceneObject object(&renderer_);
     object.name = "obj";
     object.material = &material;
-    std::string log = Printed([&] { ChooseShader(object, capabilities); });
+    std::string log = Printed([&] { ChooseShader(object, capabilities, *shaders_); });
     std::string head = std::string("Shader to object: obj/") + c.name + ": " + c.line;
     EXPECT_EQ(log.substr(0, head.size()), head) << log;
     EXPECT_EQ(log.find("Warning: shader"), std::string::npos) << log;
@@ -135,8 +135,8 @@ TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
     Draw(c.t);
     for (int i = 0; i < 88 * c.steps; ++i) next();
     EXPECT_EQ(PseudoRandom(), next()) << c.t;
-    std::vector<uint8_t> texels = WaterTexture();
-    EXPECT_EQ(std::memcmp(texels.data(), SharedWaterSimulation().normals, texels.size()), 0) << c.t;
+    std::vector<uint8_t> texels = WaterTexture(shaders_->water);
+    EXPECT_EQ(std::memcmp(texels.data(), shaders_->water.simulation.normals, texels.size()), 0) << c.t;
   }
 }
 
@@ -149,10 +149,10 @@ TEST_F(WaterPicture, TintFresnelAndReflectionAsThePassesCompute) {
   Show(doc, 0);
   // A tilted normal written over the whole map, then a frame too soon for the next step.
   const uint8_t normal[3] = {230, 128, 204};
-  WaterSimulation& water = SharedWaterSimulation();
+  WaterSimulation& water = shaders_->water.simulation;
   for (int32_t i = 0; i < kWaterCells; ++i) std::memcpy(water.normals + i * 3, normal, 3);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  glBindTexture(GL_TEXTURE_2D, WaterTextureName());
+  glBindTexture(GL_TEXTURE_2D, shaders_->water.texture);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWaterSide, kWaterSide, GL_RGB, GL_UNSIGNED_BYTE, water.normals);
   glBindTexture(GL_TEXTURE_2D, 0);
   Draw(0.01f);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/gl/gl.h"
+#include "shader/scene_shaders.h"
 #include "shader/shader.h"
 #include "shader/stylised_shaders.h"
 #include "tests/scene/memory_file.h"
@@ -20,16 +21,13 @@ V3dMesh Plane(float h) {
 void StylisedScene::SetUp() {
   ASSERT_TRUE(gl_.Ok());
   ASSERT_TRUE(glLayerInit());
-  InstallShaders();
-  // Each test has a context of its own.
-  ForgetTonalProgram();
-  ForgetFurProgram();
   files_.Init(nullptr, 0);
   files_.AddSearchPath(dir_.Path().c_str());
   textures_.fileSystem = &files_;
   textures_.s3tc = false;
   renderer_.textureManager = &textures_;
   Printed([&] { renderer_.Create(kVideoMemory, 1 << 20); });
+  InstallShaders(renderer_);
 }
 
 void StylisedScene::TearDown() {

@@ -67,7 +67,7 @@ TEST_F(VideoRenderTest, TheLayerShowsTheFrameOfItsLocalTime) {
         {"color": [0, 0, 0, 255], "start": 0, "end": 6,
          "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})");
   composition_ = std::make_unique<Composition>();
-  composition_->Attach(&textures_, &window_, &files_);
+  composition_->Attach(&textures_, &window_, &files_, nullptr);
   bool loaded = false;
   std::string log = Printed([&] { loaded = composition_->Load(path.c_str(), true); });
   ASSERT_TRUE(loaded) << log;

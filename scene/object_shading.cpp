@@ -1,3 +1,0 @@
-#include "scene/object_shading.h"
-
-ObjectShading gObjectShading;
