@@ -51,6 +51,8 @@ void APIENTRY layer_glFlushVertexArrayRangeNV();
 void* APIENTRY layer_wglAllocateMemoryNV(GLsizei size, GLfloat readFrequency,
                                          GLfloat writeFrequency, GLfloat priority);
 void APIENTRY layer_wglFreeMemoryNV(void* pointer);
+void APIENTRY layer_glSecondaryColorPointerEXT(GLint size, GLenum type, GLsizei stride,
+                                               const void* pointer);
 
 // EXT_paletted_texture
 void APIENTRY layer_glColorTableEXT(GLenum target, GLenum internalFormat, GLsizei width,

@@ -47,6 +47,10 @@
 #define glGetDoublev layer_glGetDoublev
 #define glGetString layer_glGetString
 #define glGetError layer_glGetError
+#define glVertexPointer layer_glVertexPointer
+#define glNormalPointer layer_glNormalPointer
+#define glColorPointer layer_glColorPointer
+#define glTexCoordPointer layer_glTexCoordPointer
 #define glBegin layer_glBegin
 #define glDrawArrays layer_glDrawArrays
 #define glDrawElements layer_glDrawElements

@@ -43,6 +43,12 @@ void APIENTRY layer_glGetDoublev(GLenum pname, GLdouble* params);
 const GLubyte* APIENTRY layer_glGetString(GLenum name);
 GLenum APIENTRY layer_glGetError();
 
+// Arrays inside memory from wglAllocateMemoryNV are read from buffer objects over it.
+void APIENTRY layer_glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+void APIENTRY layer_glNormalPointer(GLenum type, GLsizei stride, const void* pointer);
+void APIENTRY layer_glColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+void APIENTRY layer_glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+
 void APIENTRY layer_glBegin(GLenum mode);
 void APIENTRY layer_glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void APIENTRY layer_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);

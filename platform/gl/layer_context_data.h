@@ -9,6 +9,7 @@
 #include "platform/gl/layer_context.h"
 #include "platform/gl/layer_state.h"
 #include "platform/gl/paletted_texture.h"
+#include "platform/gl/vertex_array_memory.h"
 #include "platform/gl/vertex_array_range.h"
 #include "platform/gl/vertex_program_state.h"
 
@@ -18,6 +19,7 @@ struct LayerContext {
   VertexProgramState vertexPrograms;
   FenceTable fences;
   VertexArrayRange range;
+  VertexArrayBuffers arrayBuffers;
   ColorTables colorTables;
   std::string extensions;  // what glGetString(GL_EXTENSIONS) answers; empty: the driver's
 };

@@ -34,6 +34,7 @@ const NamedEntry kLayerEntries[] = {
     LAYER_ENTRY(wglChoosePixelFormatARB),
     LAYER_ENTRY(glVertexArrayRangeNV),
     LAYER_ENTRY(glFlushVertexArrayRangeNV),
+    LAYER_ENTRY(glSecondaryColorPointerEXT),
     LAYER_ENTRY(glGenFencesNV),
     LAYER_ENTRY(glDeleteFencesNV),
     LAYER_ENTRY(glIsFenceNV),

@@ -1,23 +1,15 @@
 #include "platform/gl/vertex_array_range.h"
 
-#include <cstdlib>
-#include <vector>
+#include <cstdint>
 
 #include "platform/gl/emulated_calls.h"
 #include "platform/gl/layer_context_data.h"
 #include "platform/gl/layer_state.h"
+#include "platform/gl/vertex_array_memory.h"
 
 namespace {
 
 VertexArrayRange& CurrentRange() { return CurrentLayerContext().range; }
-
-struct Block {
-  void* pointer;
-  size_t size;
-};
-
-// Every block handed out and not yet freed, of any context or none.
-std::vector<Block> gBlocks;
 
 // As large as a GeForce3 driver reports, so index ranges are never refused for size.
 constexpr int kMaxRangeElement = 1048575;
@@ -35,29 +27,21 @@ void APIENTRY layer_glVertexArrayRangeNV(GLsizei length, const void* pointer) {
 void APIENTRY layer_glFlushVertexArrayRangeNV() {}
 
 void* APIENTRY layer_wglAllocateMemoryNV(GLsizei size, GLfloat, GLfloat, GLfloat) {
-  if (size <= 0) return nullptr;
-  size_t rounded = (size_t(size) + 63) / 64 * 64;
-  void* p = std::aligned_alloc(64, rounded);
-  if (p) gBlocks.push_back({p, rounded});
-  return p;
+  return AllocateVertexMemory(size);
 }
 
 void APIENTRY layer_wglFreeMemoryNV(void* pointer) {
-  for (size_t i = 0; i < gBlocks.size(); ++i) {
-    if (gBlocks[i].pointer != pointer) continue;
-    // A range left inside freed memory would make every later draw read freed memory.
-    VertexArrayRange& range = CurrentRange();
-    const char* block = static_cast<const char*>(pointer);
-    const char* start = static_cast<const char*>(range.pointer);
-    if (start >= block && start < block + gBlocks[i].size) {
-      range.pointer = nullptr;
-      range.length = 0;
-    }
-    std::free(pointer);
-    gBlocks.erase(gBlocks.begin() + long(i));
-    return;
+  // Memory not from wglAllocateMemoryNV, or freed twice, is ignored, as the extension says.
+  size_t size = FreeVertexMemory(pointer);
+  if (size == 0) return;
+  // A range left inside freed memory would make every later draw read freed memory.
+  VertexArrayRange& range = CurrentRange();
+  uintptr_t block = reinterpret_cast<uintptr_t>(pointer);
+  uintptr_t start = reinterpret_cast<uintptr_t>(range.pointer);
+  if (start >= block && start - block < size) {
+    range.pointer = nullptr;
+    range.length = 0;
   }
-  // Memory not from wglAllocateMemoryNV, or freed twice: ignored, as the extension says.
 }
 
 bool VertexArrayRangeClientState(GLenum array, bool enable) {

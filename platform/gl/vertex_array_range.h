@@ -1,6 +1,6 @@
-// NV_vertex_array_range. Memory from wglAllocateMemoryNV is ordinary aligned host memory and
-// arrays inside the range are drawn from as client arrays, so the range and flush calls only
-// keep the state the queries report.
+// NV_vertex_array_range. Arrays in memory from wglAllocateMemoryNV are drawn from buffer objects
+// over that memory (vertex_array_memory.h), which the driver reads at each draw, so the range
+// and flush calls only keep the state the queries report.
 //
 // The range is client state of a context; the memory is the process's, as the extension has
 // it (allocating needs no context), so it outlives the contexts that draw from it.

@@ -402,8 +402,8 @@ void APIENTRY layer_glVertexAttribPointerNV(GLuint index, GLint size, GLenum typ
   }
   if (type == GL_UNSIGNED_BYTE && size != 4) return LayerError(GL_INVALID_OPERATION);
   // Only unsigned bytes are converted to [0, 1], as NV specifies.
-  glVertexAttribPointerARB(index, size, type, type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE,
-                           stride, pointer);
+  PointVertexAttribute(index, size, type, type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE, stride,
+                       pointer);
 }
 
 void APIENTRY layer_glVertexAttrib4fNV(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {

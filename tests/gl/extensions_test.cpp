@@ -153,6 +153,51 @@ TEST_F(GlExtensions, VertexArrayRangeDrawsFromAllocatedMemory) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Arrays pointed into the memory read it through a buffer object over it, so vertices written
+// there after the pointer calls are what the next draw reads; arrays elsewhere stay client
+// arrays, and the array buffer binding is left as it was.
+TEST_F(GlExtensions, ArraysInAllocatedMemoryReadItThroughABufferInPlace) {
+  constexpr int kFloats = 8 + 16;  // four corners, then their colours
+  auto* memory = static_cast<float*>(wglAllocateMemoryNV(kFloats * sizeof(float), 0, 0.5f, 1));
+  ASSERT_NE(memory, nullptr);
+  const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+  std::memcpy(memory, corners, sizeof corners);
+  float* colours = memory + 8;
+  for (int i = 0; i < 16; ++i) colours[i] = i % 4 == 0 || i % 4 == 3 ? 1.0f : 0.0f;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, memory);
+  glColorPointer(4, GL_FLOAT, 0, colours);
+  GLint vertexBuffer = 0, colourBuffer = 0, bound = -1;
+  glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING, &vertexBuffer);
+  glGetIntegerv(GL_COLOR_ARRAY_BUFFER_BINDING, &colourBuffer);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  EXPECT_NE(vertexBuffer, 0);
+  EXPECT_EQ(colourBuffer, vertexBuffer);  // one buffer over the whole block
+  EXPECT_EQ(bound, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDrawArrays(GL_QUADS, 0, 4);
+  EXPECT_EQ(Frame()[0], 255);
+  EXPECT_EQ(Frame()[1], 0);
+  // Written in place, without pointing the arrays again: the next draw reads the new colours.
+  for (int i = 0; i < 16; ++i) colours[i] = i % 4 == 1 || i % 4 == 3 ? 1.0f : 0.0f;
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDrawArrays(GL_QUADS, 0, 4);
+  EXPECT_EQ(Frame()[0], 0);
+  EXPECT_EQ(Frame()[1], 255);
+  // A client array outside the memory stays one.
+  float elsewhere[8];
+  std::memcpy(elsewhere, corners, sizeof corners);
+  glVertexPointer(2, GL_FLOAT, 0, elsewhere);
+  glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING, &vertexBuffer);
+  EXPECT_EQ(vertexBuffer, 0);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glColorPointer(4, GL_FLOAT, 0, nullptr);
+  wglFreeMemoryNV(memory);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A unit with a 1D texture enabled is read as 1D by the combiners, whatever else is bound.
 TEST_F(GlExtensions, CombinerTextureReadsFollowTheEnabledTarget) {
   MakeTexture2D(1, {{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}});
