@@ -1,16 +1,18 @@
 // A composition frame against a raw-GL replay of the fewest passes that make the same picture,
 // both in one window of one process, frame for frame in turn: the ratio (project / raw, one
 // line `ratio <case> <x>` per case at the end) is the extra cost of the project's way of drawing.
-// The cases: the composition bench's own, and the showcase's two heaviest sections made of
-// pictures, with its own pictures (built by the showcase_demo target) and layers as they stand in
-// showcase.json: the blend modes (4 - 12 s: the title, six labels and six discs over six
-// backdrops) and the video and images (24 - 30 s: title, labels, six pictures on a solid), both
-// less the white flash and the music layer, which draw nothing mid-section, and the second less
-// the video's layer, which the replay does not draw.
+// The cases: the composition bench's own; a full-screen video over a solid; and the showcase's
+// heaviest sections made of pictures, with its own pictures and video (built by the
+// showcase_demo target): the blend modes (4 - 12 s: the title, six labels and six discs over six
+// backdrops), the video and images (24 - 30 s: title, labels, six pictures and the video on a
+// solid; once more without the video) and the nested compositions (30 - 36 s: title, labels and
+// four nested compositions of four layers each, shown at their own time mappings, on a solid).
+// The last two are taken from showcase.json itself, the layers that lie within the section.
 // Before timing, both pictures are read back and compared; a case whose pictures differ reports an
 // error instead of a ratio. Every frame ends with glFinish: the offscreen driver would otherwise
 // drop work that the next clear covers. The rasteriser's thread count is llvmpipe's own
-// (LP_NUM_THREADS).
+// (LP_NUM_THREADS). A video is decoded for the replay by a decoder of its own on the same file,
+// so both sides pay for decoding, uploading and drawing it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -31,9 +34,11 @@
 #include "composition/layer.h"
 #include "composition/layer_geometry.h"
 #include "footage/footage.h"
+#include "footage/video_footage.h"
 #include "platform/gl/gl.h"
 #include "tests/support/gl_context.h"
 #include "texture/texture.h"
+#include "tools/vaec/vae_document.h"
 
 namespace {
 
@@ -41,12 +46,15 @@ constexpr float kMinimumOpacity = 2.0f / 255.0f;
 // Channel difference allowed between the two pictures: the project rounds the nested picture
 // through its own intermediate steps.
 constexpr int kTolerance = 2;
+// The footage id of the video in showcase.json.
+constexpr int kShowcaseVideoId = 2;
 
 // A composition, the time its pictures are compared at and the name its ratio is printed under.
 struct CaseSource {
   const char* name;
   float checkTime;
   std::string (*json)(std::string* error);
+  bool video = false;  // shows the showcase's video
 };
 
 std::string CompositionCase(std::string*) { return bench_case::CompositionJson(bench_case::WriteImage()); }
@@ -57,6 +65,62 @@ std::string ShowcaseGfx(std::string* error) {
   const std::string gfx = std::string(VAE_SHOWCASE_MEDIA) + "/gfx/";
   if (!std::filesystem::exists(gfx + "orb.png")) *error = "the showcase's pictures are not built (target showcase_demo)";
   return error->empty() ? gfx : std::string();
+}
+
+std::string ShowcaseVideo(std::string* error) {
+  const std::string video = std::string(VAE_SHOWCASE_OUT) + "/showcase.avi";
+  if (!std::filesystem::exists(video)) *error = "the showcase's video is not built (target showcase_demo)";
+  return error->empty() ? video : std::string();
+}
+
+// The layers of showcase.json that lie within [start, end] (the flash and the music, which span
+// the whole demo, fall outside), with the footage they show, read from where the build left it.
+std::string ShowcaseSection(float start, float end, bool withVideo, std::string* error) {
+  const std::string gfx = ShowcaseGfx(error);
+  const std::string video = error->empty() ? ShowcaseVideo(error) : std::string();
+  if (!error->empty()) return {};
+  std::ifstream in(VAE_SHOWCASE_JSON);
+  nlohmann::ordered_json showcase = nlohmann::ordered_json::parse(in, nullptr, false);
+  if (showcase.is_discarded()) {
+    *error = "showcase.json does not parse";
+    return {};
+  }
+  nlohmann::ordered_json layers = nlohmann::ordered_json::array();
+  std::map<int, bool> shown;
+  auto noteFootage = [&shown](const nlohmann::ordered_json& layer, auto& self) -> void {
+    if (layer.contains("footage")) shown[layer["footage"]] = true;
+    if (layer.contains("composition")) {
+      for (const auto& inner : layer["composition"]["layers"]) self(inner, self);
+    }
+  };
+  for (const auto& layer : showcase["composition"]["layers"]) {
+    if (layer.value("start", 0.0f) < start || layer.value("end", 0.0f) > end) continue;
+    if (!withVideo && layer.value("footage", 0) == kShowcaseVideoId) continue;
+    noteFootage(layer, noteFootage);
+    layers.push_back(layer);
+  }
+  nlohmann::ordered_json preload = nlohmann::ordered_json::array();
+  for (auto item : showcase["preload"]) {
+    if (!shown.count(item["id"])) continue;
+    const std::string file = item["file"];
+    item["file"] = item["id"] == kShowcaseVideoId ? video : gfx + file.substr(file.find('/') + 1);
+    preload.push_back(item);
+  }
+  nlohmann::ordered_json section = {{"preload", preload},
+                                    {"composition", {{"start", start}, {"end", end}, {"fps", 25}, {"layers", layers}}}};
+  return section.dump();
+}
+
+std::string VideoSectionCase(std::string* error) { return ShowcaseSection(24, 30, true, error); }
+std::string NestedSectionCase(std::string* error) { return ShowcaseSection(30, 36, false, error); }
+
+// The showcase's video stretched over the whole frame, on a solid.
+std::string VideoCase(std::string* error) {
+  const std::string video = ShowcaseVideo(error);
+  if (video.empty()) return {};
+  return R"({"preload": [{"id": 2, "file": ")" + video + R"("}], "composition": {"end": 6, "fps": 25, "layers": [
+      {"footage": 2, "start": 0, "end": 6, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}},
+      {"type": "solid", "color": "#101828", "start": 0, "end": 6, "streams": {"position": [0, 1], "scale": [1, 1], "opacity": 1}}]}})";
 }
 
 std::string Preload(const std::string& gfx, std::initializer_list<std::pair<int, const char*>> files) {
@@ -134,54 +198,73 @@ std::string ImagesCase(std::string* error) {
 
 const CaseSource kCases[] = {{"composition", 1.3f, CompositionCase},
                              {"showcase_blend_modes", 8.0f, BlendModesCase},
-                             {"showcase_images", 28.0f, ImagesCase}};
+                             {"showcase_images", 28.0f, ImagesCase},
+                             {"showcase_video_and_images", 28.0f, VideoSectionCase, true},
+                             {"showcase_nested", 33.0f, NestedSectionCase},
+                             {"video", 2.0f, VideoCase, true}};
 
-// The quads a composition draws at time t, taken from its layers as the renderer places them.
-// False for what the replay does not cover (effects, footage other than images, non-2D textures,
-// more than one level of nesting). frame receives the nested composition's quads; null inside it.
-bool CollectQuads(Composition& composition, float t, RawQuad* quads, int* count, RawFrame* frame) {
-  *count = 0;
-  for (int32_t i = composition.layers.Count() - 1; i >= 0; --i) {
-    Layer* layer = composition.layers[i];
-    if (!layer->valid || !(layer->start <= t && t < layer->end)) continue;
-    layer->Update(t);
-    if (layer->opacity < kMinimumOpacity || layer->scaleX == 0 || layer->scaleY == 0) continue;
-    if (layer->effects.Count() > 0 || *count == kMaxRawQuads) return false;
-    RawQuad& q = quads[(*count)++];
-    const float unit[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int c = 0; c < 4; ++c) {
-      Corner p = TransformCorner(*layer, unit[c][0], unit[c][1]);
-      q.corners[c][0] = p.x;
-      q.corners[c][1] = p.y;
-    }
-    q.s = q.t = 1;
-    q.color[0] = q.color[1] = q.color[2] = 1;
-    q.opacity = layer->opacity;
-    q.blend = layer->blendMode;
-    if (layer->type == kLayerSolid && !layer->colorTexture) {
-      const uint32_t c = layer->color;  // red in the lowest byte
-      for (int k = 0; k < 3; ++k) q.color[k] = float((c >> (8 * k)) & 0xFF) / 255.0f;
-      q.opacity *= float(c >> 24) / 255.0f;
-      q.texture = kRawSolid;
-    } else if (layer->type == kLayerFootage && layer->footage->Kind() == kFootageImage) {
-      Texture* texture = layer->footage->GetTexture(t, layer->localTime);
-      if (!texture || texture->kind != TEXTYPE_2D || texture->glName == kNoGlName) return false;
-      q.texture = texture->glName;
-    } else if (layer->type == kLayerComposition && frame && frame->nestedCount == 0) {
+// The quads a composition draws at time t, taken from its layers as the renderer places them,
+// into picture (the frame's own or a nested composition's). False for what the replay does not
+// cover: effects, footage other than images and one video, non-2D textures, nesting below the
+// first level, more nested compositions or quads than the frame holds.
+struct Collector {
+  RawFrame* frame;
+  VideoFootage* video;  // the replay's own decoder of the video, when the case has one
+
+  bool Collect(Composition& composition, float t, RawPicture* picture, bool nested) {
+    picture->count = 0;
+    for (int32_t i = composition.layers.Count() - 1; i >= 0; --i) {
+      Layer* layer = composition.layers[i];
+      if (!layer->valid || !(layer->start <= t && t < layer->end)) continue;
+      layer->Update(t);
+      if (layer->opacity < kMinimumOpacity || layer->scaleX == 0 || layer->scaleY == 0) continue;
+      if (layer->effects.Count() > 0 || picture->count == kMaxRawQuads) return false;
+      RawQuad& q = picture->quads[picture->count++];
+      const float unit[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (int c = 0; c < 4; ++c) {
+        Corner p = TransformCorner(*layer, unit[c][0], unit[c][1]);
+        q.corners[c][0] = p.x;
+        q.corners[c][1] = p.y;
+      }
+      q.color[0] = q.color[1] = q.color[2] = 1;
+      q.opacity = layer->opacity;
+      q.blend = layer->blendMode;
       q.texture = 0;
-      if (!CollectQuads(*layer->composition, layer->localTime, frame->nested, &frame->nestedCount, nullptr)) {
+      if (layer->type == kLayerSolid && !layer->colorTexture) {
+        const uint32_t c = layer->color;  // red in the lowest byte
+        for (int k = 0; k < 3; ++k) q.color[k] = float((c >> (8 * k)) & 0xFF) / 255.0f;
+        q.opacity *= float(c >> 24) / 255.0f;
+        q.source = kRawSolid;
+      } else if (layer->type == kLayerFootage && layer->footage->Kind() == kFootageImage) {
+        Texture* texture = layer->footage->GetTexture(t, layer->localTime);
+        if (!texture || texture->kind != TEXTYPE_2D || texture->glName == kNoGlName) return false;
+        q.source = kRawImage;
+        q.texture = texture->glName;
+      } else if (layer->type == kLayerFootage && layer->footage->Kind() == kFootageVideo && video &&
+                 !frame->video.pixels) {
+        const uint8_t* pixels = nullptr;
+        int32_t w = 0, h = 0, bits = 0;
+        video->GetFrame(t, layer->localTime, &pixels, &w, &h, &bits);
+        if (!pixels || bits != 24) return false;
+        frame->video = {pixels, w, h};
+        q.source = kRawVideo;
+      } else if (layer->type == kLayerComposition && !nested && frame->nestedCount < kMaxRawNested) {
+        q.source = kRawNested;
+        q.texture = uint32_t(frame->nestedCount);
+        if (!Collect(*layer->composition, layer->localTime, &frame->nested[frame->nestedCount++], true)) return false;
+      } else {
         return false;
       }
-    } else {
-      return false;
     }
+    return true;
   }
-  return true;
-}
+};
 
-bool CollectFrame(Composition& composition, float t, RawFrame* frame) {
+bool CollectFrame(Composition& composition, float t, VideoFootage* video, RawFrame* frame) {
   frame->nestedCount = 0;
-  return CollectQuads(composition, t, frame->layers, &frame->layerCount, frame);
+  frame->video = {};
+  Collector collector{frame, video};
+  return collector.Collect(composition, t, &frame->layers, false);
 }
 
 struct Case {
@@ -189,6 +272,8 @@ struct Case {
   TestGlContext gl;
   BenchComposition project;
   RawReplay raw;
+  VideoFootage rawVideo{nullptr};
+  bool hasVideo = false;
   RawFrame frame;
   std::string error;
 };
@@ -219,14 +304,20 @@ std::unique_ptr<Case> BuildCase(const CaseSource& source, int w, int h) {
   float t = composition.MapTime(source.checkTime);
   composition.Render(t);
   std::vector<uint8_t> project = c->gl.ReadPixels();
-  if (!CollectFrame(composition, t, &c->frame)) {
+  if (source.video) {
+    c->hasVideo = c->rawVideo.Init() && c->rawVideo.Load(ShowcaseVideo(&c->error).c_str(), 0);
+    if (!c->hasVideo) {
+      c->error = "the replay's video decoder did not open";
+      return c;
+    }
+  }
+  if (!CollectFrame(composition, t, c->hasVideo ? &c->rawVideo : nullptr, &c->frame)) {
     c->error = "composition not replayable";
     return c;
   }
   c->raw.Draw(c->frame);
   std::vector<uint8_t> raw = c->gl.ReadPixels();
   int difference = MaxDifference(project, raw);
-  { FILE* f = std::fopen((std::string("/tmp/w20b_") + source.name + ".ppm").c_str(), "wb"); std::fprintf(f, "P6 %d %d 255\n", w, h); for (size_t i = 0; i < raw.size(); i += raw.size() / (size_t(w) * h)) std::fwrite(&raw[i], 1, 3, f); std::fclose(f); }
   std::printf("%s %dx%d: largest channel difference project/raw %d\n", source.name, w, h, difference);
   if (difference > kTolerance) c->error = "the raw replay's picture differs from the project's";
   return c;
@@ -269,7 +360,7 @@ void BM_ProjectAndRaw(benchmark::State& state) {
     composition.Render(t);
     glFinish();
     auto middle = std::chrono::steady_clock::now();
-    CollectFrame(composition, t, &c.frame);
+    CollectFrame(composition, t, c.hasVideo ? &c.rawVideo : nullptr, &c.frame);
     c.raw.Draw(c.frame);
     glFinish();
     auto end = std::chrono::steady_clock::now();
@@ -284,14 +375,16 @@ void BM_ProjectAndRaw(benchmark::State& state) {
 
 }  // namespace
 
+void EveryCaseAtTwoSizes(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < int(std::size(kCases)); ++i) {
+    b->Args({i, 640, 480});
+    b->Args({i, 1280, 1024});
+  }
+}
+
 BENCHMARK(BM_ProjectAndRaw)
     ->ArgNames({"case", "w", "h"})
-    ->Args({0, 640, 480})
-    ->Args({0, 1280, 1024})
-    ->Args({1, 640, 480})
-    ->Args({1, 1280, 1024})
-    ->Args({2, 640, 480})
-    ->Args({2, 1280, 1024})
+    ->Apply(EveryCaseAtTwoSizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -56,26 +56,41 @@ void SetBlend(int32_t blend) {
 
 RawReplay::~RawReplay() {
   if (premultiply_) glDeleteProgram(premultiply_);
-  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-  if (nestedTexture_) glDeleteTextures(1, &nestedTexture_);
+  glDeleteFramebuffers(kMaxRawNested, framebuffers_);
+  glDeleteTextures(kMaxRawNested, nestedTextures_);
+  if (videoTexture_) glDeleteTextures(1, &videoTexture_);
 }
 
-bool RawReplay::Init(int width, int height) {
-  width_ = width;
-  height_ = height;
-  glGenTextures(1, &nestedTexture_);
-  glBindTexture(GL_TEXTURE_2D, nestedTexture_);
+namespace {
+
+void LinearClamped() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, nestedTexture_, 0);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+}  // namespace
+
+bool RawReplay::Init(int width, int height) {
+  width_ = width;
+  height_ = height;
+  glGenTextures(kMaxRawNested, nestedTextures_);
+  glGenFramebuffers(kMaxRawNested, framebuffers_);
+  bool complete = true;
+  for (int i = 0; i < kMaxRawNested; ++i) {
+    glBindTexture(GL_TEXTURE_2D, nestedTextures_[i]);
+    LinearClamped();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, nestedTextures_[i], 0);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGenTextures(1, &videoTexture_);
+  glBindTexture(GL_TEXTURE_2D, videoTexture_);
+  LinearClamped();
+  glBindTexture(GL_TEXTURE_2D, 0);
 
   premultiply_ = glCreateProgram();
   GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
@@ -89,24 +104,40 @@ bool RawReplay::Init(int width, int height) {
   return complete && linked;
 }
 
-void RawReplay::DrawQuads(const RawQuad* quads, int count) {
-  for (int i = 0; i < count; ++i) {
-    const RawQuad& q = quads[i];
-    const float texCoords[4][2] = {{0, 0}, {q.s, 0}, {q.s, q.t}, {0, q.t}};
-    if (q.texture == kRawSolid) {
-      glDisable(GL_TEXTURE_2D);
-    } else {
-      glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture : nestedTexture_);
+// Into the texture's own storage, made once for the video's size.
+void RawReplay::UploadVideo(const RawVideoFrame& video) {
+  glBindTexture(GL_TEXTURE_2D, videoTexture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (video.width == videoWidth_ && video.height == videoHeight_) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, video.width, video.height, GL_BGR, GL_UNSIGNED_BYTE, video.pixels);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, video.width, video.height, 0, GL_BGR, GL_UNSIGNED_BYTE, video.pixels);
+    videoWidth_ = video.width;
+    videoHeight_ = video.height;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void RawReplay::DrawQuads(const RawPicture& picture) {
+  const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+  for (int i = 0; i < picture.count; ++i) {
+    const RawQuad& q = picture.quads[i];
+    switch (q.source) {
+      case kRawSolid: glDisable(GL_TEXTURE_2D); break;
+      case kRawImage: glBindTexture(GL_TEXTURE_2D, q.texture); break;
+      case kRawNested: glBindTexture(GL_TEXTURE_2D, nestedTextures_[q.texture]); break;
+      case kRawVideo: glBindTexture(GL_TEXTURE_2D, videoTexture_); break;
     }
     glColor4f(q.color[0], q.color[1], q.color[2], q.opacity);
     SetBlend(q.blend);
     if (NeedsPremultiply(q.blend)) glUseProgram(premultiply_);
     glVertexPointer(2, GL_FLOAT, 0, q.corners);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     if (NeedsPremultiply(q.blend)) glUseProgram(0);
     if (q.blend == 4) glBlendEquation(GL_FUNC_ADD);
-    if (q.texture == kRawSolid) glEnable(GL_TEXTURE_2D);
+    if (q.source == kRawSolid) glEnable(GL_TEXTURE_2D);
   }
 }
 
@@ -118,14 +149,15 @@ void RawReplay::Draw(const RawFrame& frame) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glClearColor(0, 0, 0, 0);
-  if (frame.nestedCount > 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  for (int i = 0; i < frame.nestedCount; ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[i]);
     glClear(GL_COLOR_BUFFER_BIT);
-    DrawQuads(frame.nested, frame.nestedCount);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    DrawQuads(frame.nested[i]);
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (frame.video.pixels) UploadVideo(frame.video);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawQuads(frame.layers, frame.layerCount);
+  DrawQuads(frame.layers);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glBindTexture(GL_TEXTURE_2D, 0);

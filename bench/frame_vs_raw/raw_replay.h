@@ -1,32 +1,50 @@
-// A hand-written GL program drawing the composition case's picture with the fewest passes that
-// make it: the nested composition rendered straight into a texture through a framebuffer object,
-// then one quad per layer with fixed-function blending, and a three-instruction shader only where
-// a blend function needs the colour weighted by its coverage first. It talks to the driver
-// directly, past the emulation layer, so it is the anchor the project's frames are measured against.
+// A hand-written GL program drawing a composition's picture with the fewest passes that make
+// it: each nested composition rendered straight into a texture through a framebuffer object, a
+// video frame written into the storage of one texture, then one quad per layer with
+// fixed-function blending, and a three-instruction shader only where a blend function needs the
+// colour weighted by its coverage first. It talks to the driver directly, past the emulation
+// layer, so it is the anchor the project's frames are measured against.
 #pragma once
 
 #include <cstdint>
 
-// One textured quad: corners in normalised device coordinates, counter-clockwise from the
-// image's (0, 0) corner, drawn with colour (color, opacity) in one of the layer blend modes.
-struct RawQuad {
-  float corners[4][2];
-  float s, t;                // texture coordinates of the far corner
-  uint32_t texture;          // GL name on GL_TEXTURE_2D; 0: the nested composition's picture;
-                             // kRawSolid: untextured
-  float color[3];
-  float opacity;
-  int32_t blend;             // 0 normal, 2 additive, 3 multiply, 4 subtractive, 5 screen, 6 previous
+enum RawSource : uint8_t {
+  kRawImage,   // texture: a GL name on GL_TEXTURE_2D
+  kRawSolid,   // untextured
+  kRawNested,  // texture: the index of the frame's nested picture
+  kRawVideo,   // the frame's video picture
 };
 
-constexpr uint32_t kRawSolid = 0xFFFFFFFFu;
+// One quad: corners in normalised device coordinates, counter-clockwise from the picture's
+// (0, 0) corner, drawn with colour (color, opacity) in one of the layer blend modes.
+struct RawQuad {
+  float corners[4][2];
+  RawSource source;
+  uint32_t texture;
+  float color[3];
+  float opacity;
+  int32_t blend;  // 0 normal, 2 additive, 3 multiply, 4 subtractive, 5 screen, 6 previous
+};
+
 constexpr int kMaxRawQuads = 24;
+constexpr int kMaxRawNested = 4;
+
+struct RawPicture {
+  RawQuad quads[kMaxRawQuads];
+  int count = 0;
+};
+
+// A decoded video frame: packed blue, green, red rows, bottom row first.
+struct RawVideoFrame {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+};
 
 struct RawFrame {
-  RawQuad nested[kMaxRawQuads];
+  RawPicture nested[kMaxRawNested];
   int nestedCount = 0;
-  RawQuad layers[kMaxRawQuads];
-  int layerCount = 0;
+  RawVideoFrame video;
+  RawPicture layers;
 };
 
 class RawReplay {
@@ -36,16 +54,19 @@ class RawReplay {
   RawReplay(const RawReplay&) = delete;
   RawReplay& operator=(const RawReplay&) = delete;
 
-  // Builds the nested picture's texture and framebuffer and the shader; needs a current context.
+  // Builds the nested pictures' textures and framebuffers and the shader; needs a current context.
   bool Init(int width, int height);
   // Draws the frame into the back buffer; leaves every state it touched as it found it.
   void Draw(const RawFrame& frame);
 
  private:
-  void DrawQuads(const RawQuad* quads, int count);
+  void UploadVideo(const RawVideoFrame& video);
+  void DrawQuads(const RawPicture& picture);
 
   int width_ = 0, height_ = 0;
-  uint32_t nestedTexture_ = 0;
-  uint32_t framebuffer_ = 0;
+  uint32_t nestedTextures_[kMaxRawNested] = {};
+  uint32_t framebuffers_[kMaxRawNested] = {};
+  uint32_t videoTexture_ = 0;
+  int videoWidth_ = 0, videoHeight_ = 0;
   uint32_t premultiply_ = 0;
 };
