@@ -98,10 +98,9 @@ bool UsableImage(FileSystem* files, const char* path) {
   files->Close(probe);
   int32_t w = 0, h = 0;
   bool alpha = false;
-  uint8_t* texels = known ? DecodeImageFile(files, path, &w, &h, &alpha) : nullptr;
-  delete[] texels;
+  const bool decoded = known && DecodeImageFile(files, path, &w, &h, &alpha) != nullptr;
   const bool fits = (IsPowerOfTwo(w) && IsPowerOfTwo(h)) || (w % 8 == 0 && h % 8 == 0);
-  if (texels && fits) return true;
+  if (decoded && fits) return true;
   std::printf("Warning: loading image %s cannot be decoded; the screen stays white.\n", path);
   return false;
 }

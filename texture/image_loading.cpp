@@ -19,16 +19,13 @@
 namespace {
 
 // The wavelet decoder works on the whole file in memory.
-uint8_t* DecodeWaveletFile(VirtualFile* file, int32_t maxSide, int32_t* width, int32_t* height) {
+std::unique_ptr<uint8_t[]> DecodeWaveletFile(VirtualFile* file, int32_t maxSide, int32_t* width, int32_t* height) {
   const int32_t size = file->Size();
   if (size <= 0) return nullptr;
-  uint8_t* bytes = new (std::nothrow) uint8_t[size_t(size) + 2];
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size) + 2]);
   if (!bytes) return nullptr;
-  uint8_t* texels = nullptr;
-  const int32_t got = file->Read(bytes, size);
-  if (got > 0) texels = DecodeWaveletImage(bytes, got, width, height, maxSide);
-  delete[] bytes;
-  return texels;
+  const int32_t got = file->Read(bytes.get(), size);
+  return got > 0 ? DecodeWaveletImage(bytes.get(), got, width, height, maxSide) : nullptr;
 }
 
 // The decoder's name from the last four characters of a file name: ".JPG" -> "JPG".
@@ -50,14 +47,14 @@ bool HasImageDecoder(const char* name) {
   return false;
 }
 
-uint8_t* DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
+std::unique_ptr<uint8_t[]> DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
   FileSystem* files = texture && texture->owner ? texture->owner->fileSystem : nullptr;
   const int32_t maxSide = files ? texture->owner->maxImageSide : kDefaultMaxImageSide;
   return DecodeImageFile(files, path, width, height, hasAlpha, maxSide);
 }
 
-uint8_t* DecodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
-                         int32_t maxSide) {
+std::unique_ptr<uint8_t[]> DecodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height,
+                                           bool* hasAlpha, int32_t maxSide) {
   *width = 0;
   *height = 0;
   *hasAlpha = false;
@@ -75,7 +72,7 @@ uint8_t* DecodeImageFile(FileSystem* files, const char* path, int32_t* width, in
   }
   const char* kind = ext + 1;
 
-  uint8_t* texels = nullptr;
+  std::unique_ptr<uint8_t[]> texels;
   int32_t w = 0;
   int32_t h = 0;
   Profiler::Begin("95image loading");
@@ -83,27 +80,27 @@ uint8_t* DecodeImageFile(FileSystem* files, const char* path, int32_t* width, in
     std::printf("(JPEG)...");
     texels = DecodeJpeg(file, &w, &h, maxSide);
     if (texels) {
-      SwapRedBlue(texels, w * h);
-      FlipRows(texels, w, h);
+      SwapRedBlue(texels.get(), w * h);
+      FlipRows(texels.get(), w, h);
     }
   } else if (std::strcmp(kind, "VW2") == 0) {
     texels = DecodeWaveletFile(file, maxSide, &w, &h);
-    if (texels) FlipRows(texels, w, h);
+    if (texels) FlipRows(texels.get(), w, h);
   } else if (std::strcmp(kind, "LWF") == 0) {
     std::printf("(LWF)...no supported yet.");
   } else if (std::strcmp(kind, "PNG") == 0) {
     std::printf("(PNG)...");
     texels = DecodePng(file, &w, &h, maxSide);
     if (texels) {
-      SwapRedBlue(texels, w * h);
-      FlipRows(texels, w, h);
+      SwapRedBlue(texels.get(), w * h);
+      FlipRows(texels.get(), w, h);
       *hasAlpha = true;
     }
   } else if (std::strcmp(kind, "TGA") == 0) {
     std::printf("(TGA)...");
     texels = DecodeTga(file, &w, &h, maxSide);
     if (texels) {
-      SwapRedBlue(texels, w * h);
+      SwapRedBlue(texels.get(), w * h);
       *hasAlpha = true;
     }
   } else {

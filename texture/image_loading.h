@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "texture/image_limits.h"
 
@@ -17,13 +18,13 @@ struct Texture;
 // unknown extension, which is fatal there).
 bool HasImageDecoder(const char* name);
 
-// Returns a buffer (delete[]) of width x height texels of R, G, B, A, rows bottom first, or
+// Returns a buffer of width x height texels of R, G, B, A, rows bottom first, or
 // null. hasAlpha is true for PNG and TGA, whose A bytes carry the image's alpha; callers never
 // read the A bytes of the others. Pictures are bounded by the manager's maxImageSide and by what
 // their file can hold (image_limits.h).
-uint8_t* DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
+std::unique_ptr<uint8_t[]> DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha);
 
 // The same through a file system directly: what DecodeImage does once it has reached the
 // texture's manager's file system. Null files give null, without a log line.
-uint8_t* DecodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
-                         int32_t maxSide = kDefaultMaxImageSide);
+std::unique_ptr<uint8_t[]> DecodeImageFile(FileSystem* files, const char* path, int32_t* width, int32_t* height,
+                                           bool* hasAlpha, int32_t maxSide = kDefaultMaxImageSide);

@@ -46,11 +46,11 @@ void MirrorRows(uint8_t* texels, int32_t width, int32_t height) {
   }
 }
 
-uint8_t* AllocateImage(int32_t width, int32_t height, bool clear) {
+std::unique_ptr<uint8_t[]> AllocateImage(int32_t width, int32_t height, bool clear) {
   if (width <= 0 || height <= 0) return nullptr;
   const int64_t bytes = int64_t(width) * height * 4;
   if (bytes > INT32_MAX) return nullptr;
-  uint8_t* texels = new (std::nothrow) uint8_t[size_t(bytes)];
-  if (texels && clear) std::memset(texels, 0, size_t(bytes));
+  std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[size_t(bytes)]);
+  if (texels && clear) std::memset(texels.get(), 0, size_t(bytes));
   return texels;
 }

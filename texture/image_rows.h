@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Exchanges bytes 0 and 2 of every texel (B,G,R,A <-> R,G,B,A).
 void SwapRedBlue(uint8_t* texels, int32_t texelCount);
@@ -10,8 +11,8 @@ void FlipRows(uint8_t* texels, int32_t width, int32_t height);
 // Reverses the order of the texels within every row. Nothing for a missing buffer or a zero size.
 void MirrorRows(uint8_t* texels, int32_t width, int32_t height);
 
-// A buffer of width x height texels (free with delete[]), zero-filled when `clear` is set, or
+// A buffer of width x height texels, zero-filled when `clear` is set, or
 // null when the sides are not positive, the byte count would not fit in 32 bits, or memory runs
 // out. Every decoder gets its one result buffer here, so a header that claims a huge image fails
 // cleanly; decoders that may leave texels undecoded (short files) ask for the zero fill.
-uint8_t* AllocateImage(int32_t width, int32_t height, bool clear);
+std::unique_ptr<uint8_t[]> AllocateImage(int32_t width, int32_t height, bool clear);

@@ -98,7 +98,7 @@ void LimitScans(j_common_ptr cinfo) {
 
 }  // namespace
 
-uint8_t* DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
+std::unique_ptr<uint8_t[]> DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
@@ -147,7 +147,7 @@ uint8_t* DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t 
   const int32_t w = int32_t(cinfo.output_width);
   const int32_t h = int32_t(cinfo.output_height);
   const int32_t components = cinfo.output_components;
-  texels = AllocateImage(w, h, false);
+  texels = AllocateImage(w, h, false).release();
   if (!texels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
   JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                JDIMENSION(w * components), 1);
@@ -172,5 +172,5 @@ uint8_t* DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t 
   jpeg_destroy_decompress(&cinfo);
   *width = w;
   *height = h;
-  return texels;
+  return std::unique_ptr<uint8_t[]>(texels);
 }

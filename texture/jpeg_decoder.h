@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "texture/image_limits.h"
 
@@ -12,4 +13,4 @@ class VirtualFile;
 // (CMYK). Greyscale images are expanded to colour. A file that ends early decodes what it holds,
 // as libjpeg's own file source does. Pictures with a side above maxSide or larger than the file
 // can hold (image_limits.h), and progressive files of more than 100 scans, are refused.
-uint8_t* DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);
+std::unique_ptr<uint8_t[]> DecodeJpeg(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);

@@ -45,7 +45,7 @@ void OnWarning(png_structp, png_const_charp message) {
 
 }  // namespace
 
-uint8_t* DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
+std::unique_ptr<uint8_t[]> DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
@@ -97,7 +97,7 @@ uint8_t* DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t m
   if (png_get_rowbytes(png, info) != png_size_t(w) * 4 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
     png_error(png, "unexpected row layout");
   }
-  texels = AllocateImage(int32_t(w), int32_t(h), false);
+  texels = AllocateImage(int32_t(w), int32_t(h), false).release();
   if (!texels) png_error(png, "image too large");
   rows = new (std::nothrow) png_bytep[h];
   if (!rows) png_error(png, "out of memory");
@@ -108,5 +108,5 @@ uint8_t* DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t m
   png_destroy_read_struct(&png, &info, nullptr);
   *width = int32_t(w);
   *height = int32_t(h);
-  return texels;
+  return std::unique_ptr<uint8_t[]>(texels);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "texture/image_limits.h"
 
@@ -12,4 +13,4 @@ class VirtualFile;
 // byte; palettes, low bit depths and greyscale are expanded to colour; a tRNS chunk becomes
 // the alpha bytes; images without alpha get A = 255. Pictures with a side above maxSide or larger
 // than the file can hold (image_limits.h) are refused, and no chunk may ask for more than 1 MB.
-uint8_t* DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);
+std::unique_ptr<uint8_t[]> DecodePng(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);

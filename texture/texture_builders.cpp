@@ -25,7 +25,7 @@ struct DecodedImage {
 
 DecodedImage Decode(Texture* t, const char* path) {
   DecodedImage image;
-  image.texels.reset(DecodeImage(t, path, &image.width, &image.height, &image.hasAlpha));
+  image.texels = DecodeImage(t, path, &image.width, &image.height, &image.hasAlpha);
   return image;
 }
 

@@ -113,7 +113,7 @@ void DecodeRunLength(ByteSource& source, uint8_t* texels, int32_t total, int32_t
 
 }  // namespace
 
-uint8_t* DecodeTga(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
+std::unique_ptr<uint8_t[]> DecodeTga(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!file) return nullptr;
@@ -137,16 +137,16 @@ uint8_t* DecodeTga(VirtualFile* file, int32_t* width, int32_t* height, int32_t m
   const int64_t producible =
       type == kTypeTrueColor ? dataBytes / bytesPerTexel : (dataBytes + bytesPerTexel) / (1 + bytesPerTexel) * 128;
   if (!ImageSizeAllowed("TGA", w, h, maxSide, file->Size(), producible)) return nullptr;
-  uint8_t* texels = AllocateImage(w, h, true);
+  std::unique_ptr<uint8_t[]> texels = AllocateImage(w, h, true);
   if (!texels) return nullptr;
   const int32_t total = w * h;
   if (type == kTypeTrueColor) {
-    ReadTexels(source, texels, total, bytesPerTexel);
+    ReadTexels(source, texels.get(), total, bytesPerTexel);
   } else if (!source.AtEnd()) {
-    DecodeRunLength(source, texels, total, bytesPerTexel);
+    DecodeRunLength(source, texels.get(), total, bytesPerTexel);
   }
-  if (descriptor & kRightToLeft) MirrorRows(texels, w, h);
-  if (descriptor & kTopToBottom) FlipRows(texels, w, h);
+  if (descriptor & kRightToLeft) MirrorRows(texels.get(), w, h);
+  if (descriptor & kTopToBottom) FlipRows(texels.get(), w, h);
   *width = w;
   *height = h;
   return texels;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "texture/image_limits.h"
 
@@ -13,4 +14,4 @@ class VirtualFile;
 // A = 255. A packet that would run past the image is cut at its end; texels a short file leaves
 // undecoded are 0. Pictures with a side above maxSide, or larger than the file's bytes can hold
 // (see image_limits.h), are refused before anything is allocated.
-uint8_t* DecodeTga(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);
+std::unique_ptr<uint8_t[]> DecodeTga(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide = kDefaultMaxImageSide);

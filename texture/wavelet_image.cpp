@@ -127,8 +127,8 @@ struct Planes {
 
 }  // namespace
 
-uint8_t* DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width, int32_t* height,
-                            int32_t maxSide) {
+std::unique_ptr<uint8_t[]> DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width,
+                                              int32_t* height, int32_t maxSide) {
   *width = 0;
   *height = 0;
   if (!bytes || byteCount < kHeaderSize) {
@@ -200,7 +200,7 @@ uint8_t* DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
   for (int32_t c = 0; c < channels; ++c)
     if (!decoded[c]) return nullptr;
 
-  uint8_t* rgba = new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4];
+  std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
   if (!rgba) {
     printf("Error: not enough memory for a %ix%i VW2 image\n", w, h);
     return nullptr;
@@ -208,7 +208,7 @@ uint8_t* DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* wi
   const int32_t bands = (h + kRowsPerBand - 1) / kRowsPerBand;
   ParallelFor(bands, [&](int32_t band) {
     const int32_t first = band * kRowsPerBand;
-    ConvertRows(planes.plane, a, w, first, std::min(h, first + kRowsPerBand), rgba);
+    ConvertRows(planes.plane, a, w, first, std::min(h, first + kRowsPerBand), rgba.get());
   });
   *width = w;
   *height = h;

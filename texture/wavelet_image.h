@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "texture/image_limits.h"
 
@@ -16,9 +17,8 @@ constexpr int64_t WaveletFileBytesNeeded(int32_t a) {
   return coefficients <= kSmallImageTexels ? 0 : coefficients / kWaveletCoefficientsPerFileByte;
 }
 
-// Decodes a whole VW2 file held in memory. Returns a heap buffer (free with delete[]) of
-// width x height texels of R, G, B, A with rows top first, or null for a file it refuses,
+// Decodes a whole VW2 file held in memory. Returns a buffer of width x height texels of R, G, B, A with rows top first, or null for a file it refuses,
 // among them pictures with a side above maxSide and files shorter than WaveletFileBytesNeeded
 // for their planes (both refused before any plane is allocated).
-uint8_t* DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width, int32_t* height,
-                            int32_t maxSide = kDefaultMaxImageSide);
+std::unique_ptr<uint8_t[]> DecodeWaveletImage(const uint8_t* bytes, int32_t byteCount, int32_t* width,
+                                              int32_t* height, int32_t maxSide = kDefaultMaxImageSide);

@@ -53,7 +53,7 @@ Image DemoPicture(const char* name) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   MemoryFile file(bytes);
   const std::string n(name);
-  uint8_t* bgra = n.ends_with(".png") ? DecodePng(&file, &image.w, &image.h) : DecodeJpeg(&file, &image.w, &image.h);
+  const std::unique_ptr<uint8_t[]> bgra = n.ends_with(".png") ? DecodePng(&file, &image.w, &image.h) : DecodeJpeg(&file, &image.w, &image.h);
   if (!bgra) return image;
   image.rgba.resize(size_t(image.w) * image.h * 4);
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -62,7 +62,6 @@ Image DemoPicture(const char* name) {
     image.rgba[i + 2] = bgra[i];
     image.rgba[i + 3] = 255;
   }
-  delete[] bgra;
   return image;
 }
 

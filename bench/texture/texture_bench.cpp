@@ -67,15 +67,14 @@ class QuietStdout {
   int saved_;
 };
 
-using Decoder = uint8_t* (*)(VirtualFile*, int32_t*, int32_t*, int32_t);
+using Decoder = std::unique_ptr<uint8_t[]> (*)(VirtualFile*, int32_t*, int32_t*, int32_t);
 
 void RunDecode(benchmark::State& state, const std::vector<uint8_t>& file, Decoder decode) {
   for (auto _ : state) {
     MemoryFile memory(file);
     int32_t w, h;
-    uint8_t* texels = decode(&memory, &w, &h, kDefaultMaxImageSide);
-    benchmark::DoNotOptimize(texels);
-    delete[] texels;
+    std::unique_ptr<uint8_t[]> texels = decode(&memory, &w, &h, kDefaultMaxImageSide);
+    benchmark::DoNotOptimize(texels.get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }

@@ -89,7 +89,7 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgba, int32_t size, 
 }
 
 // The same work as the player's JPEG path: scanlines into R, G, B, A texels.
-uint8_t* DecodeJpegBytes(const std::vector<uint8_t>& file, int32_t* width, int32_t* height) {
+std::unique_ptr<uint8_t[]> DecodeJpegBytes(const std::vector<uint8_t>& file, int32_t* width, int32_t* height) {
   jpeg_decompress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -99,11 +99,11 @@ uint8_t* DecodeJpegBytes(const std::vector<uint8_t>& file, int32_t* width, int32
   jpeg_start_decompress(&info);
   *width = int32_t(info.output_width);
   *height = int32_t(info.output_height);
-  uint8_t* rgba = new uint8_t[size_t(info.output_width) * info.output_height * 4];
+  std::unique_ptr<uint8_t[]> rgba(new uint8_t[size_t(info.output_width) * info.output_height * 4]);
   JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                               info.output_width * info.output_components, 1);
   while (info.output_scanline < info.output_height) {
-    uint8_t* out = rgba + size_t(info.output_scanline) * info.output_width * 4;
+    uint8_t* out = rgba.get() + size_t(info.output_scanline) * info.output_width * 4;
     jpeg_read_scanlines(&info, line, 1);
     for (uint32_t x = 0; x < info.output_width; ++x) {
       out[4 * x] = line[0][3 * x];
@@ -145,12 +145,10 @@ const Pictures& PicturesOf(int32_t size) {
     }
   }
   int32_t w = 0, h = 0;
-  uint8_t* decoded = DecodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
-  p.waveletQuality = PictureQuality(p.rgba.data(), decoded, w, h, false);
-  delete[] decoded;
+  std::unique_ptr<uint8_t[]> decoded = DecodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
+  p.waveletQuality = PictureQuality(p.rgba.data(), decoded.get(), w, h, false);
   decoded = DecodeJpegBytes(p.jpeg, &w, &h);
-  p.jpegQuality = PictureQuality(p.rgba.data(), decoded, w, h, false);
-  delete[] decoded;
+  p.jpegQuality = PictureQuality(p.rgba.data(), decoded.get(), w, h, false);
   return made.emplace(size, std::move(p)).first->second;
 }
 
@@ -158,9 +156,8 @@ void BM_DecodeVw2(benchmark::State& state) {
   const Pictures& p = PicturesOf(int32_t(state.range(0)));
   for (auto _ : state) {
     int32_t w = 0, h = 0;
-    uint8_t* rgba = DecodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
-    benchmark::DoNotOptimize(rgba);
-    delete[] rgba;
+    std::unique_ptr<uint8_t[]> rgba = DecodeWaveletImage(p.wavelet.data(), int32_t(p.wavelet.size()), &w, &h);
+    benchmark::DoNotOptimize(rgba.get());
   }
   state.counters["bytes"] = double(p.wavelet.size());
   state.counters["psnr_dB"] = p.waveletQuality;
@@ -170,9 +167,8 @@ void BM_DecodeJpegTurbo(benchmark::State& state) {
   const Pictures& p = PicturesOf(int32_t(state.range(0)));
   for (auto _ : state) {
     int32_t w = 0, h = 0;
-    uint8_t* rgba = DecodeJpegBytes(p.jpeg, &w, &h);
-    benchmark::DoNotOptimize(rgba);
-    delete[] rgba;
+    std::unique_ptr<uint8_t[]> rgba = DecodeJpegBytes(p.jpeg, &w, &h);
+    benchmark::DoNotOptimize(rgba.get());
   }
   state.counters["bytes"] = double(p.jpeg.size());
   state.counters["psnr_dB"] = p.jpegQuality;

@@ -3,6 +3,7 @@
 // reports), so a header may claim a huge picture: the bound by the file's size has to hold.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "tests/texture/memory_file.h"
 #include "texture/tga_decoder.h"
@@ -11,12 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile file(data, size);
   int32_t width = 0;
   int32_t height = 0;
-  uint8_t* texels = DecodeTga(&file, &width, &height, kDefaultMaxImageSide);
+  const std::unique_ptr<uint8_t[]> texels = DecodeTga(&file, &width, &height, kDefaultMaxImageSide);
   if (texels) {
     // Touch the whole result so a short allocation shows up.
     volatile uint8_t sum = 0;
     for (int64_t i = 0; i < int64_t(width) * height * 4; ++i) sum = uint8_t(sum + texels[i]);
   }
-  delete[] texels;
   return 0;
 }

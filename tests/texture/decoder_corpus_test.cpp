@@ -73,7 +73,7 @@ void CheckTgaCorpus() {
     ASSERT_TRUE(facts.is_object()) << "no manifest facts";
     int32_t w = 0, h = 0;
     bool hasAlpha = false;
-    uint8_t* texels = DecodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
+    const std::unique_ptr<uint8_t[]> texels = DecodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
     if (!texels) {
       EXPECT_TRUE(!TgaKindSupported(path) || facts.contains("error")) << "refused a readable file";
       continue;
@@ -85,8 +85,7 @@ void CheckTgaCorpus() {
     EXPECT_EQ(h, facts.value("height", -1));
     // The decoder keeps a 32-bit file's fourth byte whatever the descriptor says.
     const std::string expected = facts.value("rgba_crc32_alpha_as_stored", facts.value("rgba_crc32", std::string()));
-    EXPECT_EQ(TopFirstCrc(texels, w, h), expected);
-    delete[] texels;
+    EXPECT_EQ(TopFirstCrc(texels.get(), w, h), expected);
   }
   EXPECT_GT(decoded, 0);
 }
@@ -104,7 +103,7 @@ void CheckCorpus(const char* kind) {
     const bool referenceOk = DecodeWithImageMagick(path, &reference);
     int32_t w = 0, h = 0;
     bool hasAlpha = false;
-    uint8_t* texels = DecodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
+    const std::unique_ptr<uint8_t[]> texels = DecodeImageFile(&fileSystem, path.c_str(), &w, &h, &hasAlpha);
     if (!texels) {
       const bool documentedRefusal = !referenceOk || reference.IsCmyk();
       EXPECT_TRUE(documentedRefusal) << "refused a file ImageMagick reads";
@@ -121,7 +120,7 @@ void CheckCorpus(const char* kind) {
         uint8_t expected[4];
         reference.RgbaAt(x, y, expected);
         // Decoded rows are stored bottom first.
-        const uint8_t* got = texels + (size_t(h - 1 - y) * w + x) * 4;
+        const uint8_t* got = texels.get() + (size_t(h - 1 - y) * w + x) * 4;
         const int channels = compareAlpha ? 4 : 3;
         for (int c = 0; c < channels; ++c) {
           if (got[c] != expected[c]) {
@@ -133,7 +132,6 @@ void CheckCorpus(const char* kind) {
         }
       }
     }
-    delete[] texels;
   }
   EXPECT_GT(decoded, 0);
 }

@@ -36,7 +36,7 @@ class ImageLoading : public testing::Test {
   Loaded Load(const std::string& path) {
     Loaded l;
     BeginStdout();
-    l.texels.reset(DecodeImageFile(&files, path.c_str(), &l.w, &l.h, &l.hasAlpha));
+    l.texels = DecodeImageFile(&files, path.c_str(), &l.w, &l.h, &l.hasAlpha);
     l.log = EndStdout();
     return l;
   }

@@ -23,7 +23,7 @@ struct Decoded {
 Decoded Decode(const std::vector<uint8_t>& file) {
   MemoryFile memory(file);
   Decoded d;
-  d.texels.reset(DecodeTga(&memory, &d.w, &d.h));
+  d.texels = DecodeTga(&memory, &d.w, &d.h);
   return d;
 }
 

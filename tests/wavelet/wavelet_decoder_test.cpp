@@ -23,7 +23,7 @@ struct Decoded {
 Decoded Decode(const std::vector<uint8_t>& file) {
   Decoded d;
   testing::internal::CaptureStdout();
-  d.rgba.reset(DecodeWaveletImage(file.data(), int32_t(file.size()), &d.width, &d.height));
+  d.rgba = DecodeWaveletImage(file.data(), int32_t(file.size()), &d.width, &d.height);
   fflush(stdout);
   d.console = testing::internal::GetCapturedStdout();
   return d;

@@ -48,7 +48,7 @@ struct RoundTrip {
 RoundTrip RunRoundTrip(const std::vector<uint8_t>& rgba, int32_t w, int32_t h, const WaveletEncodeSettings& s) {
   RoundTrip r;
   EXPECT_TRUE(EncodeWaveletImage(rgba.data(), w, h, s, &r.file));
-  r.decoded.reset(DecodeWaveletImage(r.file.data(), int32_t(r.file.size()), &r.width, &r.height));
+  r.decoded = DecodeWaveletImage(r.file.data(), int32_t(r.file.size()), &r.width, &r.height);
   return r;
 }
 

@@ -93,15 +93,13 @@ int main(int argc, char** argv) {
   if (!EncodeWaveletImage(picture.rgba.data(), picture.width, picture.height, settings, &file)) return 1;
 
   int32_t width = 0, height = 0;
-  uint8_t* decoded = DecodeWaveletImage(file.data(), int32_t(file.size()), &width, &height);
+  const std::unique_ptr<uint8_t[]> decoded = DecodeWaveletImage(file.data(), int32_t(file.size()), &width, &height);
   if (!decoded || width != picture.width || height != picture.height) {
     printf("Error: the written file does not decode\n");
-    delete[] decoded;
     return 1;
   }
   const double quality =
-      PictureQuality(picture.rgba.data(), decoded, width, height, settings.channels == 4);
-  delete[] decoded;
+      PictureQuality(picture.rgba.data(), decoded.get(), width, height, settings.channels == 4);
 
   FILE* out = fopen(paths[1].c_str(), "wb");
   bool written = out && fwrite(file.data(), 1, file.size(), out) == file.size();
