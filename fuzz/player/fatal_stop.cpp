@@ -1,8 +1,8 @@
 // The fatal stop of the whole-player target: the player's line on standard error, then the end
 // of the process with code 0, since refusing an unusable file this way is the player's rule, not
-// a fault. Before it ends, the job reports its runs and memory in libFuzzer's own statistics
-// lines, which -fork reads from the job's log (the fuzzer prints none for a process that ends
-// this way).
+// a fault. Before it ends, the job removes its folder and reports its runs and memory in
+// libFuzzer's own statistics lines, which -fork reads from the job's log (the fuzzer prints none
+// for a process that ends this way).
 #include <sys/resource.h>
 
 #include <cstdarg>
@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/player/player_job.h"
 #include "platform/os/fatal.h"
-
-extern int64_t gInputsRun;
 
 void FatalExit(const char* format, ...) {
   va_list args;
@@ -21,6 +20,7 @@ void FatalExit(const char* format, ...) {
   std::vfprintf(stderr, format, args);
   va_end(args);
   std::fprintf(stderr, "\n");
+  RemoveWorkingFolder();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(stderr, "stat::number_of_executed_units: %lld\nstat::peak_rss_mb: %ld\n", (long long)gInputsRun,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "composition/composition.h"
+#include "fuzz/player/player_job.h"
 #include "composition/frame_size.h"
 #include "footage/scene_host.h"
 #include "platform/gl/gl.h"
@@ -67,16 +68,25 @@ void WriteFootage() {
 
 }  // namespace
 
-// Inputs begun in this process, for the fatal stop's report.
 int64_t gInputsRun = 0;
+
+namespace {
+// Every job of a -fork run makes one of its own.
+char gFolder[] = "/tmp/vae_player_fuzz_XXXXXX";
+}  // namespace
+
+void RemoveWorkingFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(gFolder, error);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The loader reports every step on the console; the fuzzer's own output goes to stderr.
   if (!freopen("/dev/null", "w", stdout)) return 0;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  char folder[] = "/tmp/vae_player_fuzz_XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  if (!mkdtemp(gFolder) || chdir(gFolder) != 0) std::abort();
+  std::atexit(RemoveWorkingFolder);
   WriteFootage();
   gPlayer = new Player;
   if (!gPlayer->gl.Ok() || !glLayerInit()) std::abort();
