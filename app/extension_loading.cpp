@@ -5,26 +5,24 @@
 #include "platform/gl/gl.h"
 #include "platform/gl/proc_address.h"
 
-// Set at the start of each fetch, cleared by any name nobody provides.
-static bool gAllLoaded = false;
-
-static void* Fetch(const char* entryName, bool quiet) {
+// allLoaded is cleared by any name nobody provides.
+static void* Fetch(const char* entryName, bool quiet, bool& allLoaded) {
   void* pointer = glLayerGetProcAddress(entryName);
-  if (!pointer) gAllLoaded = false;
+  if (!pointer) allLoaded = false;
   if (!quiet) std::printf("  %s%s\n", entryName, pointer ? "... loaded." : "... failed.");
   return pointer;
 }
 
-#define VAE_FETCH_ENTRY_POINT(type, entry) entry = reinterpret_cast<type>(Fetch(#entry, quiet));
+#define VAE_FETCH_ENTRY_POINT(type, entry) entry = reinterpret_cast<type>(Fetch(#entry, quiet, allLoaded));
 
 bool GlWindow::LoadWglEntryPoints(bool quiet) {
-  gAllLoaded = true;
+  bool allLoaded = true;
   VAE_WGL_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
-  return gAllLoaded;
+  return allLoaded;
 }
 
 bool GlWindow::LoadGlEntryPoints(bool quiet) {
-  gAllLoaded = true;
+  bool allLoaded = true;
   VAE_GL_ENTRY_POINTS(VAE_FETCH_ENTRY_POINT)
 
   if (HasExtension("GL_NV_vertex_program") && !quiet) {
@@ -32,7 +30,7 @@ bool GlWindow::LoadGlEntryPoints(bool quiet) {
     std::printf(HasExtension("GL_NV_vertex_program1_1") ? "VP 1.1 found. hooray!\n"
                                                         : "but no VP 1.1.\n");
   }
-  return gAllLoaded;
+  return allLoaded;
 }
 
 #undef VAE_FETCH_ENTRY_POINT

@@ -91,7 +91,7 @@ bool ArchiveFile::Open(const char* name) {
   }
   uint8_t* extracted = nullptr;
   int32_t size = 0;
-  if (!ExtractMember(&extracted, &size, member, archive) || size <= 0 || !extracted) {
+  if (!ExtractMember(&extracted, &size, member, archive, resume_) || size <= 0 || !extracted) {
     delete[] extracted;
     return false;
   }

@@ -1,14 +1,18 @@
 // ArchiveFile: a VirtualFile over one RAR archive member, extracted whole into memory on Open.
 //
 // Opened by the name "member@archive" (the text before the first '@' is the member). The
-// archive is read anew on every open; nothing is cached between opens.
+// archive is read anew on every open; only where a solid archive's last extraction left off is
+// kept between opens, in the resume the file system hands every archive file.
 #pragma once
 
 #include "vfs/virtual_file.h"
 
+class RarResume;
+
 class ArchiveFile : public VirtualFile {
  public:
-  explicit ArchiveFile(FileSystem* owner) : VirtualFile(owner) {}
+  // resume may be null (every solid member decoded from the archive's start).
+  ArchiveFile(FileSystem* owner, RarResume* resume) : VirtualFile(owner), resume_(resume) {}
   ~ArchiveFile() override;
 
   int32_t Read(void* destination, int32_t count) override;
@@ -21,6 +25,7 @@ class ArchiveFile : public VirtualFile {
   bool Open(const char* name) override;
 
  private:
+  RarResume* resume_;
   uint8_t* data_ = nullptr;
   int32_t size_ = 0;
   int32_t position_ = 0;

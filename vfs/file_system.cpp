@@ -148,7 +148,7 @@ VirtualFile* FileSystem::Resolve(const char* name, const char* requested) {
       const char* p = searchPaths_[i];
       if (p[0] == '@' && !(flags_ & NoArchives)) {
         if (!Join(path, bare, p, "")) continue;
-        ArchiveFile* file = new (std::nothrow) ArchiveFile(this);
+        ArchiveFile* file = new (std::nothrow) ArchiveFile(this, &rarResume_);
         if (!file) continue;
         if (!file->Open(path)) {
           delete file;

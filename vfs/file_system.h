@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "vfs/rar_archive.h"
 #include "vfs/virtual_file.h"
 
 class FileSystem {
@@ -67,4 +68,5 @@ class FileSystem {
   FileObserver observer_ = nullptr;
   void* observerContext_ = nullptr;
   const char* lastArchive_ = nullptr;  // the archive Resolve found its file in, or none
+  RarResume rarResume_;                // where the archive files' last solid extraction ended
 };

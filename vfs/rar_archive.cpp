@@ -142,17 +142,6 @@ bool IdentityOf(FILE* f, const char* path, ArchiveIdentity* id) {
   return true;
 }
 
-// Where the last extraction from a solid archive left off: the decoder with its window as it
-// stood after that member, and the block that follows it. Files are asked for in the order
-// they were packed, so the next member asked for usually lies further on, and going on from
-// here spares decoding every member before it again; the result is the same either way.
-struct SolidResume {
-  ArchiveIdentity archive;
-  int64_t nextBlock = 0;
-  std::unique_ptr<RarUnpack20> unpack;
-};
-SolidResume gResume;
-
 // The start of the first member named `name`, by headers alone: -1 when the headers run to
 // the end of the file without one, -2 when the walk stops at a block it cannot read.
 int64_t FindMemberStart(FILE* f, int64_t fileSize, int64_t firstBlock, const char* name) {
@@ -169,11 +158,22 @@ int64_t FindMemberStart(FILE* f, int64_t fileSize, int64_t firstBlock, const cha
 
 }  // namespace
 
+struct RarResume::State {
+  ArchiveIdentity archive;
+  int64_t nextBlock = 0;
+  std::unique_ptr<RarUnpack20> unpack;
+};
+
+RarResume::RarResume() = default;
+
+RarResume::~RarResume() = default;
+
 bool IsRarMarker(const uint8_t* head) {
   return memcmp(head, kRarMarker, kRarMarkerSize) == 0 || memcmp(head, kAltMarker, kRarMarkerSize) == 0;
 }
 
-bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath) {
+bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath,
+                   RarResume* resume) {
   if (!data || !size) return false;
   *data = nullptr;
   *size = 0;
@@ -203,19 +203,20 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
   std::unique_ptr<RarUnpack20> unpack;
   int64_t scanFrom = firstBlock;
   ArchiveIdentity identity;
-  const bool identified = solidArchive && IdentityOf(f, archivePath, &identity);
+  const bool identified = resume && solidArchive && IdentityOf(f, archivePath, &identity);
   if (solidArchive) {
     // A member that no header names needs nothing decoded to be missed (a damaged header
     // is left to the scan below, which says so).
     const int64_t start = FindMemberStart(f, fileSize, firstBlock, memberName);
     if (start == -1) return false;
-    if (start >= 0 && identified && gResume.unpack && gResume.archive.Same(identity) && start >= gResume.nextBlock) {
-      unpack = std::move(gResume.unpack);
-      scanFrom = gResume.nextBlock;
+    const RarResume::State* kept = resume ? resume->state.get() : nullptr;
+    if (start >= 0 && identified && kept && kept->unpack && kept->archive.Same(identity) && start >= kept->nextBlock) {
+      unpack = std::move(resume->state->unpack);
+      scanFrom = kept->nextBlock;
     }
   }
   // Whatever this call ends in, the state kept belongs to it alone.
-  gResume = SolidResume();
+  if (resume) resume->state.reset();
   if (fseeko(f, scanFrom, SEEK_SET) != 0) return false;
   auto decoder = [&unpack]() -> RarUnpack20* {
     if (!unpack) unpack.reset(new (std::nothrow) RarUnpack20);
@@ -274,9 +275,10 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
     return false;
   }
   if (identified && unpack) {
-    gResume.archive = identity;
-    gResume.nextBlock = h.next;
-    gResume.unpack = std::move(unpack);
+    resume->state = std::make_unique<RarResume::State>();
+    resume->state->archive = identity;
+    resume->state->nextBlock = h.next;
+    resume->state->unpack = std::move(unpack);
   }
   *data = out.release();
   *size = static_cast<int32_t>(h.unpackedSize);

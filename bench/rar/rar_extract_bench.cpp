@@ -193,7 +193,7 @@ void BM_ExtractMember(benchmark::State& state) {
   for (auto _ : state) {
     uint8_t* data = nullptr;
     int32_t size = 0;
-    if (!ExtractMember(&data, &size, name, f.archive.c_str())) {
+    if (!ExtractMember(&data, &size, name, f.archive.c_str(), nullptr)) {
       state.SkipWithError("member not found");
       return;
     }

@@ -32,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   fwrite(data, 1, size, f);
   fclose(f);
+  // One resume per input, as a file system keeps one: the later names may go on from the
+  // earlier ones, and nothing carries over to the next input.
+  RarResume resume;
   for (const char* name : {"m.txt", "c.txt", "absent.bin"}) {
     uint8_t* out = nullptr;
     int32_t outSize = 0;
-    if (ExtractMember(&out, &outSize, name, path)) {
+    if (ExtractMember(&out, &outSize, name, path, &resume)) {
       if (!out || outSize <= 0) abort();
       // Touch every byte so that a short buffer shows up under the sanitizers.
       volatile uint8_t sum = 0;

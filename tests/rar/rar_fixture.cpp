@@ -159,10 +159,10 @@ std::string WriteTemp(const std::string& name, const Bytes& bytes) {
   return path;
 }
 
-bool Extract(const std::string& archive, const std::string& member, Bytes* out) {
+bool Extract(const std::string& archive, const std::string& member, Bytes* out, RarResume* resume) {
   uint8_t* data = reinterpret_cast<uint8_t*>(1);
   int32_t size = -1;
-  bool ok = ExtractMember(&data, &size, member.c_str(), archive.c_str());
+  bool ok = ExtractMember(&data, &size, member.c_str(), archive.c_str(), resume);
   if (!ok) {
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0);

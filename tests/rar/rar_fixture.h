@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vfs/rar_archive.h"
+
 using Bytes = std::vector<uint8_t>;
 
 struct FixtureMember {
@@ -40,5 +42,6 @@ Bytes AudioLike(size_t size, int channels, uint32_t seed);
 std::string WriteTemp(const std::string& name, const Bytes& bytes);
 std::string TempDirectory();
 
-// Extracts through the reader; false when it reports the member as not found.
-bool Extract(const std::string& archive, const std::string& member, Bytes* out);
+// Extracts through the reader (going on from resume where one is given, as the file system
+// does); false when it reports the member as not found.
+bool Extract(const std::string& archive, const std::string& member, Bytes* out, RarResume* resume = nullptr);

@@ -70,14 +70,15 @@ TEST_P(RoundTrip, ReaderAndUnarGiveBackEveryMember) {
   std::string path = WriteTemp("round.rar", archive);
 
   size_t total = 0;
+  RarResume resume;
   for (const PackMember& m : members) {
     total += m.data.size();
     Bytes out;
     if (m.data.empty()) {
-      EXPECT_FALSE(Extract(path, m.name, &out)) << m.name;
+      EXPECT_FALSE(Extract(path, m.name, &out, &resume)) << m.name;
       continue;
     }
-    ASSERT_TRUE(Extract(path, m.name, &out)) << m.name;
+    ASSERT_TRUE(Extract(path, m.name, &out, &resume)) << m.name;
     EXPECT_TRUE(out == m.data) << m.name;
   }
   if (c.options.level > 0) {
@@ -109,20 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RoundTrip, SolidMembersInAnyOrderAndAfterTheArchiveIsRewritten) {
   std::vector<PackMember> audio = AudioSet();
   std::string path = WriteTemp("resume.rar", BuildArchive(audio, {5, true, true}));
+  RarResume resume;
   for (int i : {1, 3, 3, 0, 5, 2, -1, 4, 5}) {
     Bytes out;
     if (i < 0) {
-      EXPECT_FALSE(Extract(path, "absent.bin", &out));
+      EXPECT_FALSE(Extract(path, "absent.bin", &out, &resume));
       continue;
     }
-    ASSERT_TRUE(Extract(path, audio[size_t(i)].name, &out)) << audio[size_t(i)].name;
+    ASSERT_TRUE(Extract(path, audio[size_t(i)].name, &out, &resume)) << audio[size_t(i)].name;
     EXPECT_TRUE(out == audio[size_t(i)].data) << audio[size_t(i)].name;
   }
   std::vector<PackMember> mixed = MixedSet();
   ASSERT_TRUE(WriteArchive(path.c_str(), mixed, {3, true, false}));
   for (int i : {0, 5, 6}) {
     Bytes out;
-    ASSERT_TRUE(Extract(path, mixed[size_t(i)].name, &out)) << mixed[size_t(i)].name;
+    ASSERT_TRUE(Extract(path, mixed[size_t(i)].name, &out, &resume)) << mixed[size_t(i)].name;
     EXPECT_TRUE(out == mixed[size_t(i)].data) << mixed[size_t(i)].name;
   }
 }

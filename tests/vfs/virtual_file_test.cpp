@@ -16,7 +16,7 @@ TEST(ArchiveFile, ReadsSeeksAndEndsInsideItsMember) {
   dir.WriteRar("demo.rar", {{"a.bin", "0123456789"}});
   FileSystem files;
   files.Init(nullptr, 0);
-  ArchiveFile file(&files);
+  ArchiveFile file(&files, nullptr);
   ASSERT_TRUE(file.Open("a.bin@demo.rar"));
   EXPECT_EQ(file.Size(), 10);
   char buffer[16] = {};
@@ -59,12 +59,12 @@ TEST(ArchiveFile, RefusesWhatItCannotServe) {
   files.Init(nullptr, 0);
   const char* names[] = {"a.bin", "zero.bin@Demo.RAR", "b.bin@Demo.RAR", "a.bin@plain.rar", "a.bin@missing.rar"};
   for (const char* name : names) {
-    ArchiveFile file(&files);
+    ArchiveFile file(&files, nullptr);
     EXPECT_FALSE(file.Open(name)) << name;
     EXPECT_EQ(file.Size(), 0);
     EXPECT_EQ(file.Read(nullptr, 4), 0);
   }
-  ArchiveFile file(&files);
+  ArchiveFile file(&files, nullptr);
   EXPECT_TRUE(file.Open("A.BIN@demo.rar"));  // the archive's name matches without regard to case
 }
 

@@ -174,6 +174,8 @@ int Extract(int argc, char** argv) {
     return false;
   };
   int failures = 0;
+  // Members in archive order: each solid one goes on from where the one before ended.
+  RarResume resume;
   for (const std::string& name : names) {
     // A member's name may come from the archive: only its bare name is ever written, so no
     // archive can place a file outside the target directory.
@@ -185,7 +187,7 @@ int Extract(int argc, char** argv) {
     }
     uint8_t* data = nullptr;
     int32_t size = 0;
-    if (!ExtractMember(&data, &size, name.c_str(), archive) && !isEmptyMember(name)) {
+    if (!ExtractMember(&data, &size, name.c_str(), archive, &resume) && !isEmptyMember(name)) {
       printf("Error: member %s not found in %s.\n", name.c_str(), archive);
       failures++;
       continue;
