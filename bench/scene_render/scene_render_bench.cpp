@@ -1,16 +1,25 @@
 // A frame of a scene of 100,000 lit triangles (10 sheets of 101 x 51 vertices) at 640 x 480,
 // ended by the renderer's EndFrame (glFinish): static sheets drawn from the vertex buffer, and
 // sheets whose vertices are blended between two keys and uploaded again every frame, each with
-// the untextured MultiBase and the GL1Texture shader.
+// the untextured MultiBase and the GL1Texture shader. The static cases then draw as many frames
+// of the raw replay (raw_sheets.h) in the same context, and print the ratios of the scene's
+// frame to the replay's, in main-thread CPU time (`ratio static_*_cpu`, what the scene's drawing
+// costs the thread that runs the player) and in time to the end of glFinish (`ratio static_*`).
+// The replay also runs from client arrays and indices (raw_client_cpu_ms): what buffer objects
+// save the driver's thread.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <memory>
 
+#include "bench/scene_render/raw_sheets.h"
+#include "bench/support/ratio_report.h"
 #include "platform/gl/gl.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
@@ -25,6 +34,55 @@
 namespace {
 
 constexpr int kSheets = 10, kColumns = 101, kRows = 51;
+
+double Seconds(clockid_t clock) {
+  timespec now;
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Main-thread CPU and wall time of `frames` calls of draw.
+template <typename Draw>
+void TimeFrames(int64_t frames, Draw draw, double* cpu, double* wall) {
+  double c = Seconds(CLOCK_THREAD_CPUTIME_ID), w = Seconds(CLOCK_MONOTONIC);
+  for (int64_t i = 0; i < frames; ++i) draw();
+  *cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - c;
+  *wall = Seconds(CLOCK_MONOTONIC) - w;
+}
+
+// The raw replay of the static frame just drawn: as many frames, in the same context.
+void MeasureRawReplay(benchmark::State& state, const V3dMesh& sheet, const Scene& scene, const std::vector<uint8_t>* rgba,
+                      const char* name, double projectCpu, double projectWall) {
+  std::vector<float> interleaved;
+  for (size_t i = 0; i < sheet.positions.size() / 3; ++i) {
+    const float* p = &sheet.positions[3 * i];
+    const float* n = &sheet.normals[3 * i];
+    interleaved.insert(interleaved.end(), {p[0], p[1], p[2], n[0], n[1], n[2], sheet.texCoords[2 * i], sheet.texCoords[2 * i + 1]});
+  }
+  std::vector<uint16_t> indices(sheet.faces.begin(), sheet.faces.end());
+  std::vector<float> depths;
+  for (int i = 0; i < kSheets; ++i) depths.push_back(-0.3f * float(i));
+  RawSheets raw;
+  if (!raw.Init(interleaved, indices, scene.viewMatrix, depths, rgba)) {
+    state.SkipWithError("raw replay set-up failed");
+    return;
+  }
+  int64_t frames = int64_t(state.iterations());
+  double rawCpu = 0, rawWall = 0, clientCpu = 0, clientWall = 0;
+  raw.Begin();
+  TimeFrames(frames, [&] { raw.DrawFrame(); }, &rawCpu, &rawWall);
+  raw.End();
+  raw.UseClientArrays(true);
+  raw.Begin();
+  TimeFrames(frames, [&] { raw.DrawFrame(); }, &clientCpu, &clientWall);
+  raw.End();
+  state.counters["raw_client_cpu_ms"] = 1e3 * clientCpu / double(frames);
+  state.counters["raw_cpu_ms"] = 1e3 * rawCpu / double(frames);
+  state.counters["raw_ms"] = 1e3 * rawWall / double(frames);
+  state.counters["cpu_ms"] = 1e3 * projectCpu / double(frames);
+  MeasuredRatios()[std::string(name) + "_cpu"] = projectCpu / rawCpu;
+  MeasuredRatios()[name] = projectWall / rawWall;
+}
 
 V3dMesh Sheet(float phase) {
   V3dMesh mesh;
@@ -44,7 +102,7 @@ V3dMesh Sheet(float phase) {
   return mesh;
 }
 
-void DrawScene(benchmark::State& state, bool animated, bool textured) {
+void DrawScene(benchmark::State& state, bool animated, bool textured, const char* name) {
   TestGlContext gl(640, 480);
   if (!gl.Ok() || !glLayerInit()) {
     state.SkipWithError("no GL context");
@@ -53,9 +111,12 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
   char folder[] = "/tmp/scene_bench_XXXXXX";
   if (!mkdtemp(folder)) return;
   std::string texture = std::string(folder) + "/t.tga";
-  std::vector<uint8_t> tga = Tga(64, 64, [](int x, int y) {
-    return std::array<uint8_t, 4>{uint8_t(x * 4), uint8_t(y * 4), 128, 255};
-  });
+  auto texel = [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x * 4), uint8_t(y * 4), 128, 255}; };
+  std::vector<uint8_t> tga = Tga(64, 64, texel);
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (uint8_t c : texel(x, y)) rgba.push_back(c);
   if (FILE* f = std::fopen(texture.c_str(), "wb")) {
     std::fwrite(tga.data(), 1, tga.size(), f);
     std::fclose(f);
@@ -116,12 +177,21 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
   scene->Load(&file);
   renderer->SetAspect(640.0f / 480.0f);
   float t = 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     renderer->BeginFrame();
     renderer->Draw(*scene, t);
     renderer->EndFrame();
     t += 0.04f;
+  };
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    double c = Seconds(CLOCK_THREAD_CPUTIME_ID), w = Seconds(CLOCK_MONOTONIC);
+    frame();
+    cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - c;
+    wall += Seconds(CLOCK_MONOTONIC) - w;
   }
+  if (!animated && state.iterations() > 0)
+    MeasureRawReplay(state, doc.meshes[0], *scene, textured ? &rgba : nullptr, name, cpu, wall);
   state.counters["triangles"] = double(kSheets * 2 * (kColumns - 1) * (kRows - 1));
   scene.reset();
   renderer->Destroy();
@@ -134,13 +204,15 @@ void DrawScene(benchmark::State& state, bool animated, bool textured) {
   rmdir(folder);
 }
 
-void BM_StaticUntextured(benchmark::State& s) { DrawScene(s, false, false); }
-void BM_StaticTextured(benchmark::State& s) { DrawScene(s, false, true); }
-void BM_AnimatedUntextured(benchmark::State& s) { DrawScene(s, true, false); }
-void BM_AnimatedTextured(benchmark::State& s) { DrawScene(s, true, true); }
+void BM_StaticUntextured(benchmark::State& s) { DrawScene(s, false, false, "static_untextured"); }
+void BM_StaticTextured(benchmark::State& s) { DrawScene(s, false, true, "static_textured"); }
+void BM_AnimatedUntextured(benchmark::State& s) { DrawScene(s, true, false, "animated_untextured"); }
+void BM_AnimatedTextured(benchmark::State& s) { DrawScene(s, true, true, "animated_textured"); }
 BENCHMARK(BM_StaticUntextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticTextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimatedUntextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimatedTextured)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return RunBenchmarksWithMeasuredRatios(argc, argv); }
