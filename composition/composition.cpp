@@ -38,13 +38,13 @@ float F32(const uint8_t* p) {
 // Reads the stream chunk the reader is in (key count, values per key, keys). Key data that
 // does not fit in the chunk reads as zeros. A count that claims more data than the whole file
 // holds is cut down, so a lying count cannot make us allocate gigabytes of zeros.
-ParamStream* ReadStream(ChunkReader& reader, int32_t* keys, int32_t* valuesPerKey) {
+std::unique_ptr<ParamStream> ReadStream(ChunkReader& reader, int32_t* keys, int32_t* valuesPerKey) {
   uint8_t head[8];
   reader.ReadBytes(head, 8);
   int32_t k = I32(head), v = I32(head + 4);
   *keys = k;
   *valuesPerKey = v;
-  auto* stream = new (std::nothrow) ParamStream;
+  std::unique_ptr<ParamStream> stream(new (std::nothrow) ParamStream);
   if (!stream) return nullptr;
   if (k < 0 || v < 0) return stream;
   int64_t floats = int64_t(k) * (int64_t(v) + 1);
@@ -245,9 +245,9 @@ bool Composition::ParseLayer(ChunkReader& reader, int32_t /*index*/) {
 
   for (int32_t i = 0; reader.EnterChunk(kChunkStream); ++i) {
     int32_t keys, perKey;
-    ParamStream* stream = ReadStream(reader, &keys, &perKey);
+    std::unique_ptr<ParamStream> stream = ReadStream(reader, &keys, &perKey);
     std::printf("    Default stream %i. Keys: %i FPK: %i\n", i, keys, perKey);
-    layer->AssignDefaultStream(i, stream);
+    layer->AssignDefaultStream(i, std::move(stream));
     reader.LeaveChunk();
   }
 
@@ -261,9 +261,9 @@ bool Composition::ParseLayer(ChunkReader& reader, int32_t /*index*/) {
     }
     for (int32_t i = 0; reader.EnterChunk(kChunkStream); ++i) {
       int32_t keys, perKey;
-      ParamStream* stream = ReadStream(reader, &keys, &perKey);
+      std::unique_ptr<ParamStream> stream = ReadStream(reader, &keys, &perKey);
       std::printf("      Effect parameter stream %i. Keys: %i FPK: %i\n", i, keys, perKey);
-      effect->SetStream(i, stream);
+      effect->SetStream(i, std::move(stream));
       reader.LeaveChunk();
     }
     effect->context = layer->parent;

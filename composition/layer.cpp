@@ -1,55 +1,50 @@
 #include "composition/layer.h"
 
+#include <utility>
+
 #include "composition/composition.h"
 #include "footage/param_stream.h"
 #include "footage/post_effect.h"
 
 Layer::~Layer() {
-  delete positionStream;
-  delete rotationStream;
-  delete anchorStream;
-  delete opacityStream;
-  delete scaleStream;
-  delete sourceTimeStream;
   delete composition;
   for (PostEffect* effect : effects) delete effect;
 }
 
-void Layer::AssignDefaultStream(int32_t index, ParamStream* stream) {
+void Layer::AssignDefaultStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   switch (index) {
     case kStreamPosition: {
       float values[2] = {positionX, positionY};
-      AssignStream(positionStream, stream, values, 2);
+      AssignStream(positionStream, std::move(stream), values, 2);
       positionX = values[0];
       positionY = values[1];
       break;
     }
     case kStreamRotation:
-      AssignStream(rotationStream, stream, &rotation, 1);
+      AssignStream(rotationStream, std::move(stream), &rotation, 1);
       break;
     case kStreamScale: {
       float values[2] = {scaleX, scaleY};
-      AssignStream(scaleStream, stream, values, 2);
+      AssignStream(scaleStream, std::move(stream), values, 2);
       scaleX = values[0];
       scaleY = values[1];
       break;
     }
     case kStreamOpacity:
-      AssignStream(opacityStream, stream, &opacity, 1);
+      AssignStream(opacityStream, std::move(stream), &opacity, 1);
       break;
     case kStreamAnchor: {
       float values[2] = {anchorX, anchorY};
-      AssignStream(anchorStream, stream, values, 2);
+      AssignStream(anchorStream, std::move(stream), values, 2);
       anchorX = values[0];
       anchorY = values[1];
       break;
     }
     case kStreamSourceTime:
       sourceTimeFolded = stream && stream->KeyCount() == 1;
-      AssignStream(sourceTimeStream, stream, &localTime, 1);
+      AssignStream(sourceTimeStream, std::move(stream), &localTime, 1);
       break;
     default:
-      delete stream;
       break;
   }
 }

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "composition/growable_array.h"
+#include "footage/param_stream.h"
 
 class Composition;
 class Footage;
-class ParamStream;
 class PostEffect;
 struct Texture;
 
@@ -37,9 +38,8 @@ class Layer {
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 
-  // Takes the stream of a default parameter (ownership passes); other indices are ignored and
-  // the stream is deleted.
-  void AssignDefaultStream(int32_t index, ParamStream* stream);
+  // Takes the stream of a default parameter; the stream of any other index is dropped.
+  void AssignDefaultStream(int32_t index, std::unique_ptr<ParamStream> stream);
   // Evaluates the parameters and the local (source) time at the parent's time t.
   void Update(float t);
 
@@ -69,12 +69,12 @@ class Layer {
   float localTime = 0;
 
   // Slots in the order position, rotation, anchor, opacity, scale, source time.
-  ParamStream* positionStream = nullptr;
-  ParamStream* rotationStream = nullptr;
-  ParamStream* anchorStream = nullptr;
-  ParamStream* opacityStream = nullptr;
-  ParamStream* scaleStream = nullptr;
-  ParamStream* sourceTimeStream = nullptr;
+  std::unique_ptr<ParamStream> positionStream;
+  std::unique_ptr<ParamStream> rotationStream;
+  std::unique_ptr<ParamStream> anchorStream;
+  std::unique_ptr<ParamStream> opacityStream;
+  std::unique_ptr<ParamStream> scaleStream;
+  std::unique_ptr<ParamStream> sourceTimeStream;
   // A one-key source-time stream is folded into localTime like any constant; this keeps Update
   // from overwriting it with the time mapping (a freeze-frame).
   bool sourceTimeFolded = false;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "footage/combiner_setups.h"
 #include "footage/effects.h"
@@ -55,11 +56,9 @@ void CrossOffsets(float d, float offsets[4][2]) {
 
 }  // namespace
 
-void BlurEffect::SetStream(int32_t index, ParamStream* stream) {
+void BlurEffect::SetStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   if (index == 0) {
-    amount.Assign(stream);
-  } else {
-    delete stream;
+    amount.Assign(std::move(stream));
   }
 }
 

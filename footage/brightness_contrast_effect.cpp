@@ -1,16 +1,17 @@
 #include "footage/blend_mode.h"
+
+#include <utility>
+
 #include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/texture.h"
 
-void BrightnessContrastEffect::SetStream(int32_t index, ParamStream* stream) {
+void BrightnessContrastEffect::SetStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   if (index == 0) {
-    brightness.Assign(stream);
+    brightness.Assign(std::move(stream));
   } else if (index == 1) {
-    contrast.Assign(stream);
-  } else {
-    delete stream;
+    contrast.Assign(std::move(stream));
   }
 }
 

@@ -2,16 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "footage/param_stream.h"
 
 template <int32_t N>
 struct EffectParam {
-  ParamStream* stream = nullptr;
+  std::unique_ptr<ParamStream> stream;
   float value[N] = {};
 
-  ~EffectParam() { delete stream; }
-  void Assign(ParamStream* s) { AssignStream(stream, s, value, N); }
+  void Assign(std::unique_ptr<ParamStream> s) { AssignStream(stream, std::move(s), value, N); }
   void Update(float t) {
     if (stream) stream->Evaluate(t, value, N);
   }

@@ -8,7 +8,7 @@
 
 class BrightnessContrastEffect : public PostEffect {
  public:
-  void SetStream(int32_t index, ParamStream* stream) override;
+  void SetStream(int32_t index, std::unique_ptr<ParamStream> stream) override;
   int32_t Kind() override { return kEffectDrawTime; }
   void Update(float time) override;
   bool IsOff() override { return brightness.value[0] == 0 && contrast.value[0] == 0; }
@@ -20,7 +20,7 @@ class BrightnessContrastEffect : public PostEffect {
 
 class InvertEffect : public PostEffect {
  public:
-  void SetStream(int32_t index, ParamStream* stream) override;
+  void SetStream(int32_t index, std::unique_ptr<ParamStream> stream) override;
   int32_t Kind() override { return kEffectDrawTime; }
   void Update(float time) override { keep.Update(time); }
   bool IsOff() override { return keep.value[0] == 1.0f; }
@@ -33,7 +33,7 @@ class InvertEffect : public PostEffect {
 class NoiseEffect : public PostEffect {
  public:
   ~NoiseEffect() override;
-  void SetStream(int32_t index, ParamStream* stream) override;
+  void SetStream(int32_t index, std::unique_ptr<ParamStream> stream) override;
   bool Init() override;
   int32_t Kind() override { return kEffectDrawTime; }
   void Update(float time) override;
@@ -49,7 +49,7 @@ class NoiseEffect : public PostEffect {
 
 class BlurEffect : public PostEffect {
  public:
-  void SetStream(int32_t index, ParamStream* stream) override;
+  void SetStream(int32_t index, std::unique_ptr<ParamStream> stream) override;
   int32_t Kind() override { return kEffectFeedback; }
   void Update(float time) override { amount.Update(time); }
   bool IsOff() override { return amount.value[0] < 0.001f; }
@@ -61,7 +61,7 @@ class BlurEffect : public PostEffect {
 
 class TwirlEffect : public PostEffect {
  public:
-  void SetStream(int32_t index, ParamStream* stream) override;
+  void SetStream(int32_t index, std::unique_ptr<ParamStream> stream) override;
   int32_t Kind() override { return kEffectGrid; }
   void Update(float time) override;
   bool IsOff() override { return angle.value[0] == 0 || radius.value[0] == 0; }
@@ -74,7 +74,7 @@ class TwirlEffect : public PostEffect {
 
 class GlowEffect : public PostEffect {
  public:
-  void SetStream(int32_t index, ParamStream* stream) override;
+  void SetStream(int32_t index, std::unique_ptr<ParamStream> stream) override;
   int32_t Kind() override { return kEffectTexturePass; }
   void Update(float time) override;
   void TexturePass(Texture* texture, int32_t* width, int32_t* height) override;

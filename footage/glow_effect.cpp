@@ -1,4 +1,7 @@
 #include "footage/combiner_setups.h"
+
+#include <utility>
+
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
 #include "texture/texture.h"
@@ -32,11 +35,9 @@ void GlowAveraging() {
 
 }  // namespace
 
-void GlowEffect::SetStream(int32_t index, ParamStream* stream) {
+void GlowEffect::SetStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   if (index >= 0 && index < 3) {
-    params[index].Assign(stream);
-  } else {
-    delete stream;
+    params[index].Assign(std::move(stream));
   }
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "footage/blend_mode.h"
 #include "footage/combiner_setups.h"
@@ -6,11 +7,9 @@
 #include "platform/gl/gl.h"
 #include "texture/texture.h"
 
-void InvertEffect::SetStream(int32_t index, ParamStream* stream) {
+void InvertEffect::SetStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   if (index == 0) {
-    keep.Assign(stream);
-  } else {
-    delete stream;
+    keep.Assign(std::move(stream));
   }
 }
 

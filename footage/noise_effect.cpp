@@ -1,4 +1,7 @@
 #include "footage/blend_mode.h"
+
+#include <utility>
+
 #include "footage/combiner_setups.h"
 #include "footage/effects.h"
 #include "platform/gl/gl.h"
@@ -10,11 +13,9 @@ NoiseEffect::~NoiseEffect() {
   if (noise && textureManager) textureManager->Release(noise);
 }
 
-void NoiseEffect::SetStream(int32_t index, ParamStream* stream) {
+void NoiseEffect::SetStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   if (index == 0) {
-    amount.Assign(stream);
-  } else {
-    delete stream;
+    amount.Assign(std::move(stream));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "footage/param_stream.h"
 
 #include <new>
+#include <utility>
 
 bool ParamStream::Allocate(int32_t keyCount, int32_t valuesPerKey) {
   delete[] data_;
@@ -46,12 +47,10 @@ void ParamStream::Evaluate(float t, float* out, int32_t n) const {
   }
 }
 
-void AssignStream(ParamStream*& slot, ParamStream* stream, float* values, int32_t n) {
+void AssignStream(std::unique_ptr<ParamStream>& slot, std::unique_ptr<ParamStream> stream, float* values, int32_t n) {
   if (stream && stream->KeyCount() == 1) {
     stream->Evaluate(0.0f, values, n);
-    delete stream;
-    stream = nullptr;
+    stream.reset();
   }
-  delete slot;
-  slot = stream;
+  slot = std::move(stream);
 }

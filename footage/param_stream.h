@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class ParamStream {
  public:
@@ -30,6 +31,6 @@ class ParamStream {
 };
 
 // How layers and effects take a stream for a parameter of n values: a stream of one key is a
-// constant, folded into the values at once and deleted (slot emptied); any other stream is
-// kept in the slot and evaluated every frame by its owner, which deletes it.
-void AssignStream(ParamStream*& slot, ParamStream* stream, float* values, int32_t n);
+// constant, folded into the values at once and dropped (slot emptied); any other stream is
+// kept in the slot and evaluated every frame by the slot's owner.
+void AssignStream(std::unique_ptr<ParamStream>& slot, std::unique_ptr<ParamStream> stream, float* values, int32_t n);

@@ -6,7 +6,7 @@
 #include "footage/effects.h"
 #include "footage/param_stream.h"
 
-void PostEffect::SetStream(int32_t /*index*/, ParamStream* stream) { delete stream; }
+void PostEffect::SetStream(int32_t /*index*/, std::unique_ptr<ParamStream> /*stream*/) {}
 
 std::unique_ptr<PostEffect> CreatePostEffect(int32_t effectId) {
   static const char* const kNames[] = {"Blur", "Noise", "Brightness / Contrast", "Invert", "Twirl", "Glow"};

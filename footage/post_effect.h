@@ -48,8 +48,8 @@ class EffectContext {
 class PostEffect {
  public:
   virtual ~PostEffect() = default;
-  // Ownership of the stream passes to the effect.
-  virtual void SetStream(int32_t index, ParamStream* stream);
+  // The effect takes the stream of its parameter `index`; a stream of no parameter is dropped.
+  virtual void SetStream(int32_t index, std::unique_ptr<ParamStream> stream);
   virtual bool Init() { return true; }
   virtual int32_t Kind() = 0;
   virtual void Update(float /*time*/) {}

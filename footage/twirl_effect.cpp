@@ -1,20 +1,20 @@
 #include <cmath>
+#include <utility>
 
 #include "footage/effects.h"
 
-void TwirlEffect::SetStream(int32_t index, ParamStream* stream) {
+void TwirlEffect::SetStream(int32_t index, std::unique_ptr<ParamStream> stream) {
   switch (index) {
     case 0:
-      angle.Assign(stream);
+      angle.Assign(std::move(stream));
       break;
     case 1:
-      radius.Assign(stream);
+      radius.Assign(std::move(stream));
       break;
     case 2:
-      center.Assign(stream);
+      center.Assign(std::move(stream));
       break;
     default:
-      delete stream;
       break;
   }
 }

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 
 #include "composition/layer.h"
 
 namespace {
 
 // A stream of one value per key from (time, value) pairs.
-ParamStream* Stream1(std::initializer_list<std::pair<float, float>> keys) {
-  auto* s = new ParamStream;
+std::unique_ptr<ParamStream> Stream1(std::initializer_list<std::pair<float, float>> keys) {
+  auto s = std::make_unique<ParamStream>();
   s->Allocate(int32_t(keys.size()), 1);
   float* d = s->Data();
   for (auto [t, v] : keys) *d++ = t, *d++ = v;
@@ -20,7 +21,7 @@ ParamStream* Stream1(std::initializer_list<std::pair<float, float>> keys) {
 }  // namespace
 
 TEST(ParamStream, EvaluatesLinearlyAndHoldsTheEnds) {
-  ParamStream* s = Stream1({{0, 0}, {1, 10}});
+  const std::unique_ptr<ParamStream> s = Stream1({{0, 0}, {1, 10}});
   struct Case {
     float t, expected;
   } cases[] = {{0.5f, 5}, {-1, 0}, {3, 10}, {0, 0}, {1, 10}, {0.25f, 2.5f}};
@@ -29,21 +30,19 @@ TEST(ParamStream, EvaluatesLinearlyAndHoldsTheEnds) {
     s->Evaluate(c.t, &out, 1);
     EXPECT_FLOAT_EQ(out, c.expected) << "t = " << c.t;
   }
-  delete s;
 }
 
 TEST(ParamStream, RepeatedKeyTimeIsAJump) {
-  ParamStream* s = Stream1({{0, 0}, {1, 10}, {1, 20}, {2, 20}});
+  const std::unique_ptr<ParamStream> s = Stream1({{0, 0}, {1, 10}, {1, 20}, {2, 20}});
   float out = 0;
   s->Evaluate(1.0f, &out, 1);
   EXPECT_FLOAT_EQ(out, 10);
   s->Evaluate(1.5f, &out, 1);
   EXPECT_FLOAT_EQ(out, 20);
-  delete s;
 }
 
 TEST(ParamStream, WritesNoMoreThanAskedOrHeld) {
-  auto* s = new ParamStream;
+  auto s = std::make_unique<ParamStream>();
   s->Allocate(2, 2);
   float data[] = {0, 1, 2, 1, 3, 4};
   std::copy(data, data + 6, s->Data());
@@ -54,15 +53,13 @@ TEST(ParamStream, WritesNoMoreThanAskedOrHeld) {
   s->Evaluate(0.5f, out, 3);  // only two values per key
   EXPECT_FLOAT_EQ(out[1], 3);
   EXPECT_FLOAT_EQ(out[2], -1);
-  delete s;
 }
 
 TEST(ParamStream, KeysOutOfOrderUseTheFirstSegmentThatHoldsTheTime) {
-  ParamStream* s = Stream1({{0, 0}, {2, 10}, {1, 20}, {3, 30}});
+  const std::unique_ptr<ParamStream> s = Stream1({{0, 0}, {2, 10}, {1, 20}, {3, 30}});
   float out = -4;
   s->Evaluate(1.5f, &out, 1);  // (0 .. 2) holds 1.5 before (1 .. 3) does
   EXPECT_FLOAT_EQ(out, 7.5f);
-  delete s;
 }
 
 TEST(ParamStream, RefusesNegativeSizes) {
@@ -93,7 +90,7 @@ TEST(Layer, DefaultStreamsWriteTheirParameters) {
   Layer layer;
   layer.timeStretch = 1;
   auto two = [](float a0, float a1, float b0, float b1) {
-    auto* s = new ParamStream;
+    auto s = std::make_unique<ParamStream>();
     s->Allocate(2, 2);
     float d[] = {0, a0, a1, 1, b0, b1};
     std::copy(d, d + 6, s->Data());

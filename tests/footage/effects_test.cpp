@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "composition/composition.h"
@@ -15,8 +17,8 @@
 
 namespace {
 
-ParamStream* Constant(float v) {
-  auto* s = new ParamStream;
+std::unique_ptr<ParamStream> Constant(float v) {
+  auto s = std::make_unique<ParamStream>();
   s->Allocate(1, 1);
   s->Data()[0] = 0, s->Data()[1] = v;
   return s;
@@ -63,11 +65,11 @@ TEST(TwirlEffect, TurnsInsideTheRadiusAndLeavesTheRestAlone) {
   TwirlEffect twirl;
   twirl.SetStream(0, Constant(float(M_PI)));  // half a turn at the centre
   twirl.SetStream(1, Constant(0.05f));        // rho = 0.4 layer widths
-  auto* center = new ParamStream;
+  auto center = std::make_unique<ParamStream>();
   center->Allocate(1, 2);
   float c[] = {0, 0.5f, 0.5f};
   std::copy(c, c + 3, center->Data());
-  twirl.SetStream(2, center);
+  twirl.SetStream(2, std::move(center));
   const int columns = 5, rows = 5;
   std::vector<float> uv(2 * columns * rows, -1);
   twirl.GridCoordinates(uv.data(), columns, rows, 2.0f, 3.0f, 1.0f);
