@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "scene/scene_renderer.h"
 #include "texture/texture_manager.h"
@@ -301,14 +303,23 @@ void Scene::Predecode() {
 
 void Scene::FindInstances() {
   int32_t instances = 0;
-  // Only single-frame objects can match, so the others skip the pairwise search at once.
-  for (int32_t i = 0; i < objectCount; ++i)
-    for (int32_t l = 0; l < i && objects[i].singleFrame; ++l)
+  // Each object is tested only against the earlier masters of its geometry's hash, in order,
+  // so it still finds the first earlier object of the same geometry, and n objects cost n
+  // lookups instead of n^2 / 2 tests.
+  std::unordered_map<uint64_t, std::vector<int32_t>> masters;
+  for (int32_t i = 0; i < objectCount; ++i) {
+    if (!CanShareGeometry(objects[i])) continue;
+    std::vector<int32_t>& candidates = masters[GeometryHash(objects[i])];
+    bool matched = false;
+    for (int32_t l : candidates)
       if (SameGeometry(objects[i], objects[l])) {
         MakeInstance(objects[i], objects[l]);
         ++instances;
+        matched = true;
         break;
       }
+    if (!matched) candidates.push_back(i);
+  }
   if (instances > 0)
     printf("%i of %i objects are only instances.\n", instances, objectCount);
   else

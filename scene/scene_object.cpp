@@ -433,15 +433,34 @@ int32_t UpdateObject(SceneObject& object, float t) {
   return object.visible ? object.vertexCount : 0;
 }
 
+namespace {
+
+int32_t FirstMaterial(const Track& track) {
+  for (int32_t i = 0; i < track.keyCount; ++i)
+    if (track.keys[i].kind == kKeyTopology) return int32_t(ReadTopologyHeader(track.keys[i].payload).materialIndex);
+  return -1;
+}
+
+// FNV-1a over 32-bit words.
+uint64_t Mix(uint64_t hash, uint32_t word) { return (hash ^ word) * 0x100000001B3ull; }
+
+// Equal floats give equal words (0 and -0 compare equal, so both give 0).
+uint32_t FloatWord(float value) {
+  if (value == 0) return 0;
+  uint32_t word;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+bool CanShareGeometry(const SceneObject& object) {
+  return object.singleFrame && object.frames && object.track;
+}
+
 bool SameGeometry(const SceneObject& a, const SceneObject& b) {
-  if (!a.singleFrame || !b.singleFrame || !a.frames || !b.frames || !a.track || !b.track)
-    return false;
-  auto firstMaterial = [](const Track& track) {
-    for (int32_t i = 0; i < track.keyCount; ++i)
-      if (track.keys[i].kind == kKeyTopology) return int32_t(ReadTopologyHeader(track.keys[i].payload).materialIndex);
-    return int32_t(-1);
-  };
-  if (firstMaterial(*a.track) != firstMaterial(*b.track)) return false;
+  if (!CanShareGeometry(a) || !CanShareGeometry(b)) return false;
+  if (FirstMaterial(*a.track) != FirstMaterial(*b.track)) return false;
   const VertexFrame& fa = a.frames[0];
   const VertexFrame& fb = b.frames[0];
   if (fa.vertexCount != fb.vertexCount || fa.channelCount != fb.channelCount) return false;
@@ -455,6 +474,22 @@ bool SameGeometry(const SceneObject& a, const SceneObject& b) {
       if (fa.texCoords[size_t(i) * uv + k] != fb.texCoords[size_t(i) * uv + k]) return false;
   }
   return true;
+}
+
+uint64_t GeometryHash(const SceneObject& object) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  if (!CanShareGeometry(object)) return hash;
+  const VertexFrame& frame = object.frames[0];
+  hash = Mix(hash, uint32_t(FirstMaterial(*object.track)));
+  hash = Mix(hash, uint32_t(frame.vertexCount));
+  hash = Mix(hash, uint32_t(frame.channelCount));
+  int32_t uv = 2 * frame.channelCount;
+  for (int32_t i = 0; i < frame.vertexCount; ++i) {
+    const float* v = frame.vertices + size_t(i) * 8;
+    for (int k : {0, 1, 2, 4, 5, 6}) hash = Mix(hash, FloatWord(v[k]));
+    for (int32_t k = 0; k < uv; ++k) hash = Mix(hash, FloatWord(frame.texCoords[size_t(i) * uv + k]));
+  }
+  return hash;
 }
 
 void MakeInstance(SceneObject& object, SceneObject& master) {

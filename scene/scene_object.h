@@ -140,4 +140,9 @@ int32_t UpdateObject(SceneObject& object, float t);
 void EvaluateObjectTransform(SceneObject& object, int32_t e, int32_t f, float t);
 // Instancing.
 bool SameGeometry(const SceneObject& a, const SceneObject& b);
+// Whether the object can be an instance or a master: single-frame with its frame decoded (an
+// instance has given its frames up).
+bool CanShareGeometry(const SceneObject& object);
+// A hash of what SameGeometry compares: objects of the same geometry hash alike.
+uint64_t GeometryHash(const SceneObject& object);
 void MakeInstance(SceneObject& object, SceneObject& master);

@@ -1,6 +1,6 @@
 // Pre-decoding a packed scene of 200,000 vertices over 100 vertex keys (4 objects of 2,000
-// vertices with 25 keys each), and a frame's update of blended objects. Frames are decoded on
-// the task pool, so the real time counts.
+// vertices with 25 keys each), a frame's update of blended objects, and pre-decoding many
+// small objects. Frames are decoded on the task pool, so the real time counts.
 //   ratio predecode_arithmetic_vs_<floats|raw_bits>   arithmetic-coded against plain floats
 //   (encoding 0) and against the same bits without arithmetic coding
 #include <benchmark/benchmark.h>
@@ -99,6 +99,46 @@ void BM_BlendedUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects * kVertices);
 }
 BENCHMARK(BM_BlendedUpdate);
+
+// Pre-decoding n objects of one triangle each, no two alike: the search for instances tests
+// each object against the earlier ones of its geometry only, so the cost should grow with n.
+void BM_PredecodeManyObjects(benchmark::State& state) {
+  const int objects = int(state.range(0));
+  V3dDocument doc;
+  doc.endTicks = 4800;
+  for (int o = 0; o < objects; ++o) {
+    V3dMesh mesh;
+    float y = float(o);
+    mesh.positions = {0, y, 0, 1, y, 0, 0, y + 1, 0};
+    mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    mesh.faces = {0, 1, 2};
+    V3dTrack<V3dObjectKey> object;
+    object.name = "triangle" + std::to_string(o);
+    V3dObjectKey key;
+    key.kind = 4;
+    key.mesh = o;
+    object.keys.push_back(key);
+    doc.meshes.push_back(std::move(mesh));
+    doc.objects.push_back(std::move(object));
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!WriteV3d(doc, {.vertexEncoding = 0}, bytes, error)) return state.SkipWithError(error.c_str());
+  FILE* console = stdout;
+  stdout = fopen("/dev/null", "w");
+  for (auto _ : state) {
+    SceneRenderer renderer;
+    Scene scene(&renderer);
+    MemoryFile file(bytes);
+    scene.Load(&file);
+    scene.Predecode();
+    benchmark::DoNotOptimize(scene.objects[0].vertices);
+  }
+  fclose(stdout);
+  stdout = console;
+  state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_PredecodeManyObjects)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
