@@ -326,6 +326,32 @@ TEST(Instancing, IdenticalStaticObjectsShareTheFirstOnesVertices) {
   EXPECT_EQ(s.scene->objects[1].master, nullptr);
 }
 
+// Objects are matched by a hash of their geometry, but each still shares the vertices of the
+// first earlier object of the same geometry, and a position of -0 matches one of 0.
+TEST(Instancing, EachObjectSharesTheFirstEarlierObjectOfItsGeometry) {
+  V3dMesh a = RandomMesh(30, 10, 1, 21), b = RandomMesh(30, 10, 1, 22);
+  a.positions[4] = 0.0f;
+  V3dMesh negativeZero = a;
+  negativeZero.positions[4] = -0.0f;
+  V3dDocument doc = OneObject({a, b, negativeZero});
+  doc.objects[0].keys.resize(1);
+  const int32_t meshes[5] = {0, 1, 2, 1, 0};
+  doc.objects.resize(5, doc.objects[0]);
+  for (int o = 0; o < 5; ++o) {
+    doc.objects[size_t(o)].name = "object" + std::to_string(o);
+    doc.objects[size_t(o)].keys[0].mesh = meshes[o];
+  }
+  LoadedScene s = LoadBytes(Write(doc, {.vertexEncoding = 0}), true);
+  ASSERT_TRUE(s.ok) << s.output;
+  EXPECT_THAT(s.output, HasSubstr("3 of 5 objects are only instances.\n"));
+  const SceneObject* objects = s.scene->objects;
+  EXPECT_EQ(objects[0].master, nullptr);
+  EXPECT_EQ(objects[1].master, nullptr);
+  EXPECT_EQ(objects[2].master, &objects[0]);
+  EXPECT_EQ(objects[3].master, &objects[1]);
+  EXPECT_EQ(objects[4].master, &objects[0]);
+}
+
 TEST(Instancing, InstanceOfADisabledObjectIsDisabledToo) {
   V3dDocument doc = OneObject({RandomMesh(12, 6, 0, 8)});
   doc.objects.push_back(doc.objects[0]);
