@@ -6,6 +6,13 @@
 // percentile, most), and the call sites that allocated in the most frames (MALLOC_COUNT_STACKS,
 // default 12): each named by its innermost frames and by the first frame in the program, the
 // call that made a library allocate, as module+offset lines for addr2line -e module.
+//
+// What stays with Mesa 22.3 llvmpipe whatever the calls (measured with a bare GL program): one
+// allocation per draw call (the draw module's transformed vertices, made and freed in every
+// draw; client arrays and buffer objects alike), and per scene, that is per frame and per
+// render into another framebuffer or copy out of it, a 112-byte fence and the binning blocks of
+// 64 KB each (two for a cleared 640x480 frame, more with more draws and tiles), freed when the
+// scene is rasterised. Each glFenceSync makes two more.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <execinfo.h>
