@@ -3,6 +3,7 @@
 
 #include "composition/composition.h"
 #include "composition/layer.h"
+#include "footage/scene_host.h"
 #include "platform/gl/gl.h"
 #include "texture/pseudo_random.h"
 
@@ -19,11 +20,15 @@ void Composition::WarmUp() {
   const uint32_t random = PseudoRandomState();
   // Each layer is drawn by the first of these frames that shows it and left out of the later
   // ones (Render), so the warm-up costs one draw per layer, not one per layer and start time.
+  // The same for the scenes' shaders: water drawn at a scene time its load did not draw would
+  // step the ripples ahead of playback.
+  if (sceneHost) sceneHost->BeginWarmUp();
   warmingUp = true;
   ++warmUpPass;
   for (float t : times) Render(t);
   warmingUp = false;
   SeedPseudoRandom(random);
+  if (sceneHost) sceneHost->EndWarmUp();
   // Playback starts afresh: its first frame is frame 1 and has no previous frame, so no
   // feedback effect mixes in a picture of the warm-up (which drew times far ahead).
   frameNumber = 0;

@@ -45,6 +45,14 @@ void SceneHost::BeginFrame(int32_t frame) {
   if (renderer_) renderer_->BeginFrame();
 }
 
+void SceneHost::BeginWarmUp() {
+  if (renderer_ && renderer_->shading) renderer_->shading->BeginWarmUp();
+}
+
+void SceneHost::EndWarmUp() {
+  if (renderer_ && renderer_->shading) renderer_->shading->EndWarmUp();
+}
+
 void SceneHost::EndFrame() {
   begun_ -= 1;
   if (begun_ == 0 && renderer_) renderer_->EndFrame();

@@ -33,6 +33,9 @@ class SceneHost {
 
   void BeginFrame(int32_t frame);
   void EndFrame();
+  // Around a composition's warm-up (ObjectShading::BeginWarmUp); nothing without users.
+  void BeginWarmUp();
+  void EndWarmUp();
 
   // None while there are no users.
   SceneRenderer* Renderer() const { return renderer_.get(); }

@@ -16,4 +16,9 @@ class ObjectShading {
   virtual void Choose(SceneObject& object, const GlCapabilities& capabilities) = 0;
   // Deletes the GL objects made for the shaders, while the renderer's context is current.
   virtual void ReleaseGl() = 0;
+  // Around the warm-up that draws ahead of playback: what the shaders evolve from frame to
+  // frame (the water's ripples) is put back as it was before, so playback starts where loading
+  // left it. EndWarmUp needs the renderer's context current.
+  virtual void BeginWarmUp() {}
+  virtual void EndWarmUp() {}
 };

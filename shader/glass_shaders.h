@@ -35,6 +35,10 @@ class GlassShader : public Shader {
   void Restore() override;
 };
 
+// The water texture made again from the simulation's normal map (after the simulation was put
+// back to an earlier state); nothing before the texture or the buffers exist.
+void ReloadWaterTexture(const SharedWater& water);
+
 class WaterShader : public Shader {
  public:
   // The first water shader of the renderer loads the two vertex programs and creates the water

@@ -4,6 +4,7 @@
 
 #include "platform/gl/gl.h"
 #include "scene/scene_renderer.h"
+#include "shader/glass_shaders.h"
 #include "shader/shader.h"
 
 void SceneShaders::Choose(SceneObject& object, const GlCapabilities& capabilities) {
@@ -18,6 +19,13 @@ void SceneShaders::ReleaseGl() {
   }
   if (water.texture) glDeleteTextures(1, &water.texture);
   water.texture = 0;
+}
+
+void SceneShaders::BeginWarmUp() { waterBeforeWarmUp_ = CopyWaterSimulation(water.simulation); }
+
+void SceneShaders::EndWarmUp() {
+  if (RestoreWaterSimulation(water.simulation, waterBeforeWarmUp_)) ReloadWaterTexture(water);
+  waterBeforeWarmUp_ = WaterSimulationCopy{};
 }
 
 SceneShaders& InstallShaders(SceneRenderer& renderer) {

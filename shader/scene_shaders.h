@@ -31,6 +31,8 @@ class SceneShaders final : public ObjectShading {
 
   void Choose(SceneObject& object, const GlCapabilities& capabilities) override;
   void ReleaseGl() override;
+  void BeginWarmUp() override;
+  void EndWarmUp() override;
 
   // 0 until the first shader of the kind loads it.
   uint32_t bumpProgram = 0;
@@ -43,6 +45,9 @@ class SceneShaders final : public ObjectShading {
   // The warning that the hatching images are missing was given: the generated hatching
   // serves from then on.
   bool withoutHatchingImages = false;
+
+ private:
+  WaterSimulationCopy waterBeforeWarmUp_;
 };
 
 // Gives the renderer its shading (the shaders' choice and shared state) and returns it.

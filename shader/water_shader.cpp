@@ -169,6 +169,10 @@ void EnsureGlResources(SharedWater& water) {
 
 }  // namespace
 
+void ReloadWaterTexture(const SharedWater& water) {
+  if (water.texture && water.simulation.normals) UploadNormalMap(water, false);
+}
+
 WaterShader::WaterShader(SceneRenderer* r, SceneShaders& shared) : Shader(kShaderWater, r), water_(shared.water) {
   if (water_.shaders++ == 0) {
     CreateWaterBuffers(water_.simulation);

@@ -1,5 +1,6 @@
 #include "shader/water_simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,29 @@ void BuildWaterNormals(WaterSimulation& water) {
     }
     std::memcpy(out + (kWaterSide - 1) * 3, out + (kWaterSide - 2) * 3, 3);
   }
+}
+
+WaterSimulationCopy CopyWaterSimulation(const WaterSimulation& water) {
+  WaterSimulationCopy copy;
+  if (!water.heights || !water.normals) return copy;
+  copy.heights.assign(water.heights, water.heights + 2 * kWaterCells);
+  copy.normals.assign(water.normals, water.normals + 3 * kWaterCells);
+  copy.current = water.current;
+  copy.lastStep = water.lastStep;
+  return copy;
+}
+
+bool RestoreWaterSimulation(WaterSimulation& water, const WaterSimulationCopy& copy) {
+  if (!water.heights || !water.normals || copy.heights.empty()) return false;
+  bool same = water.current == copy.current && water.lastStep == copy.lastStep &&
+              std::equal(copy.heights.begin(), copy.heights.end(), water.heights) &&
+              std::equal(copy.normals.begin(), copy.normals.end(), water.normals);
+  if (same) return false;
+  std::copy(copy.heights.begin(), copy.heights.end(), water.heights);
+  std::copy(copy.normals.begin(), copy.normals.end(), water.normals);
+  water.current = copy.current;
+  water.lastStep = copy.lastStep;
+  return true;
 }
 
 bool AdvanceWater(WaterSimulation& water, float t) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t kWaterSide = 128;
 constexpr int32_t kWaterCells = kWaterSide * kWaterSide;
@@ -38,6 +39,17 @@ void WaveStepWater(WaterSimulation& water);
 // The normal map of rows 0 ... 126 from the current field; column 127 repeats column 126 and
 // row 127 keeps what it holds.
 void BuildWaterNormals(WaterSimulation& water);
+
+// A copy of a simulation's whole state; empty when the simulation has no buffers.
+struct WaterSimulationCopy {
+  std::vector<int32_t> heights;
+  std::vector<uint8_t> normals;
+  int32_t current = 0;
+  float lastStep = 0;
+};
+WaterSimulationCopy CopyWaterSimulation(const WaterSimulation& water);
+// Puts the copied state back into a simulation with buffers; true when that changed anything.
+bool RestoreWaterSimulation(WaterSimulation& water, const WaterSimulationCopy& copy);
 
 // Rain, wave step and normal map when t is at least kWaterStepInterval past the last step or
 // earlier than it (time ran backwards); true when it stepped. The same time again does not step,
