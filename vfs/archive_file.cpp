@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "vfs/file_system.h"
@@ -89,17 +90,13 @@ bool ArchiveFile::Open(const char* name) {
   } else if (!MatchPathIgnoringCase(at + 1, archive, sizeof archive)) {
     return false;
   }
-  uint8_t* extracted = nullptr;
+  std::unique_ptr<uint8_t[]> extracted;
   int32_t size = 0;
-  if (!ExtractMember(&extracted, &size, member, archive, resume_) || size <= 0 || !extracted) {
-    delete[] extracted;
-    return false;
-  }
+  if (!ExtractMember(&extracted, &size, member, archive, resume_) || size <= 0 || !extracted) return false;
   data_ = new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1];
   if (data_) {
-    memcpy(data_, extracted, static_cast<size_t>(size));
+    memcpy(data_, extracted.get(), static_cast<size_t>(size));
     size_ = size;
   }
-  delete[] extracted;
   return data_ != nullptr;
 }

@@ -172,10 +172,10 @@ bool IsRarMarker(const uint8_t* head) {
   return memcmp(head, kRarMarker, kRarMarkerSize) == 0 || memcmp(head, kAltMarker, kRarMarkerSize) == 0;
 }
 
-bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath,
+bool ExtractMember(std::unique_ptr<uint8_t[]>* data, int32_t* size, const char* memberName, const char* archivePath,
                    RarResume* resume) {
   if (!data || !size) return false;
-  *data = nullptr;
+  data->reset();
   *size = 0;
   if (!memberName || !archivePath) return false;
   if (strlen(memberName) > kMaxName || strlen(archivePath) > kMaxName) return false;
@@ -280,7 +280,7 @@ bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const 
     resume->state->nextBlock = h.next;
     resume->state->unpack = std::move(unpack);
   }
-  *data = out.release();
+  *data = std::move(out);
   *size = static_cast<int32_t>(h.unpackedSize);
   return true;
 }

@@ -24,15 +24,15 @@ class RarResume {
   std::unique_ptr<State> state;
 };
 
-// On success *data is a heap buffer (free it with delete[]) of *size bytes holding the
-// member, and the result is true. On failure *data is null, *size is 0 and the result is
+// On success *data holds a buffer of *size bytes with the member, and the result is true. On
+// failure *data is null, *size is 0 and the result is
 // false: an absent member, a corrupt archive, an unsupported method and a CRC mismatch all
 // read as "not found" (the last three also print a "Warning: ..." line; an absent member is
 // silent). A member of size 0 is not found either: there is nothing to hand out. Names
 // match without regard to ASCII case, '/' and '\' alike. Names and paths of up to 259
 // characters are accepted. resume may be null: every solid member is then decoded from the
 // archive's start.
-bool ExtractMember(uint8_t** data, int32_t* size, const char* memberName, const char* archivePath,
+bool ExtractMember(std::unique_ptr<uint8_t[]>* data, int32_t* size, const char* memberName, const char* archivePath,
                    RarResume* resume);
 
 // Whether the first 7 bytes of a file start an archive: the RAR marker or the alternative one

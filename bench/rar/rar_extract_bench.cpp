@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,14 +192,13 @@ void BM_ExtractMember(benchmark::State& state) {
   const char* name = state.range(0) == 0 ? "text0.txt" : state.range(0) == 1 ? "picture0.ppm" : "sound0.wav";
   int64_t bytes = 0;
   for (auto _ : state) {
-    uint8_t* data = nullptr;
+    std::unique_ptr<uint8_t[]> data;
     int32_t size = 0;
     if (!ExtractMember(&data, &size, name, f.archive.c_str(), nullptr)) {
       state.SkipWithError("member not found");
       return;
     }
     bytes += size;
-    delete[] data;
   }
   state.SetBytesProcessed(bytes);
   state.SetLabel(name);

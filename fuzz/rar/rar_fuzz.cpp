@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "vfs/rar_archive.h"
 
@@ -36,14 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // earlier ones, and nothing carries over to the next input.
   RarResume resume;
   for (const char* name : {"m.txt", "c.txt", "absent.bin"}) {
-    uint8_t* out = nullptr;
+    std::unique_ptr<uint8_t[]> out;
     int32_t outSize = 0;
     if (ExtractMember(&out, &outSize, name, path, &resume)) {
       if (!out || outSize <= 0) abort();
       // Touch every byte so that a short buffer shows up under the sanitizers.
       volatile uint8_t sum = 0;
       for (int32_t i = 0; i < outSize; i++) sum = sum + out[i];
-      delete[] out;
     } else if (out || outSize != 0) {
       abort();
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,8 @@ std::string WriteTemp(const std::string& name, const Bytes& bytes) {
 }
 
 bool Extract(const std::string& archive, const std::string& member, Bytes* out, RarResume* resume) {
-  uint8_t* data = reinterpret_cast<uint8_t*>(1);
+  // Holding a buffer and a size beforehand: a failure must empty both.
+  std::unique_ptr<uint8_t[]> data(new uint8_t[1]);
   int32_t size = -1;
   bool ok = ExtractMember(&data, &size, member.c_str(), archive.c_str(), resume);
   if (!ok) {
@@ -168,7 +170,6 @@ bool Extract(const std::string& archive, const std::string& member, Bytes* out, 
     EXPECT_EQ(size, 0);
     return false;
   }
-  out->assign(data, data + size);
-  delete[] data;
+  out->assign(data.get(), data.get() + size);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,15 +186,14 @@ int Extract(int argc, char** argv) {
       failures++;
       continue;
     }
-    uint8_t* data = nullptr;
+    std::unique_ptr<uint8_t[]> data;
     int32_t size = 0;
     if (!ExtractMember(&data, &size, name.c_str(), archive, &resume) && !isEmptyMember(name)) {
       printf("Error: member %s not found in %s.\n", name.c_str(), archive);
       failures++;
       continue;
     }
-    const bool ok = WriteReplacing(dir, bare, data, size);
-    delete[] data;
+    const bool ok = WriteReplacing(dir, bare, data.get(), size);
     if (!ok) {
       printf("Error: cannot write %s/%s.\n", dir.c_str(), bare.c_str());
       failures++;
