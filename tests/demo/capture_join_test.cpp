@@ -88,4 +88,23 @@ TEST_F(CaptureJoin, TheRenderScriptEqualsASingleCapture) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
 }
 
+// Without player arguments the script captures the demo of the folder, as the player does in
+// demo mode, from demo.ini.
+TEST_F(CaptureJoin, TheRenderScriptCapturesTheDemoOfTheFolder) {
+  if (Shell("command -v parallel").empty()) GTEST_SKIP() << "GNU parallel not installed";
+  const fs::path demo = dir_ / "demo";
+  const fs::path sample = VAE_BINARY_DIR "/demo";
+  fs::create_directories(demo);
+  for (const char* entry : {"sample.vae", "sample.ogg", "gfx", "scenes"})
+    fs::copy(sample / entry, demo / entry, fs::copy_options::recursive);
+  std::ofstream(demo / "demo.ini") << "composition=sample.vae\nloading=NONE\n";
+  const fs::path video = dir_ / "rendered.mp4";
+  std::string out = Shell("XDG_CONFIG_HOME='" + dir_.string() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '"
+                          VAE_SOURCE_DIR "/scripts/render' --player '" VAE_BINARY_DIR "/app/player' --dir '" +
+                          demo.string() + "' --pieces 2 --span 0 2 --fps 10 --size 160x120 --check '" +
+                          video.string() + "' 2>&1; echo exit $?");
+  EXPECT_NE(out.find("render: all 20 frames and the sound equal a single capture's"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+}
+
 }  // namespace
