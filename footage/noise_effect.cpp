@@ -56,10 +56,12 @@ void NoiseEffect::BeginDraw(Texture* texture, int32_t blendMode) {
   glTexGenfv(GL_T, GL_EYE_PLANE, planeT);
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);
-  SeedPseudoRandom(uint32_t(seed));
+  // Seeded in the player's one sequence, which the draws after it go on from.
+  PseudoRandom& random = textureManager->random;
+  random.Seed(uint32_t(seed));
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  float r1 = float(PseudoRandom()), r2 = float(PseudoRandom()), r3 = float(PseudoRandom());
+  float r1 = float(random.Next()), r2 = float(random.Next()), r3 = float(random.Next());
   glRotatef(r1, 0, 0, 1);
   glTranslatef(r3, r2, 0);
   if (texture) texture->Bind(0);

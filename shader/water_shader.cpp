@@ -197,7 +197,11 @@ void WaterShader::MakePassKeys(SceneObject& object, float t, Scene&) {
   object.passKeys[1] = MakeSortKey(0xA0000000, 1, m.slotTexture[3], normalizationCubeMap, nullptr, nullptr, kind);
   object.passKeys[2] = MakeSortKey(0xA0000000, 2, m.slotTexture[1], m.slotTexture[3], nullptr, nullptr, kind);
   object.needsTangents = false;
-  if (AdvanceWater(water_.simulation, t) && water_.texture) UploadNormalMap(water_, false);
+  // The rain draws from the player's one sequence, which the texture manager keeps; without
+  // one there is nothing to draw the water with either.
+  if (!renderer || !renderer->textureManager) return;
+  if (AdvanceWater(water_.simulation, t, renderer->textureManager->random) && water_.texture)
+    UploadNormalMap(water_, false);
 }
 
 void WaterShader::Setup(int32_t pass, SceneObject& object, Scene& scene, uint8_t* vertices) {

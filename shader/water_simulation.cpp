@@ -34,11 +34,11 @@ void FreeWaterBuffers(WaterSimulation& water) {
   water.normals = nullptr;
 }
 
-void RainOnWater(WaterSimulation& water) {
+void RainOnWater(WaterSimulation& water, PseudoRandom& random) {
   int32_t* field = water.CurrentField();
   for (int32_t drop = 0; drop < kDrops; ++drop) {
-    const int32_t x = PseudoRandom() % 121;
-    const int32_t y = PseudoRandom() % 121;
+    const int32_t x = random.Next() % 121;
+    const int32_t y = random.Next() % 121;
     for (int32_t row = 0; row < 5; ++row)
       for (int32_t column = 0; column < 5; ++column)
         field[(y + 1 + row) * kWaterSide + x + 1 + column] += kDrop[row][column];
@@ -98,10 +98,10 @@ bool RestoreWaterSimulation(WaterSimulation& water, const WaterSimulationCopy& c
   return true;
 }
 
-bool AdvanceWater(WaterSimulation& water, float t) {
+bool AdvanceWater(WaterSimulation& water, float t, PseudoRandom& random) {
   if (!(t - water.lastStep >= kWaterStepInterval || t < water.lastStep)) return false;
   water.lastStep = t;
-  RainOnWater(water);
+  RainOnWater(water, random);
   WaveStepWater(water);
   BuildWaterNormals(water);
   return true;

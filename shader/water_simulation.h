@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class PseudoRandom;
+
 constexpr int32_t kWaterSide = 128;
 constexpr int32_t kWaterCells = kWaterSide * kWaterSide;
 // At most one step per this much scene time.
@@ -30,9 +32,9 @@ struct WaterSimulation {
 void CreateWaterBuffers(WaterSimulation& water);
 void FreeWaterBuffers(WaterSimulation& water);
 
-// 44 drops at positions from the process-wide generator (x drawn first), each a 5 x 5 stamp
-// added into the current field with its top-left value at row y + 1, column x + 1.
-void RainOnWater(WaterSimulation& water);
+// 44 drops at positions from random (x drawn first), each a 5 x 5 stamp added into the
+// current field with its top-left value at row y + 1, column x + 1.
+void RainOnWater(WaterSimulation& water, PseudoRandom& random);
 // other = ((sum of the four neighbours in current) >> 1) - other, damped by a quarter; then
 // other becomes current.
 void WaveStepWater(WaterSimulation& water);
@@ -54,4 +56,4 @@ bool RestoreWaterSimulation(WaterSimulation& water, const WaterSimulationCopy& c
 // Rain, wave step and normal map when t is at least kWaterStepInterval past the last step or
 // earlier than it (time ran backwards); true when it stepped. The same time again does not step,
 // so several water objects of one frame share the step.
-bool AdvanceWater(WaterSimulation& water, float t);
+bool AdvanceWater(WaterSimulation& water, float t, PseudoRandom& random);

@@ -52,7 +52,7 @@ Texture* TextureManager::CreateNoise(int32_t size) {
   const size_t count = size_t(size) * size;
   t->pixels.reset(new uint8_t[count * 3]);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t grey = uint8_t(PseudoRandom() & 0xFF);
+    const uint8_t grey = uint8_t(random.Next() & 0xFF);
     t->pixels[i * 3] = t->pixels[i * 3 + 1] = t->pixels[i * 3 + 2] = grey;
   }
   const bool savedS3tc = s3tc;
@@ -127,7 +127,7 @@ Texture* TextureManager::CreateTonalHatching(int32_t size) {
       p[1] = rising ? kInk : kPaper;
       p[2] = (x + y) % 8 == 0 ? kInk : kPaper;
     }
-  BuildTonalMipmaps(t);
+  BuildTonalMipmaps(t, random);
   return FinishTonalMap(t, key);
 }
 

@@ -189,7 +189,7 @@ void BuildMipmaps(Texture* t) {
   std::printf("  %i mip levels generated. \n", levels);
 }
 
-void BuildTonalMipmaps(Texture* t) {
+void BuildTonalMipmaps(Texture* t, PseudoRandom& random) {
   if (!t || (t->kind != TEXTYPE_2D && t->kind != 2) || !t->pixels || t->mipCount > 0) return;
   const int32_t bpt = t->bitsPerPixel / 8;
   if (bpt <= 0) return;
@@ -205,9 +205,9 @@ void BuildTonalMipmaps(Texture* t) {
     // the draw still happens so the shared sequence advances the same way for every map.
     const int32_t rowRange = H - h - 1;
     const int32_t colRange = W - w - 1;
-    const int32_t r0 = PseudoRandom();
+    const int32_t r0 = random.Next();
     const int32_t r = rowRange > 0 ? r0 % rowRange : 0;
-    const int32_t c0 = PseudoRandom();
+    const int32_t c0 = random.Next();
     const int32_t c = colRange > 0 ? c0 % colRange : 0;
     t->mipLevels[level] = NewLevelBuffer(w * h * bpt);
     uint8_t* out = t->mipLevels[level].get();

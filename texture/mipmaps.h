@@ -6,14 +6,16 @@
 
 #include <cstdint>
 
+class PseudoRandom;
 struct Texture;
 
 // Box filter (2 x 2, or pairs along a line once a side is 1), renormalised in the manager's
 // normal-map mode; for a normal map with its float normals, the normal-map filter instead.
 // Nothing for cube maps, rectangle textures, records without pixels or with levels already.
 void BuildMipmaps(Texture* texture);
-// Levels that are random crops of level 0, so hatching strokes keep their width at every level.
-void BuildTonalMipmaps(Texture* texture);
+// Levels that are random crops of level 0 (two draws of random per level), so hatching strokes
+// keep their width at every level.
+void BuildTonalMipmaps(Texture* texture, PseudoRandom& random);
 
 // Size of the level below a w x h level.
 inline int32_t MipSide(int32_t side) { return side / 2 > 0 ? side / 2 : 1; }

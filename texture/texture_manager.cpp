@@ -223,7 +223,7 @@ Texture* TextureManager::LoadTonalMap(const char* path) {
     delete t;
     return nullptr;
   }
-  BuildTonalMipmaps(t);
+  BuildTonalMipmaps(t, random);
   return FinishTonalMap(t, key);
 }
 

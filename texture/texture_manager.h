@@ -12,6 +12,7 @@
 
 #include "texture/image_limits.h"
 #include "texture/map_ref.h"
+#include "texture/pseudo_random.h"
 #include "texture/texture.h"
 
 class FileSystem;
@@ -39,6 +40,7 @@ class TextureManager {
   bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
   FileSystem* fileSystem = nullptr;    // every image is opened through it
   S3tcCache* s3tcCache = nullptr;      // compressed levels kept between runs; none: compress each time
+  PseudoRandom random;                 // the player's one sequence (texture/pseudo_random.h)
   // No decoded picture may have a longer side (ReadContextLimits sets the context's own).
   int32_t maxImageSide = kDefaultMaxImageSide;
 

@@ -16,7 +16,6 @@
 #include "tests/scene_render/scene_composition.h"
 #include "tests/scene_render/scene_fixture.h"
 #include "tests/support/gl_context.h"
-#include "texture/pseudo_random.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
 
@@ -96,9 +95,6 @@ struct Played {
 // A whole player in a context of its own: loaded, warmed up, one frame drawn, taken down.
 Played PlayInAFreshContext(const std::string& path) {
   Played played;
-  // The water's rain draws from the process-wide generator: each player starts it afresh, as
-  // the process does.
-  SeedPseudoRandom(1);
   TestGlContext gl(kWidth, kHeight);
   EXPECT_TRUE(gl.Ok());
   EXPECT_TRUE(glLayerInit());

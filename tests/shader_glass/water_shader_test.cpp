@@ -125,8 +125,9 @@ TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
     int steps;
   } cases[] = {{1.0f, 1}, {1.03f, 0}, {1.06f, 1}, {1.06f, 0}, {0.5f, 1}};
   for (const Case& c : cases) {
-    // Each step draws 88 numbers from the generator: count them against an independent copy.
-    SeedPseudoRandom(99);
+    // Each step draws 88 numbers from the texture manager's generator: count them against an
+    // independent copy.
+    textures_.random.Seed(99);
     uint32_t state = 99;
     auto next = [&state] {
       state = state * 214013u + 2531011u;
@@ -134,7 +135,7 @@ TEST_F(WaterPicture, TwoWaterObjectsShareOneStepPerFiftiethOfASecond) {
     };
     Draw(c.t);
     for (int i = 0; i < 88 * c.steps; ++i) next();
-    EXPECT_EQ(PseudoRandom(), next()) << c.t;
+    EXPECT_EQ(textures_.random.Next(), next()) << c.t;
     std::vector<uint8_t> texels = WaterTexture(shaders_->water);
     EXPECT_EQ(std::memcmp(texels.data(), shaders_->water.simulation.normals, texels.size()), 0) << c.t;
   }

@@ -69,8 +69,9 @@ TEST_F(WaterField, NeighboursWrapByLinearIndex) {
 }
 
 TEST_F(WaterField, RainAddsFortyFourDropsWhereTheGeneratorSays) {
-  SeedPseudoRandom(12345);
-  RainOnWater(water_);
+  PseudoRandom random;
+  random.Seed(12345);
+  RainOnWater(water_, random);
   uint32_t state = 12345;
   auto next = [&state] {
     state = state * 214013u + 2531011u;
@@ -86,7 +87,7 @@ TEST_F(WaterField, RainAddsFortyFourDropsWhereTheGeneratorSays) {
   for (int32_t k = 0; k < kWaterCells; ++k) ASSERT_EQ(water_.CurrentField()[k], expected[k]) << k;
   for (int32_t k = 0; k < kWaterCells; ++k) ASSERT_EQ(water_.OtherField()[k], 0) << k;
   // The generator has moved on by exactly the 88 draws.
-  EXPECT_EQ(PseudoRandom(), next());
+  EXPECT_EQ(random.Next(), next());
 }
 
 TEST_F(WaterField, NormalMapOfKnownSlopes) {
@@ -128,10 +129,11 @@ TEST_F(WaterField, StepsAtMostEveryFiftiethOfASecondOfSceneTimeAndAtOnceWhenTime
       {0.0699f, false},
       {0.0701f, true},
   };
+  PseudoRandom random;
   for (const Case& c : cases) {
     std::vector<uint8_t> before(water_.normals, water_.normals + kWaterCells * 3);
     int32_t current = water_.current;
-    EXPECT_EQ(AdvanceWater(water_, c.t), c.steps) << c.t;
+    EXPECT_EQ(AdvanceWater(water_, c.t, random), c.steps) << c.t;
     bool changed = std::memcmp(before.data(), water_.normals, before.size()) != 0;
     EXPECT_EQ(changed, c.steps) << c.t;
     EXPECT_EQ(water_.current != current, c.steps) << c.t;

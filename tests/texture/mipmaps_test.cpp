@@ -199,19 +199,21 @@ TEST(TonalMipmaps, LevelsAreCropsOfLevelZero) {
   std::vector<uint8_t> texels;
   for (int32_t i = 0; i < W * H; ++i) texels.insert(texels.end(), {uint8_t(i), uint8_t(i >> 8), 7});
   Texture t = MakeRecord(&manager, W, H, 24, texels);
-  SeedPseudoRandom(1234);
+  PseudoRandom random;
+  random.Seed(1234);
   BeginStdout();
-  BuildTonalMipmaps(&t);
+  BuildTonalMipmaps(&t, random);
   EXPECT_EQ(EndStdout(), "  4 tonal mip levels generated. \n");
   ASSERT_EQ(t.mipCount, 4);
   // The same draws, in the same order: row first, then column.
-  SeedPseudoRandom(1234);
+  PseudoRandom replay;
+  replay.Seed(1234);
   int32_t w = W, h = H;
   for (int32_t level = 0; level < t.mipCount; ++level) {
     w = MipSide(w);
     h = MipSide(h);
-    const int32_t rowDraw = PseudoRandom();
-    const int32_t colDraw = PseudoRandom();
+    const int32_t rowDraw = replay.Next();
+    const int32_t colDraw = replay.Next();
     const int32_t r = H - h - 1 > 0 ? rowDraw % (H - h - 1) : 0;
     const int32_t c = W - w - 1 > 0 ? colDraw % (W - w - 1) : 0;
     for (int32_t y = 0; y < h; ++y)
@@ -221,12 +223,14 @@ TEST(TonalMipmaps, LevelsAreCropsOfLevelZero) {
   }
 }
 
-TEST(PseudoRandom, RuntimeSequence) {
-  SeedPseudoRandom(1);
-  // The classic runtime's first values from seed 1.
-  EXPECT_EQ(PseudoRandom(), 41);
-  EXPECT_EQ(PseudoRandom(), 18467);
-  EXPECT_EQ(PseudoRandom(), 6334);
+TEST(PseudoRandom, RuntimeSequenceFromSeedOne) {
+  // A new generator starts where the runtime does: its first values from seed 1.
+  PseudoRandom random;
+  EXPECT_EQ(random.Next(), 41);
+  EXPECT_EQ(random.Next(), 18467);
+  EXPECT_EQ(random.Next(), 6334);
+  random.Seed(1);
+  EXPECT_EQ(random.Next(), 41);
 }
 
 }  // namespace

@@ -315,15 +315,16 @@ TEST_F(TextureManagerGl, NormalizationCubeMap) {
 }
 
 TEST_F(TextureManagerGl, NoiseIsSharedAndDrawsTheSharedSequence) {
-  SeedPseudoRandom(5);
+  manager.random.Seed(5);
   Texture* t = manager.CreateNoise(64);
   EXPECT_EQ(manager.CreateNoise(64), t);
   EXPECT_EQ(t->refCount, 2);
   EXPECT_EQ(t->mipCount, 6);
   const std::vector<uint8_t> texels = ReadBack2D(t);
-  SeedPseudoRandom(5);
+  PseudoRandom expected;
+  expected.Seed(5);
   for (int i = 0; i < 3; ++i) {
-    const uint8_t grey = uint8_t(PseudoRandom() & 0xFF);
+    const uint8_t grey = uint8_t(expected.Next() & 0xFF);
     EXPECT_EQ(texels[i * 4], grey);
     EXPECT_EQ(texels[i * 4 + 2], grey);
   }
