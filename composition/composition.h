@@ -86,7 +86,8 @@ class Composition final : public EffectContext {
   // or, with alternating, for kTargetAlternating); null when it had none then.
   Texture* PreviousTarget(uintptr_t owner, bool alternating);
   // A width or height of -1 stands for the window's.
-  Texture* Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life = kTargetThisFrame);
+  Texture* Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life = kTargetThisFrame,
+                   int32_t bits = 24);
   Texture* CaptureDefault(int32_t width, int32_t height) override;
   Texture* UploadTarget(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, uintptr_t owner);
   Texture* CacheFind(uintptr_t key, float time);
@@ -112,6 +113,10 @@ class Composition final : public EffectContext {
   GrowableArray<Layer*> layers;
   GrowableArray<TextureTarget> targets;
   TargetPool targetPool;
+  int64_t targetAcquisitions = 0;
+  // The most layers drawn from targets (passes, nested compositions, scenes, videos) whose
+  // sources a frame makes before drawing them; more are drawn in batches of this many.
+  int32_t targetsPerBatch = 256;
   Layer** visible = nullptr;
   TextureManager* textureManager = nullptr;
   Texture* fallbackTexture = nullptr;
@@ -136,5 +141,11 @@ class Composition final : public EffectContext {
   void EndFrames(float t);
   // Gives back the targets whose owners are done with them once the frame is drawn.
   void ReleaseTargets();
+  // Gives back the targets of this frame acquired from the given count of acquisitions on.
+  void ReleaseTargetsSince(int64_t acquisition);
+  // The end of the batch of visible layers that starts at first.
+  int32_t BatchEnd(int32_t first) const;
+  // Clears the frame buffer for drawing layers, or draws the composite back into it.
+  void BeginComposite(Texture* composite);
   bool ParseLayer(ChunkReader& reader, int32_t index);
 };

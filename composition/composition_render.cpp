@@ -118,11 +118,54 @@ void Composition::Render(float t) {
     }
   }
   for (int32_t i = 0; i < visibleCount; ++i) ClassifyEffects(visible[i], records[i], t);
-  for (int32_t i = 0; i < visibleCount; ++i) ProduceSource(visible[i], records[i], t);
-  for (int32_t i = 0; i < visibleCount; ++i) {
-    if (records[i].passMask && records[i].source) RunPasses(visible[i], records[i]);
+  // Sources and passes use the frame buffer as scratch, so they are made before the layers are
+  // drawn, and every layer drawn from a target holds it until then. Past a batch of such
+  // layers, the picture so far is kept in a target of its own while the next batch makes its
+  // sources, and drawn back before that batch is drawn over it: a frame holds at most a
+  // batch of targets however many layers it has.
+  Texture* composite = nullptr;
+  for (int32_t first = 0; first < visibleCount;) {
+    const int32_t last = BatchEnd(first);
+    const int32_t cached = top->cacheCount;
+    const int64_t acquired = top->targetAcquisitions;
+    for (int32_t i = first; i < last; ++i) ProduceSource(visible[i], records[i], t);
+    for (int32_t i = first; i < last; ++i) {
+      if (records[i].passMask && records[i].source) RunPasses(visible[i], records[i]);
+    }
+    BeginComposite(composite);
+    for (int32_t i = first; i < last; ++i) DrawLayer(*visible[i], records[i]);
+    glDisable(GL_BLEND);
+    first = last;
+    if (first < visibleCount) {
+      // What the batch's targets held is drawn: they serve the next batch, and the cache
+      // entries made from them go.
+      top->ReleaseTargetsSince(acquired);
+      top->cacheCount = cached;
+      composite = Capture(WindowWidth(), WindowHeight(), Key(visible), kTargetThisFrame, 32);
+    }
   }
+  if (visibleCount == 0) BeginComposite(nullptr);
 
+  if (top == this) {
+    EndFrames(t);
+    ReleaseTargets();
+  }
+}
+
+int32_t Composition::BatchEnd(int32_t first) const {
+  const int32_t limit = (root ? root : this)->targetsPerBatch;
+  int32_t holding = 0;
+  for (int32_t i = first; i < visibleCount; ++i) {
+    const Layer* layer = visible[i];
+    const int32_t kind = layer->type == kLayerFootage ? layer->footage->Kind() : -1;
+    const bool holds = records[i].passMask != 0 || layer->type == kLayerComposition || kind == kFootageScene ||
+                       kind == kFootageVideo;
+    if (holds && ++holding > limit && i > first) return i;
+  }
+  return visibleCount;
+}
+
+void Composition::BeginComposite(Texture* composite) {
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
@@ -135,13 +178,18 @@ void Composition::Render(float t) {
   glLoadIdentity();
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
-  for (int32_t i = 0; i < visibleCount; ++i) DrawLayer(*visible[i], records[i]);
+  if (!composite) return;
+  // Texel for pixel, replacing: the picture comes back exactly as it was copied.
   glDisable(GL_BLEND);
-
-  if (top == this) {
-    EndFrames(t);
-    ReleaseTargets();
-  }
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_REGISTER_COMBINERS_NV);
+  glColor4f(1, 1, 1, 1);
+  glSecondaryColor3fEXT(0, 0, 0);
+  composite->Bind(0);
+  TexCoordScale extent = composite->CoordScale();
+  const float noOffsets[4][2] = {};
+  DrawFourUnitQuad(1, 1, extent.s, extent.t, noOffsets);
+  composite->Unbind(0);
 }
 
 void Composition::EndFrames(float t) {
@@ -341,6 +389,7 @@ Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits,
   }
   targetPool.Own(targets, key, index);
   TextureTarget& chosen = targets[index];
+  chosen.acquisition = targetAcquisitions++;
   chosen.lastUse = frameNumber;
   chosen.life = life;
   chosen.touched = 0;
@@ -357,6 +406,13 @@ Texture* Composition::PreviousTarget(uintptr_t owner, bool alternating) {
   return index >= 0 && targets[index].lastUse == frameNumber - 1 ? targets[index].texture : nullptr;
 }
 
+void Composition::ReleaseTargetsSince(int64_t acquisition) {
+  for (int32_t i = 0; i < targets.Count(); ++i) {
+    const TextureTarget& target = targets[i];
+    if (target.owned && target.life == kTargetThisFrame && target.acquisition >= acquisition) targetPool.Give(targets, i);
+  }
+}
+
 void Composition::ReleaseTargets() {
   for (int32_t i = 0; i < targets.Count(); ++i) {
     const TextureTarget& target = targets[i];
@@ -364,11 +420,11 @@ void Composition::ReleaseTargets() {
   }
 }
 
-Texture* Composition::Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life) {
+Texture* Composition::Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life, int32_t bits) {
   if (width == -1) width = WindowWidth();
   if (height == -1) height = WindowHeight();
-  Texture* texture = AcquireTarget(width, height, 24, owner, life);
-  texture->CopyFramebuffer(24, width, height);
+  Texture* texture = AcquireTarget(width, height, bits, owner, life);
+  texture->CopyFramebuffer(bits, width, height);
   return texture;
 }
 

@@ -29,6 +29,7 @@ struct TextureTarget {
   int32_t largestWidth = 0, largestHeight = 0;
   uintptr_t owner = 0;  // the key it was last acquired for
   int32_t life = kTargetThisFrame;
+  int64_t acquisition = 0;  // the composition's count of acquisitions when it was last acquired
   bool owned = false;
   int32_t previousFree = -1, nextFree = -1;  // links of the free list
 };

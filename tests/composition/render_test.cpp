@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <fstream>
 
@@ -328,6 +329,56 @@ class CountingMusic : public CountingFootage {
 };
 
 }  // namespace
+
+// Past targetsPerBatch layers drawn from targets, a frame makes and draws its layers in batches,
+// keeping the picture between them: the pictures are those of the frame made whole, effects of
+// every kind (draw-time, grid and texture passes, feedback over frames) and a nested
+// composition with effects of its own included.
+TEST_F(RenderTest, LayersDrawnInBatchesMakeTheSamePictures) {
+  const char* effects[] = {
+      R"([{"kind": "invert", "streams": {"keep": 0}}, {"kind": "brightness_contrast", "streams": {"brightness": 0.3}}])",
+      R"([{"kind": "twirl", "streams": {"angle": 2, "radius": 0.3}}, {"kind": "invert"}, {"kind": "invert"}])",
+      R"([{"kind": "glow"}])",
+      R"([{"kind": "blur", "streams": {"amount": [[0, 2], [10, 20]]}}])",
+  };
+  const char* blends[] = {"\"normal\"", "\"additive\"", "\"screen\"", "\"multiply\""};
+  auto solid = [&](int i) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  R"({"type": "solid", "start": 0, "end": 10, "color": [%d, %d, %d], "blend": %s,
+                      "streams": {"position": [%g, %g], "scale": [0.6, 0.5], "opacity": 0.8}, "effects": %s})",
+                  40 + 50 * (i % 4), 200 - 30 * (i % 5), 90 + 40 * (i % 3), blends[i % 4], 0.08 * (i % 6),
+                  0.5 + 0.09 * (i % 5), effects[i % 4]);
+    return std::string(text);
+  };
+  std::string nested;
+  for (int i = 0; i < 6; ++i) nested += (i ? "," : "") + solid(i + 3);
+  std::string layers = R"({"start": 0, "end": 10, "blend": "screen", "streams": {"position": [0.2, 0.8], "scale": [0.7, 0.7], "opacity": 1},
+      "effects": )" + std::string(effects[0]) + R"(, "composition": {"end": 10, "uid": 7, "layers": [)" + nested + "]}}";
+  for (int i = 0; i < 10; ++i) layers += "," + solid(i);
+  layers += "," + FullScreenSolid("[10, 30, 60]", "\"normal\"", 1);
+  const std::string json = R"({"composition": {"end": 10, "layers": [)" + layers + "]}}";
+
+  auto play = [&](int32_t perBatch, int32_t* targetCount) {
+    Composition& c = Load(json);
+    c.targetsPerBatch = perBatch;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int frame = 0; frame < 4; ++frame) {
+      Printed([&] { c.Render(1 + 0.1f * float(frame)); });
+      pictures.push_back(gl_.ReadPixels());
+    }
+    *targetCount = c.targets.Count();
+    return pictures;
+  };
+  int32_t wholeTargets = 0, batchedTargets = 0;
+  const auto whole = play(1000, &wholeTargets);
+  const auto batched = play(2, &batchedTargets);
+  for (size_t frame = 0; frame < whole.size(); ++frame) {
+    EXPECT_TRUE(whole[frame] == batched[frame]) << "frame " << frame;
+    EXPECT_GT(std::set<uint8_t>(whole[frame].begin(), whole[frame].end()).size(), 20u) << "frame " << frame;
+  }
+  EXPECT_LT(batchedTargets, wholeTargets);
+}
 
 // The warm-up visits every layer's start, and each of those frames showed every layer already
 // started: n layers starting one after another cost n (n + 1) / 2 draws. Each is drawn once now.
