@@ -27,13 +27,6 @@ constexpr float kBarWidth = 1.35f;
 constexpr float kBarTop = -0.5415f;
 constexpr float kBarBottom = -0.5925f;
 
-GlWindow* gWindow = nullptr;
-TextureManager* gTextures = nullptr;
-FileSystem* gFiles = nullptr;
-Texture* gLoadingTexture = nullptr;
-int gStepCount = 16;
-int gStep = 0;
-
 // What the step changes and gives back: a target's enable and its binding on unit 0.
 struct TargetState {
   GLenum target;
@@ -118,14 +111,13 @@ int LoadingStepCount(const char* entry) {
   return int(n);
 }
 
-int LoadingStep() { return gStep; }
-int LoadingSteps() { return gStepCount; }
+LoadingScreen::~LoadingScreen() { Hide(); }
 
-void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, FileSystem* files) {
-  gWindow = window;
-  gTextures = textures;
-  gFiles = files;
-  gLoadingTexture = nullptr;
+void LoadingScreen::Show(char* path, GlWindow* window, TextureManager* textures, FileSystem* files) {
+  Hide();
+  window_ = window;
+  textures_ = textures;
+  files_ = files;
   if (path[0] == '\0') LoadString(kStringLoadingImage, path, kPathBytes);
   if (strcasecmp(path, "NONE") == 0) path[0] = '\0';
 
@@ -135,27 +127,27 @@ void ShowLoadingScreen(char* path, GlWindow* window, TextureManager* textures, F
     // without its picture is still a loading screen (white, with the bar), so the image is tried
     // first.
     textures->allowNonPowerOfTwo = true;
-    if (UsableImage(files, path)) gLoadingTexture = textures->LoadColorMap(path);
+    if (UsableImage(files, path)) image_ = textures->LoadColorMap(path);
     textures->allowNonPowerOfTwo = false;
   } else {
     std::printf("No loading screen...\n");
   }
 
   char steps[32];
-  gStepCount = LoadingStepCount(LoadString(kStringLoadingSteps, steps, sizeof steps) > 0 ? steps : nullptr);
-  gStep = 0;
-  files->SetCloseCallback(ProgressStep);
+  stepCount_ = LoadingStepCount(LoadString(kStringLoadingSteps, steps, sizeof steps) > 0 ? steps : nullptr);
+  step_ = 0;
+  files->SetCloseCallback(&LoadingScreen::OnFileClosed, this);
 }
 
-void ProgressStep() {
-  gStep = int((int64_t(gStep) + 1) % gStepCount);
-  if (!gWindow) return;
+void LoadingScreen::Step() {
+  step_ = int((int64_t(step_) + 1) % stepCount_);
+  if (!window_) return;
 
   GLint activeUnit = GL_TEXTURE0_ARB;
   glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
   glActiveTextureARB(GL_TEXTURE0_ARB);
   const TargetState texture2d = SaveTarget(GL_TEXTURE_2D);
-  const GLenum imageTarget = gLoadingTexture ? TextureTargetOf(gLoadingTexture->kind) : GL_TEXTURE_2D;
+  const GLenum imageTarget = image_ ? TextureTargetOf(image_->kind) : GL_TEXTURE_2D;
   const TargetState image = SaveTarget(imageTarget);
   const GLboolean cull = glIsEnabled(GL_CULL_FACE);
   const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
@@ -163,12 +155,12 @@ void ProgressStep() {
   glGetFloatv(GL_CURRENT_COLOR, colour);
 
   TexCoordScale scale{0, 0};
-  if (gLoadingTexture) {
+  if (image_) {
     glEnable(GL_TEXTURE_2D);
-    gLoadingTexture->Bind(0);
-    scale = gLoadingTexture->CoordScale();
+    image_->Bind(0);
+    scale = image_->CoordScale();
   }
-  const float barRight = float(gStep + 1) / float(gStepCount) * kBarWidth + kBarLeft;
+  const float barRight = float(step_ + 1) / float(stepCount_) * kBarWidth + kBarLeft;
   DrawScreen(scale.s, scale.t, barRight);
 
   RestoreTarget(image);
@@ -178,19 +170,19 @@ void ProgressStep() {
   glColor4fv(colour);
   glActiveTextureARB(GLenum(activeUnit));
 
-  if (!gWindow->PumpMessages()) {
+  if (!window_->PumpMessages()) {
     std::printf("Loading interrupted.\n");
     std::fflush(stdout);
     std::_Exit(InterruptSignal() ? InterruptExitCode() : 1);
   }
-  gWindow->Swap();
+  window_->Swap();
 }
 
-void HideLoadingScreen() {
-  if (gFiles) gFiles->SetCloseCallback(nullptr);
-  if (gLoadingTexture) gTextures->Release(gLoadingTexture);
-  gLoadingTexture = nullptr;
-  gWindow = nullptr;
-  gTextures = nullptr;
-  gFiles = nullptr;
+void LoadingScreen::Hide() {
+  if (files_) files_->SetCloseCallback(nullptr, nullptr);
+  if (image_) textures_->Release(image_);
+  image_ = nullptr;
+  window_ = nullptr;
+  textures_ = nullptr;
+  files_ = nullptr;
 }

@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
   // run is the one that keeps them.
   S3tcCache* s3tcCache = new S3tcCache(S3tcCache::DefaultFolder(), line.automode);
   textures->s3tcCache = s3tcCache;
-  ShowLoadingScreen(line.loadingPath, window, textures, files);
+  LoadingScreen loadingScreen;
+  loadingScreen.Show(line.loadingPath, window, textures, files);
   // Scenes are drawn in the window's context, so their host goes before the window closes.
   SceneHost* scenes = new SceneHost;
 
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
   if (line.watch) {
     live = new LiveComposition(line.compositionPath, textures, window, files, scenes, settings.sound);
     live->Start();
-    HideLoadingScreen();
+    loadingScreen.Hide();
     textures->DumpUsage();
     timeline = live;
   } else {
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
     std::printf("Loading: %s\n", line.compositionPath);
     if (!source.Load(*composition, settings.sound)) FatalExit("Error loading.");
     composition->TrimToLayers();
-    HideLoadingScreen();
+    loadingScreen.Hide();
     textures->DumpUsage();
     composition->PrebuildTargets(10);
     composition->WarmUp();

@@ -48,6 +48,7 @@ bool FileSystem::Init(const char* logName, uint32_t flags) {
   remapCount_ = 0;
   searchPathCount_ = 0;
   closeCallback_ = nullptr;
+  closeContext_ = nullptr;
   flags_ = flags;
   if (logName) {
     log_ = fopen(logName, "w");
@@ -209,7 +210,7 @@ int FileSystem::Close(VirtualFile* file) {
 
 void FileSystem::OnFileClosed(const VirtualFile& file) {
   Log("Close: \"%s\" as \"%s\" Mask: %x", file.RequestedName(), file.ResolvedName(), file.Mask());
-  if (closeCallback_) closeCallback_();
+  if (closeCallback_) closeCallback_(closeContext_);
   openCount_--;
   if (observer_) observer_(observerContext_, file.RequestedName(), file.ResolvedName(), false);
 }
@@ -236,4 +237,7 @@ void FileSystem::SetFileObserver(FileObserver observer, void* context) {
   observerContext_ = context;
 }
 
-void FileSystem::SetCloseCallback(CloseCallback callback) { closeCallback_ = callback; }
+void FileSystem::SetCloseCallback(CloseCallback callback, void* context) {
+  closeCallback_ = callback;
+  closeContext_ = context;
+}

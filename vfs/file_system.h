@@ -26,7 +26,7 @@ class FileSystem {
   // Names and every path built from them hold at most 259 characters.
   static constexpr int kMaxPath = 260;
 
-  using CloseCallback = void (*)();
+  using CloseCallback = void (*)(void* context);
   // Told of every open (with the name asked for and the file on disk that holds it: the file
   // itself, or the archive of a member) and of every close. A file a library opens by path
   // (LogExternal) counts as opened and closed at once.
@@ -45,7 +45,7 @@ class FileSystem {
   int Close(VirtualFile* file);
   bool ResolveName(const char* name, char* destination);
   void LogExternal(const char* name);
-  void SetCloseCallback(CloseCallback callback);
+  void SetCloseCallback(CloseCallback callback, void* context);
   void SetFileObserver(FileObserver observer, void* context);
 
   int32_t OpenCount() const { return openCount_; }
@@ -65,6 +65,7 @@ class FileSystem {
   char* searchPaths_[kMaxSearchPaths] = {};
   FILE* log_ = nullptr;
   CloseCallback closeCallback_ = nullptr;
+  void* closeContext_ = nullptr;
   FileObserver observer_ = nullptr;
   void* observerContext_ = nullptr;
   const char* lastArchive_ = nullptr;  // the archive Resolve found its file in, or none

@@ -69,7 +69,7 @@ class LoadingScreenTest : public testing::Test {
     WriteBytes(dataFile, any);
   }
   void TearDown() override {
-    HideLoadingScreen();
+    screen.Hide();
     textures.FreeAll();
     window.Close();
     Drain();
@@ -79,7 +79,7 @@ class LoadingScreenTest : public testing::Test {
   std::string Show(const std::string& path) {
     std::snprintf(pathBuffer, sizeof pathBuffer, "%s", path.c_str());
     BeginStdout();
-    ShowLoadingScreen(pathBuffer, &window, &textures, &files);
+    screen.Show(pathBuffer, &window, &textures, &files);
     return EndStdout();
   }
 
@@ -106,6 +106,7 @@ class LoadingScreenTest : public testing::Test {
   GlWindow window;
   FileSystem files;
   TextureManager textures;
+  LoadingScreen screen;
 };
 
 // Window column where the bar of `closes` closed files ends.
@@ -129,8 +130,8 @@ TEST_F(LoadingScreenTest, BarGrowsOneStepPerClosedFileAndWraps) {
   const std::string log = Show("none");
   EXPECT_EQ(log, "No loading screen...\n");
   EXPECT_TRUE(textures.allowNonPowerOfTwo);
-  EXPECT_EQ(LoadingSteps(), kSteps);
-  EXPECT_EQ(LoadingStep(), 0);
+  EXPECT_EQ(screen.StepCount(), kSteps);
+  EXPECT_EQ(screen.CurrentStep(), 0);
 
   const int barRow = 43;  // the bar covers rows 41 ... 45 of 200
   const float left = 0.1625f * kWidth;
@@ -138,7 +139,7 @@ TEST_F(LoadingScreenTest, BarGrowsOneStepPerClosedFileAndWraps) {
   for (int total : {1, 52, 104, 105, 106}) {
     CloseFiles(total - closed);
     closed = total;
-    EXPECT_EQ(LoadingStep(), total % kSteps);
+    EXPECT_EQ(screen.CurrentStep(), total % kSteps);
     const float right = BarEndColumn(total);
     for (int x = 0; x < kWidth; ++x) {
       const float centre = float(x) + 0.5f;
@@ -176,7 +177,7 @@ TEST_F(LoadingScreenTest, LoadingImageCoversTheWindow) {
     EXPECT_EQ(Pixel(kWidth * 3 / 4, kHeight / 10), Rgb({255, 255, 0}));
     // The bar is black over the image too.
     EXPECT_EQ(Pixel(int(0.1625f * kWidth) + 2, 43), Rgb({0, 0, 0}));
-    HideLoadingScreen();
+    screen.Hide();
     EXPECT_EQ(textures.count(), 0);
   }
 }
@@ -208,7 +209,7 @@ TEST_F(LoadingScreenTest, UnusableImageLeavesAWhiteScreen) {
     EXPECT_FALSE(textures.allowNonPowerOfTwo);
     CloseFiles(1);
     EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), Rgb({255, 255, 255}));
-    HideLoadingScreen();
+    screen.Hide();
   }
 }
 
@@ -224,12 +225,12 @@ TEST_F(LoadingScreenTest, HideRemovesTheCallbackAndReleasesTheImage) {
   WriteQuadrants(path, 64, 64);
   Show(path);
   CloseFiles(3);
-  HideLoadingScreen();
+  screen.Hide();
   EXPECT_EQ(textures.count(), 0);
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   CloseFiles(2);
-  EXPECT_EQ(LoadingStep(), 3);
+  EXPECT_EQ(screen.CurrentStep(), 3);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), Rgb({0, 255, 0}));
 }
 
@@ -286,7 +287,8 @@ TEST(LoadingScreenAbort, EscapeOrClosingTheWindowEndsTheProcess) {
           TextureManager textures;
           textures.fileSystem = &files;
           char path[260] = "NONE";
-          ShowLoadingScreen(path, &window, &textures, &files);
+          LoadingScreen screen;
+          screen.Show(path, &window, &textures, &files);
           SDL_Event e = {};
           if (event == kEscape) {
             e.type = SDL_KEYDOWN;

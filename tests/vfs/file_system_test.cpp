@@ -206,11 +206,10 @@ TEST_F(FileSystemTest, OperationMaskIsLoggedOnClose) {
 }
 
 TEST_F(FileSystemTest, OpenCountCallbackAndDeinitWarning) {
-  static int calls;
-  calls = 0;
+  int calls = 0;
   dir.Write("a", "1");
   Start(0);
-  files.SetCloseCallback([] { calls++; });
+  files.SetCloseCallback([](void* context) { ++*static_cast<int*>(context); }, &calls);
   VirtualFile* a = files.Open("a");
   VirtualFile* b = files.Open("a");
   VirtualFile* c = files.Open("a");
@@ -219,7 +218,7 @@ TEST_F(FileSystemTest, OpenCountCallbackAndDeinitWarning) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(files.OpenCount(), 2);
   EXPECT_EQ(files.Close(nullptr), 0);
-  files.SetCloseCallback(nullptr);
+  files.SetCloseCallback(nullptr, nullptr);
   std::vector<std::string> lines = Log();
   EXPECT_EQ(lines[lines.size() - 2], "//Warning: 2 files were not closed.");
   EXPECT_EQ(lines.back(), "//Deinit.");
