@@ -9,7 +9,6 @@
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
 #include "shader/scene_shaders.h"
-#include "shader/shader.h"
 #include "tests/composition/composition_fixture.h"
 #include "tests/scene/memory_file.h"
 #include "tests/scene_render/scene_fixture.h"

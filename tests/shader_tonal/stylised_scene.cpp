@@ -4,8 +4,6 @@
 
 #include "platform/gl/gl.h"
 #include "shader/scene_shaders.h"
-#include "shader/shader.h"
-#include "shader/stylised_shaders.h"
 #include "tests/scene/memory_file.h"
 
 V3dMesh Plane(float h) {
