@@ -114,8 +114,9 @@ class Composition final : public EffectContext {
   GrowableArray<TextureTarget> targets;
   TargetPool targetPool;
   int64_t targetAcquisitions = 0;
-  // The most layers drawn from targets (passes, nested compositions, scenes, videos) whose
-  // sources a frame makes before drawing them; more are drawn in batches of this many.
+  // The most targets (a nested composition's, a scene's or a video's picture, one per effect
+  // pass) that the layers of a frame hold before they are drawn; a frame whose layers need more
+  // is made and drawn in batches within this many (a single layer may need more).
   int32_t targetsPerBatch = 256;
   Layer** visible = nullptr;
   TextureManager* textureManager = nullptr;

@@ -1,6 +1,7 @@
 // The per-frame renderer of a composition: visible layers, footage frames, effect placement,
 // one source texture per layer, effect passes, and the final compositing.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "composition/composition.h"
@@ -119,10 +120,10 @@ void Composition::Render(float t) {
   }
   for (int32_t i = 0; i < visibleCount; ++i) ClassifyEffects(visible[i], records[i], t);
   // Sources and passes use the frame buffer as scratch, so they are made before the layers are
-  // drawn, and every layer drawn from a target holds it until then. Past a batch of such
-  // layers, the picture so far is kept in a target of its own while the next batch makes its
-  // sources, and drawn back before that batch is drawn over it: a frame holds at most a
-  // batch of targets however many layers it has.
+  // drawn, and every layer drawn from a target holds it until then. Past a batch of targets,
+  // the picture so far is kept in a target of its own while the next batch makes its sources,
+  // and drawn back before that batch is drawn over it: a frame holds at most a batch of
+  // targets however many layers it has.
   Texture* composite = nullptr;
   for (int32_t first = 0; first < visibleCount;) {
     const int32_t last = BatchEnd(first);
@@ -158,9 +159,11 @@ int32_t Composition::BatchEnd(int32_t first) const {
   for (int32_t i = first; i < visibleCount; ++i) {
     const Layer* layer = visible[i];
     const int32_t kind = layer->type == kLayerFootage ? layer->footage->Kind() : -1;
-    const bool holds = records[i].passMask != 0 || layer->type == kLayerComposition || kind == kFootageScene ||
-                       kind == kFootageVideo;
-    if (holds && ++holding > limit && i > first) return i;
+    // A target for the source, and one for each pass.
+    const bool sourceTarget = layer->type == kLayerComposition || kind == kFootageScene || kind == kFootageVideo;
+    const int32_t held = (sourceTarget ? 1 : 0) + std::popcount(records[i].passMask);
+    holding += held;
+    if (held > 0 && holding > limit && i > first) return i;
   }
   return visibleCount;
 }
