@@ -90,3 +90,31 @@ TEST(Showcase, PlaysFromItsArchiveAndShowsWhatItsReferencesShow) {
   }
   if (!HasFailure()) fs::remove_all(scratch);
 }
+
+// demo.ini's steps are the files the load closes, so the loading bar fills exactly once. The
+// file log (player mode, from the same archive and folders as demo mode) lists every close; the
+// music is opened too, as in a real run with sound, because a video capture mixes it.
+TEST(Showcase, LoadingBarFillsOnceOverTheLoad) {
+  fs::path shipped = fs::path(VAE_BINARY_DIR) / "showcase";
+  fs::path scratch = fs::temp_directory_path() / ("vae-showcase-steps-" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  for (const char* file : {"demo.rar", "showcase.avi", "showcase.ogg", "demo.ini"})
+    fs::copy_file(shipped / file, scratch / file);
+  std::string command = "cd '" + scratch.string() + "' && XDG_CONFIG_HOME='" + scratch.string() +
+                        "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VAE_BINARY_DIR "/app/player' " +
+                        "showcase.vae -rar demo.rar -remap -loading NONE -filelog files.log -capture first.mp4 " +
+                        "-fps 5 -size 160x120 -span 0 0.2 > player.log 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "see " << (scratch / "player.log");
+
+  int closes = 0, steps = 0;
+  std::ifstream log(scratch / "files.log");
+  for (std::string line; std::getline(log, line);) closes += line.rfind("Close: ", 0) == 0;
+  std::ifstream ini(scratch / "demo.ini");
+  for (std::string line; std::getline(ini, line);)
+    if (line.rfind("steps=", 0) == 0) steps = std::atoi(line.c_str() + 6);
+  EXPECT_EQ(closes, steps) << "the load closes " << closes << " files; demo/showcase/demo.ini says steps=" << steps;
+  if (!HasFailure()) fs::remove_all(scratch);
+}
