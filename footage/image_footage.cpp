@@ -3,8 +3,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/gl/gl.h"
-#include "texture/texture.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
 
@@ -22,9 +20,13 @@ bool ImageFootage::Load(const char* name, int32_t /*camera*/) {
   if (length < 5) return false;
   const char* extension = resolved + length - 3;
 
-  // Footage images may have any size: they become rectangle textures.
-  bool allowNonPowerOfTwo = textureManager->allowNonPowerOfTwo;
+  // Footage images may have any size: they become rectangle textures. A layer shows its picture
+  // once, never tiled, and its effects sample past the edges (blur and glow offsets, twirl's
+  // turned coordinates): GL's default wrap would filter a line of the opposite edge into every
+  // border of a power-of-two picture. Rectangle textures clamp anyway.
+  const bool allowNonPowerOfTwo = textureManager->allowNonPowerOfTwo;
   textureManager->allowNonPowerOfTwo = true;
+  textureManager->clampToEdge = true;
   if (strcasecmp(extension, "PNG") == 0) {
     textureManager->clearTransparentColor = true;
     texture_ = textureManager->LoadColorAlphaMap(name, name);
@@ -34,16 +36,7 @@ bool ImageFootage::Load(const char* name, int32_t /*camera*/) {
   } else {
     texture_ = textureManager->LoadColorMap(name);
   }
+  textureManager->clampToEdge = false;
   textureManager->allowNonPowerOfTwo = allowNonPowerOfTwo;
-  if (!texture_) return false;
-  // A layer shows its picture once, never tiled, and its effects sample past the edges (blur
-  // and glow offsets, twirl's turned coordinates): GL's default wrap would filter a line of the
-  // opposite edge into every border of a power-of-two picture. Rectangle textures already clamp.
-  if (texture_->kind == TEXTYPE_2D && texture_->glName != kNoGlName) {
-    texture_->Bind(0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    texture_->Unbind(0);
-  }
-  return true;
+  return texture_ != nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/gl/gl.h"
 #include "platform/os/fatal.h"
@@ -34,7 +35,17 @@ void TextureManager::ReadContextLimits() {
   if (side > 0) maxImageSide = side;
 }
 
+namespace {
+// Ends the second string of a clamped map's key.
+constexpr std::string_view kClampWord = "#clamp";
+}  // namespace
+
 std::string TextureManager::MakeKey(const char* name, const char* second, float x, float y, float z) const {
+  std::string clamped;
+  if (clampToEdge) {
+    clamped = std::string(second).append(kClampWord);
+    second = clamped.c_str();
+  }
   const char* format = "%s+%s@%f:%f:%f@%s:%s:%s";
   const char* words[3] = {mip ? "mip" : "", fade ? "fade" : "", s3tc ? "s3tc" : ""};
   const int n = std::snprintf(nullptr, 0, format, name, second, double(x), double(y), double(z), words[0], words[1],
@@ -118,6 +129,12 @@ Texture* TextureManager::Acquire(const std::string& key, bool* hit) {
 
 Texture* TextureManager::Finish(Texture* t, const std::string& key) {
   Upload(t);
+  if (clampToEdge && t->kind == TEXTYPE_2D && t->glName != kNoGlName) {
+    t->Bind(0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t->Unbind(0);
+  }
   t->key = key;
   RegisterTexture(t);
   return t;

@@ -38,6 +38,10 @@ class TextureManager {
   bool optionalMaps = false;           // an image that cannot be read is a warning and no texture
   bool clearTransparentColor = false;  // texels of alpha 0 get colour 0, 0, 0
   bool paletteNormalMaps = true;       // normal maps from height maps are palettised at upload
+  // Loaded 2D maps clamp at their edges instead of repeating. Such a map is kept apart from the
+  // repeating one of the same file (its key's second string ends in "#clamp"), since wrapping
+  // is a property of the GL object and a scene may tile the picture a layer shows once.
+  bool clampToEdge = false;
   FileSystem* fileSystem = nullptr;    // every image is opened through it
   S3tcCache* s3tcCache = nullptr;      // compressed levels kept between runs; none: compress each time
   PseudoRandom random;                 // the player's one sequence (texture/pseudo_random.h)
