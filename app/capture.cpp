@@ -86,7 +86,9 @@ bool RunCapture(Timeline& timeline, GlWindow& window, const CaptureOptions& opti
   int64_t written = 0;
   bool ok = true;
   for (int64_t n = first; n < end && ok; ++n) {
-    timeline.Render(timeline.MapTime(timeOf(n)));
+    // A capture never loops: the frame at the end, and a span past it, show the composition
+    // over rather than wrapped round to its start.
+    timeline.Render(timeOf(n));
 
     // A video keeps the size it was opened with.
     int32_t width = window.Width(), height = window.Height();

@@ -14,7 +14,9 @@ void RunMainLoop(Timeline& timeline, LoopHost& host, bool loop) {
     // While paused the clock runs on, so resuming jumps ahead by the paused span.
     if (!paused) t = ElapsedSeconds(host.Now() - start);
     if (!loop) ended = timeline.IsOver(t);
-    timeline.Render(timeline.MapTime(t));
+    // Without Loop nothing wraps: the frame drawn once the composition is over shows it over,
+    // not its first picture again. Before the end the mapped time is the time itself.
+    timeline.Render(loop ? timeline.MapTime(t) : t);
     if (host.WasPressed(kKeySpace)) start = host.Now();
     if (host.WasPressed(kKeyP)) paused = !paused;
     if (host.WasPressed(kKeyLeft)) {

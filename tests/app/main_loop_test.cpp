@@ -119,7 +119,8 @@ TEST(MainLoop, EndsAfterDrawingTheFirstFrameThatIsOver) {
   RunMainLoop(timeline, host, false);
   ASSERT_EQ(timeline.rendered.size(), 4u);
   EXPECT_EQ(host.swaps, 4);  // the last frame is still shown
-  EXPECT_FLOAT_EQ(timeline.rendered[3], std::fmod(2.001f, 2.0f));
+  // Shown as it is past the end, not wrapped round to the start.
+  EXPECT_FLOAT_EQ(timeline.rendered[3], 2.001f);
 }
 
 TEST(MainLoop, LoopOnNeverAsksForTheEnd) {

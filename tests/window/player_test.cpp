@@ -189,7 +189,8 @@ TEST_F(PlayerRunTest, PlaysUntilTheCompositionIsOver) {
 }
 
 // A whole run: a composition compiled from its description, loaded by the player and captured
-// headless; the frames read back show what the composition draws.
+// headless; the frames read back show what the composition draws: the layer while it lasts, and
+// at the end (the fifth frame, at 1 s) the composition over, not its first picture again.
 TEST_F(PlayerRunTest, CapturesACompositionFrameByFrame) {
   namespace fs = std::filesystem;
   fs::path frames = dir_ / "frames";
@@ -211,8 +212,9 @@ TEST_F(PlayerRunTest, CapturesACompositionFrameByFrame) {
     ASSERT_EQ(png.width, 64u);
     ASSERT_EQ(png.height, 48u);
     const uint8_t* centre = &rgb[(24 * 64 + 32) * 3];
-    EXPECT_EQ(centre[0], 255) << name;
-    EXPECT_NEAR(centre[1], 128, 1) << name;
+    const bool over = n == 4;
+    EXPECT_EQ(centre[0], over ? 0 : 255) << name;
+    EXPECT_NEAR(centre[1], over ? 0 : 128, 1) << name;
     EXPECT_EQ(centre[2], 0) << name;
   }
 }
