@@ -6,6 +6,7 @@
 #include "platform/gl/layer_state.h"
 #include "platform/gl/paletted_texture.h"
 #include "platform/gl/texture_shader.h"
+#include "platform/gl/vertex_array_memory.h"
 
 void APIENTRY layer_glEnable(GLenum cap) {
   if (!LayerHookEnable(cap, true)) glEnable(cap);
@@ -175,13 +176,15 @@ void APIENTRY layer_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
 
 void APIENTRY layer_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   LayerHookBeforeDraw();
-  glDrawElements(mode, count, type, indices);
+  ElementSource source(indices);
+  glDrawElements(mode, count, type, source.Indices());
 }
 
 void APIENTRY layer_glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count,
                                         GLenum type, const void* indices) {
   LayerHookBeforeDraw();
-  glDrawRangeElements(mode, start, end, count, type, indices);
+  ElementSource source(indices);
+  glDrawRangeElements(mode, start, end, count, type, source.Indices());
 }
 
 void APIENTRY layer_glDrawRangeElementsEXT(GLenum mode, GLuint start, GLuint end, GLsizei count,

@@ -37,6 +37,8 @@ void ResetLayerState(LayerState& s, int driverUnits) {
   }
 }
 
+uint32_t LayerAttribPops() { return Store().attribPops; }
+
 void LayerError(GLenum error) {
   LayerStateStore& store = Store();
   for (int i = 0; i < store.errorCount; ++i)
@@ -66,6 +68,7 @@ void APIENTRY layer_glPushAttrib(GLbitfield mask) {
 void APIENTRY layer_glPopAttrib() {
   glPopAttrib();
   LayerStateStore& store = Store();
+  ++store.attribPops;
   if (store.attribOverflow > 0) {
     --store.attribOverflow;
     return;

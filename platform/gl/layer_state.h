@@ -104,6 +104,7 @@ struct LayerStateStore {
   SavedAttributes attribStack[kAttribStackDepth] = {};
   int attribDepth = 0;
   int attribOverflow = 0;
+  uint32_t attribPops = 0;
 };
 
 // Read and write access. Whatever is written through it may change the generated fragment
@@ -113,6 +114,9 @@ LayerState& CurrentLayerState();
 const LayerState& LayerStateView();
 // Calls of CurrentLayerState() and other changes of the state (attribute pops) so far.
 uint32_t LayerStateChanges();
+// glPopAttrib calls so far: state the driver keeps may have changed under what a layer part
+// remembers of it.
+uint32_t LayerAttribPops();
 // The active units steer where later calls land but change no program: set past the count.
 void LayerSetActiveUnit(int unit);
 void LayerSetClientActiveUnit(int unit);

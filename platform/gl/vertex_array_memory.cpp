@@ -132,6 +132,22 @@ void APIENTRY layer_glSecondaryColorPointerEXT(GLint size, GLenum type, GLsizei 
   PointArray(pointer, [&](const void* p) { glSecondaryColorPointer(size, type, stride, p); });
 }
 
+// Indices inside a block are a client pointer, so no element buffer of the program's is bound:
+// with one bound they would be an offset as large as a heap address. Not asking spares the
+// query, which would make Mesa's GL thread wait for every draw before it.
+ElementSource::ElementSource(const void* indices) : indices_(indices) {
+  const Block* block = BlockHolding(indices);
+  GLuint buffer = block ? BufferOver(*block) : 0;
+  if (!buffer) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  indices_ = reinterpret_cast<const void*>(static_cast<const char*>(indices) - block->base);
+  bound_ = true;
+}
+
+ElementSource::~ElementSource() {
+  if (bound_) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 void PointVertexAttribute(GLuint index, GLint size, GLenum type, GLboolean normalized,
                           GLsizei stride, const void* pointer) {
   PointArray(pointer, [&](const void* p) { glVertexAttribPointerARB(index, size, type, normalized, stride, p); });

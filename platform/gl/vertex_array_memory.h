@@ -3,8 +3,9 @@
 // that draw from it, as the extension has it. A context that points an array into a block wraps
 // the whole block once in a buffer object over that same memory (AMD_pinned_memory), so its
 // draws read the vertices where the program wrote them, as a card reads video memory, and the
-// driver treats them as buffer data rather than client arrays. Where the driver cannot wrap host
-// memory the arrays stay client arrays over the block, which draw the same.
+// driver treats them as buffer data rather than client arrays; indices kept in a block are read
+// the same way. Where the driver cannot wrap host memory the arrays stay client arrays over the
+// block, which draw the same.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,20 @@ size_t FreeVertexMemory(void* pointer);
 // glSecondaryColorPointerEXT) point an array that starts inside a block at the current
 // context's buffer over it, any other the way the call was made. This is
 // glVertexAttribPointerARB with the same choice, for NV vertex program attributes.
+// For one draw call: indices inside a block are read from the current context's buffer over it,
+// bound as the element array while the source lives; any others as they were given.
+class ElementSource {
+ public:
+  explicit ElementSource(const void* indices);
+  ~ElementSource();
+  ElementSource(const ElementSource&) = delete;
+  ElementSource& operator=(const ElementSource&) = delete;
+  const void* Indices() const { return indices_; }
+
+ private:
+  const void* indices_;
+  bool bound_ = false;
+};
+
 void PointVertexAttribute(GLuint index, GLint size, GLenum type, GLboolean normalized,
                           GLsizei stride, const void* pointer);

@@ -459,7 +459,11 @@ bool VertexProgramEnable(GLenum cap, bool enable) {
   // GL_VERTEX_PROGRAM_NV, its point-size and two-side enables are the ARB ones of the same
   // values, so the driver keeps them (and pushes and pops them). Color sum is followed only
   // so that the forcing of VertexProgramBeforeDraw gives way to the program's own choice.
-  (void)enable;
+  if (cap == GL_VERTEX_PROGRAM_NV) {
+    vp.programEnabled = enable;
+    vp.enableKnown = true;
+    vp.enableKnownAtPop = LayerAttribPops();
+  }
   if (cap == GL_COLOR_SUM) vp.colorSumForced = false;
   return false;
 }
@@ -517,8 +521,14 @@ bool VertexProgramGet(GLenum pname, double* values, int* count) {
 
 void VertexProgramBeforeDraw() {
   VertexProgramState& vp = Current();
-  // The driver holds the enable, so glPushAttrib / glPopAttrib restore it too.
-  if (!glIsEnabled(GL_VERTEX_PROGRAM_ARB)) {
+  // The driver holds the enable, so glPushAttrib / glPopAttrib restore it too: after a pop it
+  // is asked again.
+  if (!vp.enableKnown || vp.enableKnownAtPop != LayerAttribPops()) {
+    vp.programEnabled = glIsEnabled(GL_VERTEX_PROGRAM_ARB);
+    vp.enableKnown = true;
+    vp.enableKnownAtPop = LayerAttribPops();
+  }
+  if (!vp.programEnabled) {
     if (vp.appliedArrays) ApplyArrays(0);
     if (vp.colorSumForced) {
       glDisable(GL_COLOR_SUM);

@@ -48,6 +48,11 @@ struct VertexProgramState {
   float current[kVpAttributes][4] = {};
   uint16_t appliedArrays = 0;   // generic arrays enabled in the driver
   bool colorSumForced = false;  // color sum switched on for vertex program mode
+  // Vertex program mode as last enabled or asked, valid while no glPopAttrib came since
+  // (enableKnownAtPop): a query before every draw would make Mesa's GL thread wait for it.
+  bool programEnabled = false;
+  bool enableKnown = false;
+  uint32_t enableKnownAtPop = 0;
   int textureCoordinates = 8;  // of the driver, at most 8
   int textureUnits = 4;
 

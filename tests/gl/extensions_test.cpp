@@ -154,10 +154,11 @@ TEST_F(GlExtensions, VertexArrayRangeDrawsFromAllocatedMemory) {
 }
 
 // Arrays pointed into the memory read it through a buffer object over it, so vertices written
-// there after the pointer calls are what the next draw reads; arrays elsewhere stay client
-// arrays, and the array buffer binding is left as it was.
+// there after the pointer calls are what the next draw reads, and indices kept there are read
+// the same way; arrays elsewhere stay client arrays, and the buffer bindings are left as they
+// were.
 TEST_F(GlExtensions, ArraysInAllocatedMemoryReadItThroughABufferInPlace) {
-  constexpr int kFloats = 8 + 16;  // four corners, then their colours
+  constexpr int kFloats = 8 + 16 + 2;  // four corners, their colours, four 16-bit indices
   auto* memory = static_cast<float*>(wglAllocateMemoryNV(kFloats * sizeof(float), 0, 0.5f, 1));
   ASSERT_NE(memory, nullptr);
   const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
@@ -185,6 +186,16 @@ TEST_F(GlExtensions, ArraysInAllocatedMemoryReadItThroughABufferInPlace) {
   glDrawArrays(GL_QUADS, 0, 4);
   EXPECT_EQ(Frame()[0], 0);
   EXPECT_EQ(Frame()[1], 255);
+  // Indices in the memory: the corners in reverse, drawn as a fan of the same quad.
+  auto* indices = reinterpret_cast<uint16_t*>(colours + 16);
+  const uint16_t reversed[4] = {3, 2, 1, 0};
+  std::memcpy(indices, reversed, sizeof reversed);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_SHORT, indices);
+  EXPECT_EQ(Frame()[1], 255);
+  EXPECT_EQ(Frame()[4 * 3 + 1], 255);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0);
   // A client array outside the memory stays one.
   float elsewhere[8];
   std::memcpy(elsewhere, corners, sizeof corners);
@@ -196,6 +207,18 @@ TEST_F(GlExtensions, ArraysInAllocatedMemoryReadItThroughABufferInPlace) {
   glColorPointer(4, GL_FLOAT, 0, nullptr);
   wglFreeMemoryNV(memory);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Vertex program mode is remembered between draws, but a glPopAttrib may switch it back: a
+// mode believed on would force color sum on for fixed-function drawing.
+TEST_F(GlExtensions, VertexProgramModeEndedByAnAttributePopIsSeenByTheNextDraw) {
+  glPushAttrib(GL_ENABLE_BIT);
+  glEnable(GL_VERTEX_PROGRAM_NV);
+  glPopAttrib();
+  DrawQuad({1, 0, 0, 1}, {0, 1, 0, 1});
+  EXPECT_EQ(Frame()[0], 255);
+  EXPECT_EQ(Frame()[1], 0);  // no secondary colour added
+  EXPECT_EQ(glIsEnabled(GL_COLOR_SUM), GL_FALSE);
 }
 
 // A unit with a 1D texture enabled is read as 1D by the combiners, whatever else is bound.
