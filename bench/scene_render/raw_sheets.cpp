@@ -107,6 +107,9 @@ void RawSheets::DrawFrame() {
     glDrawRangeElements(GL_TRIANGLES, 0, GLuint(vertexCount_ - 1), indexCount_, GL_UNSIGNED_SHORT,
                         clientArrays_ ? indices_.data() : nullptr);
   }
+  // As the scene renderer's frame ends: with Mesa's GL thread the flush hands the frame to it,
+  // where a lone glFinish would run the frame's commands on this thread.
+  glFlush();
   glFinish();
 }
 

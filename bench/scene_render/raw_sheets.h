@@ -24,7 +24,7 @@ class RawSheets {
   // buffers, for comparison.
   void UseClientArrays(bool clientArrays) { clientArrays_ = clientArrays; }
   // Begin sets the state every frame draws with, once, keeping the context's own; End puts it
-  // back. A frame is the clear and the ten draws, ended by glFinish as the scene's is.
+  // back. A frame is the clear and the ten draws, ended by glFlush and glFinish as the scene's is.
   void Begin();
   void DrawFrame();
   void End();
