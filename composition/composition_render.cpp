@@ -99,6 +99,8 @@ void Composition::Render(float t) {
     frameNumber = root->frameNumber;
   }
   takenFromCache = false;
+  const int64_t acquiredBefore = top->targetAcquisitions;
+  const int32_t cachedBefore = top->cacheCount;
 
   visibleCount = 0;
   const int32_t drawingPass = top->warmingUp ? top->warmUpPass : 0;
@@ -150,6 +152,11 @@ void Composition::Render(float t) {
   if (top == this) {
     EndFrames(t);
     ReleaseTargets();
+  } else {
+    // The parent keeps this composition's picture in a target of its own, acquired before: what
+    // its layers were made from serves the next nested composition, however many follow.
+    top->ReleaseTargetsSince(acquiredBefore);
+    top->cacheCount = cachedBefore;
   }
 }
 

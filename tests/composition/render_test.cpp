@@ -380,6 +380,57 @@ TEST_F(RenderTest, LayersDrawnInBatchesMakeTheSamePictures) {
   EXPECT_LT(batchedTargets, wholeTargets);
 }
 
+// A nested composition's picture is all its parent draws of it, so the targets its layers made
+// it from serve the next nested composition at once: compositions of many effect layers each
+// hold no more targets together than the largest of them, in a batch or drawn whole.
+TEST_F(RenderTest, NestedCompositionsGiveTheirLayersTargetsBackOnceTheirPictureIsMade) {
+  constexpr int kNested = 8, kInner = 5, kPerBatch = 4;
+  std::string layers;
+  for (int n = 0; n < kNested; ++n) {
+    std::string inner;
+    for (int i = 0; i < kInner; ++i) {
+      char text[512];
+      std::snprintf(text, sizeof text,
+                    R"(%s{"type": "solid", "start": 0, "end": 10, "color": [%d, 100, %d],
+                        "streams": {"position": [%g, 1], "scale": [0.3, 0.3], "opacity": 1},
+                        "effects": [{"kind": "invert", "streams": {"keep": 0}},
+                                    {"kind": "brightness_contrast", "streams": {"brightness": 0.2}}]})",
+                    i ? "," : "", 40 * i, 50 + 20 * n, -0.8 + 0.4 * i);
+      inner += text;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  R"(%s{"start": 0, "end": 10, "blend": "additive",
+                        "streams": {"position": [0, %g], "scale": [1, 0.1], "opacity": 1},
+                        "composition": {"end": 10, "uid": %d, "layers": [)",
+                  n ? "," : "", 1.85 - 0.24 * n, 20 + n);
+    layers += text + inner + "]}}";
+  }
+  const std::string json = R"({"composition": {"end": 10, "layers": [)" + layers + "]}}";
+  auto play = [&](int32_t perBatch, int32_t* targetCount) {
+    Composition& c = Load(json);
+    c.targetsPerBatch = perBatch;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int frame = 0; frame < 3; ++frame) {
+      Printed([&] { c.Render(1 + 0.1f * float(frame)); });
+      pictures.push_back(gl_.ReadPixels());
+    }
+    *targetCount = c.targets.Count();
+    return pictures;
+  };
+  int32_t wholeTargets = 0, batchedTargets = 0;
+  const auto whole = play(1000, &wholeTargets);
+  const auto batched = play(kPerBatch, &batchedTargets);
+  for (size_t frame = 0; frame < whole.size(); ++frame) {
+    EXPECT_TRUE(whole[frame] == batched[frame]) << "frame " << frame;
+    EXPECT_GT(std::set<uint8_t>(whole[frame].begin(), whole[frame].end()).size(), 8u) << "frame " << frame;
+  }
+  // Each nested picture, and one composition's layers at a time.
+  EXPECT_LE(wholeTargets, kNested + kInner);
+  // A batch's nested pictures, one composition's layers, and the picture kept between batches.
+  EXPECT_LE(batchedTargets, kPerBatch + kInner + 1);
+}
+
 // The warm-up visits every layer's start, and each of those frames showed every layer already
 // started: n layers starting one after another cost n (n + 1) / 2 draws. Each is drawn once now.
 TEST_F(RenderTest, WarmUpDrawsEachLayerOnce) {
