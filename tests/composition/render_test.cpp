@@ -49,6 +49,20 @@ class RenderTest : public testing::Test {
     return *composition_;
   }
 
+  // Four frames of json, at 1, 1.1, 1.2 and 1.3 s, made in batches of at most perBatch targets;
+  // targetCount: the targets made for them.
+  std::vector<std::vector<uint8_t>> PlayInBatches(const std::string& json, int32_t perBatch, int32_t* targetCount) {
+    Composition& c = Load(json);
+    c.targetsPerBatch = perBatch;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int frame = 0; frame < 4; ++frame) {
+      Printed([&] { c.Render(1 + 0.1f * float(frame)); });
+      pictures.push_back(gl_.ReadPixels());
+    }
+    *targetCount = c.targets.Count();
+    return pictures;
+  }
+
   Rgba PixelAt(int x, int y) {
     std::vector<uint8_t> px = gl_.ReadPixels();
     const uint8_t* p = &px[(size_t(y) * kSize + x) * 4];
@@ -359,20 +373,9 @@ TEST_F(RenderTest, LayersDrawnInBatchesMakeTheSamePictures) {
   layers += "," + FullScreenSolid("[10, 30, 60]", "\"normal\"", 1);
   const std::string json = R"({"composition": {"end": 10, "layers": [)" + layers + "]}}";
 
-  auto play = [&](int32_t perBatch, int32_t* targetCount) {
-    Composition& c = Load(json);
-    c.targetsPerBatch = perBatch;
-    std::vector<std::vector<uint8_t>> pictures;
-    for (int frame = 0; frame < 4; ++frame) {
-      Printed([&] { c.Render(1 + 0.1f * float(frame)); });
-      pictures.push_back(gl_.ReadPixels());
-    }
-    *targetCount = c.targets.Count();
-    return pictures;
-  };
   int32_t wholeTargets = 0, batchedTargets = 0;
-  const auto whole = play(1000, &wholeTargets);
-  const auto batched = play(2, &batchedTargets);
+  const auto whole = PlayInBatches(json, 1000, &wholeTargets);
+  const auto batched = PlayInBatches(json, 2, &batchedTargets);
   for (size_t frame = 0; frame < whole.size(); ++frame) {
     EXPECT_TRUE(whole[frame] == batched[frame]) << "frame " << frame;
     EXPECT_GT(std::set<uint8_t>(whole[frame].begin(), whole[frame].end()).size(), 20u) << "frame " << frame;
@@ -407,20 +410,9 @@ TEST_F(RenderTest, NestedCompositionsGiveTheirLayersTargetsBackOnceTheirPictureI
     layers += text + inner + "]}}";
   }
   const std::string json = R"({"composition": {"end": 10, "layers": [)" + layers + "]}}";
-  auto play = [&](int32_t perBatch, int32_t* targetCount) {
-    Composition& c = Load(json);
-    c.targetsPerBatch = perBatch;
-    std::vector<std::vector<uint8_t>> pictures;
-    for (int frame = 0; frame < 3; ++frame) {
-      Printed([&] { c.Render(1 + 0.1f * float(frame)); });
-      pictures.push_back(gl_.ReadPixels());
-    }
-    *targetCount = c.targets.Count();
-    return pictures;
-  };
   int32_t wholeTargets = 0, batchedTargets = 0;
-  const auto whole = play(1000, &wholeTargets);
-  const auto batched = play(kPerBatch, &batchedTargets);
+  const auto whole = PlayInBatches(json, 1000, &wholeTargets);
+  const auto batched = PlayInBatches(json, kPerBatch, &batchedTargets);
   for (size_t frame = 0; frame < whole.size(); ++frame) {
     EXPECT_TRUE(whole[frame] == batched[frame]) << "frame " << frame;
     EXPECT_GT(std::set<uint8_t>(whole[frame].begin(), whole[frame].end()).size(), 8u) << "frame " << frame;
