@@ -402,9 +402,6 @@ Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits,
   chosen.acquisition = targetAcquisitions++;
   chosen.lastUse = frameNumber;
   chosen.life = life;
-  chosen.touched = 0;
-  if (width > chosen.largestWidth) chosen.largestWidth = width;
-  if (height > chosen.largestHeight) chosen.largestHeight = height;
   return chosen.texture;
 }
 

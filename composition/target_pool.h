@@ -25,8 +25,6 @@ enum TargetLife : int32_t {
 struct TextureTarget {
   Texture* texture = nullptr;
   int32_t lastUse = 0;
-  int32_t touched = 0;
-  int32_t largestWidth = 0, largestHeight = 0;
   uintptr_t owner = 0;  // the key it was last acquired for
   int32_t life = kTargetThisFrame;
   int64_t acquisition = 0;  // the composition's count of acquisitions when it was last acquired
