@@ -19,7 +19,7 @@
 namespace {
 
 // The wavelet decoder works on the whole file in memory.
-std::unique_ptr<uint8_t[]> DecodeWaveletFile(VirtualFile* file, int32_t maxSide, int32_t* width, int32_t* height) {
+std::unique_ptr<uint8_t[]> DecodeWaveletFile(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide) {
   const int32_t size = file->Size();
   if (size <= 0) return nullptr;
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size) + 2]);
@@ -27,6 +27,24 @@ std::unique_ptr<uint8_t[]> DecodeWaveletFile(VirtualFile* file, int32_t maxSide,
   const int32_t got = file->Read(bytes.get(), size);
   return got > 0 ? DecodeWaveletImage(bytes.get(), got, width, height, maxSide) : nullptr;
 }
+
+// The image kinds, by the last three characters of a file name: the one table both the
+// decoding below and HasImageDecoder (the footage factory's test for images) read.
+struct ImageKind {
+  const char* extension;
+  const char* label;  // printed before decoding; the wavelet decoder prints none
+  std::unique_ptr<uint8_t[]> (*decode)(VirtualFile* file, int32_t* width, int32_t* height, int32_t maxSide);
+  bool swapRedBlue;
+  bool flipRows;  // TGA rows are already bottom first
+  bool hasAlpha;
+};
+
+constexpr ImageKind kImageKinds[] = {
+    {"JPG", "(JPEG)...", DecodeJpeg, true, true, false},
+    {"VW2", "", DecodeWaveletFile, false, true, false},
+    {"PNG", "(PNG)...", DecodePng, true, true, true},
+    {"TGA", "(TGA)...", DecodeTga, true, false, true},
+};
 
 // The decoder's name from the last four characters of a file name: ".JPG" -> "JPG".
 bool ExtensionOf(const char* name, char ext[5]) {
@@ -37,14 +55,17 @@ bool ExtensionOf(const char* name, char ext[5]) {
   return true;
 }
 
+const ImageKind* FindImageKind(const char* kind) {
+  for (const ImageKind& entry : kImageKinds)
+    if (std::strcmp(kind, entry.extension) == 0) return &entry;
+  return nullptr;
+}
+
 }  // namespace
 
 bool HasImageDecoder(const char* name) {
   char ext[5];
-  if (!ExtensionOf(name, ext)) return false;
-  for (const char* kind : {"JPG", "PNG", "TGA", "VW2"})
-    if (std::strcmp(ext + 1, kind) == 0) return true;
-  return false;
+  return ExtensionOf(name, ext) && FindImageKind(ext + 1);
 }
 
 std::unique_ptr<uint8_t[]> DecodeImage(Texture* texture, const char* path, int32_t* width, int32_t* height, bool* hasAlpha) {
@@ -76,33 +97,16 @@ std::unique_ptr<uint8_t[]> DecodeImageFile(FileSystem* files, const char* path, 
   int32_t w = 0;
   int32_t h = 0;
   Profiler::Begin("95image loading");
-  if (std::strcmp(kind, "JPG") == 0) {
-    std::printf("(JPEG)...");
-    texels = DecodeJpeg(file, &w, &h, maxSide);
+  if (const ImageKind* image = FindImageKind(kind)) {
+    std::printf("%s", image->label);
+    texels = image->decode(file, &w, &h, maxSide);
     if (texels) {
-      SwapRedBlue(texels.get(), w * h);
-      FlipRows(texels.get(), w, h);
+      if (image->swapRedBlue) SwapRedBlue(texels.get(), w * h);
+      if (image->flipRows) FlipRows(texels.get(), w, h);
+      *hasAlpha = image->hasAlpha;
     }
-  } else if (std::strcmp(kind, "VW2") == 0) {
-    texels = DecodeWaveletFile(file, maxSide, &w, &h);
-    if (texels) FlipRows(texels.get(), w, h);
   } else if (std::strcmp(kind, "LWF") == 0) {
     std::printf("(LWF)...no supported yet.");
-  } else if (std::strcmp(kind, "PNG") == 0) {
-    std::printf("(PNG)...");
-    texels = DecodePng(file, &w, &h, maxSide);
-    if (texels) {
-      SwapRedBlue(texels.get(), w * h);
-      FlipRows(texels.get(), w, h);
-      *hasAlpha = true;
-    }
-  } else if (std::strcmp(kind, "TGA") == 0) {
-    std::printf("(TGA)...");
-    texels = DecodeTga(file, &w, &h, maxSide);
-    if (texels) {
-      SwapRedBlue(texels.get(), w * h);
-      *hasAlpha = true;
-    }
   } else {
     Profiler::End("95image loading");
     FatalExit("(BAD EXT %s)", ext);
