@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_decoder.h"
 #include "tests/audio/music_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ constexpr int32_t kRate = 44100;
 
 // Made once, removed at exit.
 struct MusicFolder {
-  MusicFolder() {
-    char pattern[] = "/tmp/vae-audio-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made) path = made;
-  }
+  MusicFolder() : path(MakeTempFolder("vae-audio-bench-")) {}
   ~MusicFolder() {
     std::error_code ignored;
     if (!path.empty()) std::filesystem::remove_all(path, ignored);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/ratio_report.h"
+#include "tests/support/temp_folder.h"
 #include "tools/rarpack/archive_writer.h"
 #include "vfs/rar_archive.h"
 
@@ -95,8 +96,7 @@ struct Fixture {
 const Fixture& GetFixture() {
   static Fixture f = [] {
     Fixture x;
-    char pattern[] = "/tmp/rar_bench_XXXXXX";
-    x.dir = mkdtemp(pattern) ? pattern : "/tmp";
+    x.dir = MakeTempFolder("rar_bench_");
     std::vector<PackMember> members;
     auto add = [&](const std::string& name, std::vector<uint8_t> data) {
       PackMember m;

@@ -27,6 +27,7 @@
 #include "tests/scene/memory_file.h"
 #include "tests/scene_render/scene_fixture.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/temp_folder.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
 
@@ -107,9 +108,9 @@ void DrawScene(benchmark::State& state, bool animated, bool textured, const char
     state.SkipWithError("no GL context");
     return;
   }
-  char folder[] = "/tmp/scene_bench_XXXXXX";
-  if (!mkdtemp(folder)) return;
-  std::string texture = std::string(folder) + "/t.tga";
+  const std::string folder = MakeTempFolder("scene_bench_");
+  if (folder.empty()) return;
+  std::string texture = folder + "/t.tga";
   auto texel = [](int x, int y) { return std::array<uint8_t, 4>{uint8_t(x * 4), uint8_t(y * 4), 128, 255}; };
   std::vector<uint8_t> tga = Tga(64, 64, texel);
   std::vector<uint8_t> rgba;
@@ -200,7 +201,7 @@ void DrawScene(benchmark::State& state, bool animated, bool textured, const char
   close(console);
   close(quiet);
   std::remove(texture.c_str());
-  rmdir(folder);
+  rmdir(folder.c_str());
 }
 
 void BM_StaticUntextured(benchmark::State& s) { DrawScene(s, false, false, "static_untextured"); }

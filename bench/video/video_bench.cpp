@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/video/avifile.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ const Codec kCodecs[] = {
 constexpr int kFrames = 250;
 
 std::string VideoPath(int codec) {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/vae-video-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
+  static const std::string dir = MakeTempFolder("vae-video-bench-");
   std::string path = dir + "/" + kCodecs[codec].name + ".avi";
   if (access(path.c_str(), R_OK) != 0) {
     std::string command = std::string("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=640x480:r=25:d=10 ") +

@@ -23,6 +23,7 @@
 #include "platform/gl/gl.h"
 #include "tests/audio/music_files.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/temp_folder.h"
 #include "tests/texture/image_fixtures.h"
 #include "texture/texture_manager.h"
 #include "vfs/file_system.h"
@@ -72,12 +73,12 @@ int64_t gInputsRun = 0;
 
 namespace {
 // Every job of a -fork run makes one of its own.
-char gFolder[] = "/tmp/vae_player_fuzz_XXXXXX";
+std::string gFolder;
 }  // namespace
 
 void RemoveWorkingFolder() {
   std::error_code error;
-  std::filesystem::remove_all(gFolder, error);
+  if (!gFolder.empty()) std::filesystem::remove_all(gFolder, error);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!freopen("/dev/null", "w", stdout)) return 0;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (!mkdtemp(gFolder) || chdir(gFolder) != 0) std::abort();
+  gFolder = MakeTempFolder("vae_player_fuzz_");
+  if (gFolder.empty() || chdir(gFolder.c_str()) != 0) std::abort();
   std::atexit(RemoveWorkingFolder);
   WriteFootage();
   gPlayer = new Player;

@@ -1,28 +1,37 @@
 // Fuzz target for ExtractMember: the input is an archive file. The reader opens archives by
 // path, so each input is written to one scratch file first. Members named m.txt (the seed
 // archives use that name) are extracted; a name that is in no archive walks every block.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <system_error>
 
+#include "tests/support/temp_folder.h"
 #include "vfs/rar_archive.h"
 
 namespace {
 
+// One scratch folder per process (every job of a -fork run has its own), removed at exit.
+std::string gScratchFolder;
+
+void RemoveScratchFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(gScratchFolder, error);
+}
+
 const char* ScratchPath() {
-  static char path[64] = {};
-  if (!path[0]) {
-    snprintf(path, sizeof(path), "/tmp/rar_fuzz_XXXXXX");
-    int fd = mkstemp(path);
-    if (fd < 0) abort();
-    close(fd);
-  }
-  return path;
+  static const std::string path = [] {
+    gScratchFolder = MakeTempFolder("rar_fuzz_");
+    if (gScratchFolder.empty()) abort();
+    std::atexit(RemoveScratchFolder);
+    return gScratchFolder + "/input.rar";
+  }();
+  return path.c_str();
 }
 
 }  // namespace
