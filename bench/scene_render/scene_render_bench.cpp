@@ -6,7 +6,9 @@
 // frame to the replay's, in main-thread CPU time (`ratio static_*_cpu`, what the scene's drawing
 // costs the thread that runs the player) and in time to the end of glFinish (`ratio static_*`).
 // The replay also runs from client arrays and indices (raw_client_cpu_ms): what buffer objects
-// save the driver's thread.
+// save the driver's thread. The *GlThread cases run everything with Mesa's GL thread, as the
+// player does: the driver's vertex stage and triangle set-up (most of a frame's main-thread time
+// without it) then run on that thread, and only the calls are made on the main thread.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <time.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "bench/scene_render/raw_sheets.h"
@@ -102,7 +105,9 @@ V3dMesh Sheet(float phase) {
   return mesh;
 }
 
-void DrawScene(benchmark::State& state, bool animated, bool textured, const char* name) {
+void DrawScene(benchmark::State& state, bool animated, bool textured, bool glThread, const char* name) {
+  // Mesa reads the choice when the context's display is made, which each context here does.
+  setenv("mesa_glthread", glThread ? "true" : "false", 1);
   TestGlContext gl(640, 480);
   if (!gl.Ok() || !glLayerInit()) {
     state.SkipWithError("no GL context");
@@ -204,14 +209,22 @@ void DrawScene(benchmark::State& state, bool animated, bool textured, const char
   rmdir(folder.c_str());
 }
 
-void BM_StaticUntextured(benchmark::State& s) { DrawScene(s, false, false, "static_untextured"); }
-void BM_StaticTextured(benchmark::State& s) { DrawScene(s, false, true, "static_textured"); }
-void BM_AnimatedUntextured(benchmark::State& s) { DrawScene(s, true, false, "animated_untextured"); }
-void BM_AnimatedTextured(benchmark::State& s) { DrawScene(s, true, true, "animated_textured"); }
+void BM_StaticUntextured(benchmark::State& s) { DrawScene(s, false, false, false, "static_untextured"); }
+void BM_StaticTextured(benchmark::State& s) { DrawScene(s, false, true, false, "static_textured"); }
+void BM_AnimatedUntextured(benchmark::State& s) { DrawScene(s, true, false, false, "animated_untextured"); }
+void BM_AnimatedTextured(benchmark::State& s) { DrawScene(s, true, true, false, "animated_textured"); }
+void BM_StaticUntexturedGlThread(benchmark::State& s) { DrawScene(s, false, false, true, "static_untextured_glthread"); }
+void BM_StaticTexturedGlThread(benchmark::State& s) { DrawScene(s, false, true, true, "static_textured_glthread"); }
+void BM_AnimatedUntexturedGlThread(benchmark::State& s) { DrawScene(s, true, false, true, "animated_untextured_glthread"); }
+void BM_AnimatedTexturedGlThread(benchmark::State& s) { DrawScene(s, true, true, true, "animated_textured_glthread"); }
 BENCHMARK(BM_StaticUntextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticTextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimatedUntextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimatedTextured)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticUntexturedGlThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticTexturedGlThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimatedUntexturedGlThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimatedTexturedGlThread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
