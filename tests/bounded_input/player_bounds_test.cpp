@@ -2,8 +2,10 @@
 // the decoder's line, having cost no more memory than the same composition with a legal picture.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,8 +27,9 @@ struct PlayerRun {
   std::string output;
 };
 
-// A composition of one layer showing the footage file, played through to its end.
-PlayerRun PlayFootage(const TempDir& dir, const std::string& footage) {
+// A composition of one layer showing the footage file, played through to its end in the folder
+// `dir` with the given options.
+PlayerRun PlayFootage(const TempDir& dir, const std::string& footage, const char* option = nullptr) {
   std::vector<uint8_t> bytes;
   std::string error;
   EXPECT_TRUE(CompileVaeJson(R"({"preload": [{"id": 1, "file": ")" + footage + R"("}],
@@ -45,7 +48,9 @@ PlayerRun PlayFootage(const TempDir& dir, const std::string& footage) {
     dup2(out, 2);
     setenv("XDG_CONFIG_HOME", dir.FilePath("config").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    execl(VAE_BINARY_DIR "/app/player", "player", vae.c_str(), "-automode", nullptr);
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    execl(VAE_BINARY_DIR "/app/player", "player", vae.c_str(), "-automode", option, option ? "demo" : nullptr,
+          nullptr);
     _exit(127);
   }
   run.peakResident = ChildPeakResident(pid, &run.exitCode);
@@ -67,8 +72,10 @@ TEST(PlayerBounds, CampaignPicturesStopTheLoadWithinTheMemoryOfALegalOne) {
   } cases[] = {
       {"huge.vw2", campaign::HugeWavelet()},
       {"wide.tga", campaign::RunLengthTga(51200, 8237, 32)},
-      {"slow.tga", campaign::SlowTga(16384, 11076)},
+      {"slow.tga", campaign::SlowTga(65535, 2770)},
+      {"slow2.tga", campaign::SlowTga(16384, 11076)},
       {"chunk.png", campaign::HugeChunkPng()},
+      {"claim.jpg", campaign::ClaimingJpeg(dir.FilePath("scratch.jpg"), 16000, 16000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +120,48 @@ TEST(PlayerBounds, ClaimingScenesPlayWithinTheMemoryOfALegalOne) {
     EXPECT_LT(run.peakResident, baseline.peakResident + 64 * kMegabyte);
     std::printf("%s: %zu bytes, player peak %.0f MB (with a legal triangle %.0f MB)\n", c.name, c.bytes.size(),
                 double(run.peakResident) / kMegabyte, double(baseline.peakResident) / kMegabyte);
+  }
+}
+
+// Sets the file's access time to 2000, so that a read now (even under relatime) moves it.
+void MakeUnread(const std::string& path) {
+  const timespec times[2] = {{946684800, 0}, {0, UTIME_OMIT}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+bool WasRead(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && info.st_atim.tv_sec != 946684800;
+}
+
+// A video file that is a playlist would have the demuxer read every local file it names, outside
+// the archive too when the player reads only its archive. The player refuses it in either mode
+// without reading the file it names, which plays when named itself.
+TEST(PlayerBounds, APlaylistNamedAsAVideoIsRefusedUnreadInEitherMode) {
+  if (std::system("command -v ffmpeg > /dev/null") != 0) GTEST_SKIP() << "ffmpeg not installed";
+  TempDir dir;
+  const std::string secret = dir.FilePath("secret.avi");
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=32x32:rate=25 -frames:v 4 -c:v mjpeg '" +
+                         secret + "'").c_str()),
+            0);
+  {
+    std::ofstream out(dir.FilePath("playlist.avi"));
+    out << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" << secret << "\n#EXT-X-ENDLIST\n";
+  }
+  for (const char* option : {static_cast<const char*>(nullptr), "-rar"}) {
+    SCOPED_TRACE(option ? option : "files on disk");
+    MakeUnread(secret);
+    const PlayerRun refused = PlayFootage(dir, "playlist.avi", option);
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Error: cannot open video playlist.avi: "), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("Warning: Failed to load."), std::string::npos) << refused.output;
+    const bool readWhenRefused = WasRead(secret);
+    const PlayerRun shown = PlayFootage(dir, "secret.avi", option);
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    // Only where reading moves the access time does it tell whether the refusal read the file.
+    if (WasRead(secret)) {
+      EXPECT_FALSE(readWhenRefused);
+    }
   }
 }
 
