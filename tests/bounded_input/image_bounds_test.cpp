@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,6 +113,62 @@ TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
     // one of coefficients).
     const int64_t need = c.texels * 4 * (std::string(c.name).ends_with(".vw2") ? 5 : 1);
     EXPECT_LT(cost.peakGrowth, std::max(kSmallInputBudget, need + need / 4));
+  }
+}
+
+// A progressive grey JPEG of w x h whose AC coefficients each have a scan of their own, in two
+// passes of successive approximation when `refined`: 64 or 127 scans.
+void WriteManyScanJpeg(const std::string& path, int w, int h, bool refined) {
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({1, {0}, 0, 0, 0, 0});
+  for (int pass = refined ? 1 : 0; pass >= 0; --pass) {
+    for (int k = 1; k < 64; ++k) scans.push_back({1, {0}, k, k, refined && pass == 0 ? 1 : 0, pass});
+  }
+  const std::vector<uint8_t> texels = campaign::Noise(size_t(w) * size_t(h), 3);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = JDIMENSION(w);
+  cinfo.image_height = JDIMENSION(h);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  cinfo.scan_info = scans.data();
+  cinfo.num_scans = int(scans.size());
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(texels.data() + size_t(cinfo.next_scanline) * size_t(w));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// Every scan of a progressive file walks the whole picture again, so a file of many tiny scans
+// costs time in the product of its size and its scan count: the decoder stops past 100 scans,
+// which no real picture needs.
+TEST(ImageBounds, JpegOfTooManyScansIsRefused) {
+  TempDir dir;
+  FileSystem files;
+  files.Init(nullptr, 0);
+  for (bool refined : {false, true}) {
+    SCOPED_TRACE(refined ? "127 scans" : "64 scans");
+    const std::string path = dir.FilePath(refined ? "refined.jpg" : "bands.jpg");
+    WriteManyScanJpeg(path, 64, 48, refined);
+    int32_t w = 0, h = 0;
+    bool alpha = false;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<uint8_t[]> texels(DecodeImageFile(&files, path.c_str(), &w, &h, &alpha, 16384));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(texels != nullptr, !refined) << errors;
+    EXPECT_EQ(errors.find("Error: JPEG: more than 100 scans") != std::string::npos, refined) << errors;
+    EXPECT_EQ(w, refined ? 0 : 64);
+    EXPECT_EQ(h, refined ? 0 : 48);
   }
 }
 
