@@ -9,11 +9,13 @@
 
 #include "composition/composition.h"
 #include "composition/layer.h"
+#include "footage/blend_mode.h"
 #include "footage/footage.h"
 #include "platform/gl/gl.h"
 
 namespace {
 
+// By blend mode, kBlendNormal to kBlendKeepFunction.
 const char* const kBlendNames[] = {"normal", "normal", "additive", "multiply", "subtractive", "screen", "previous"};
 
 // The overlay's own drawing: fixed-function GL on unit 0 alone. Everything is pushed through
@@ -74,7 +76,8 @@ void LayerLine(int index, const Layer& layer) {
       std::snprintf(what, sizeof what, "type %i", layer.type);
       break;
   }
-  const char* blend = layer.blendMode >= 0 && layer.blendMode <= 6 ? kBlendNames[layer.blendMode] : "normal";
+  const bool named = layer.blendMode >= kBlendNormal && layer.blendMode <= kBlendKeepFunction;
+  const char* blend = named ? kBlendNames[layer.blendMode] : "normal";
   ImGui::Text("%2i  %-16s %-11s %7.2f .. %7.2f  opacity %.2f", index, what, blend, double(layer.start), double(layer.end),
               double(layer.opacity));
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "footage/blend_mode.h"
+
 namespace {
 
 const char* kVertexShader = R"(#version 120
@@ -36,18 +38,18 @@ GLuint Compile(GLenum kind, const char* text) {
   return shader;
 }
 
-bool NeedsPremultiply(int32_t blend) { return blend == 3 || blend == 5; }
+bool NeedsPremultiply(int32_t blend) { return blend == kBlendMultiply || blend == kBlendScreen; }
 
-void SetBlend(int32_t blend) {
+void ApplyBlend(int32_t blend) {
   switch (blend) {
-    case 2: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-    case 3: glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
-    case 4:
+    case kBlendAdditive: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+    case kBlendMultiply: glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
+    case kBlendSubtractive:
       glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       break;
-    case 5: glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
-    case 6: break;  // "previous": the function the quad before set
+    case kBlendScreen: glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
+    case kBlendKeepFunction: break;  // "previous": the function the quad before set
     default: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
   }
 }
@@ -131,12 +133,12 @@ void RawReplay::DrawQuads(const RawPicture& picture) {
       case kRawVideo: glBindTexture(GL_TEXTURE_2D, videoTexture_); break;
     }
     glColor4f(q.color[0], q.color[1], q.color[2], q.opacity);
-    SetBlend(q.blend);
+    ApplyBlend(q.blend);
     if (NeedsPremultiply(q.blend)) glUseProgram(premultiply_);
     glVertexPointer(2, GL_FLOAT, 0, q.corners);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     if (NeedsPremultiply(q.blend)) glUseProgram(0);
-    if (q.blend == 4) glBlendEquation(GL_FUNC_ADD);
+    if (q.blend == kBlendSubtractive) glBlendEquation(GL_FUNC_ADD);
     if (q.source == kRawSolid) glEnable(GL_TEXTURE_2D);
   }
 }

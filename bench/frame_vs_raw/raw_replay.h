@@ -23,7 +23,7 @@ struct RawQuad {
   uint32_t texture;
   float color[3];
   float opacity;
-  int32_t blend;  // 0 normal, 2 additive, 3 multiply, 4 subtractive, 5 screen, 6 previous
+  int32_t blend;  // a BlendMode (footage/blend_mode.h)
 };
 
 constexpr int kMaxRawQuads = 24;

@@ -115,7 +115,7 @@ void BM_PredecodeManyObjects(benchmark::State& state) {
     V3dTrack<V3dObjectKey> object;
     object.name = "triangle" + std::to_string(o);
     V3dObjectKey key;
-    key.kind = 4;
+    key.kind = kKeyTopology;
     key.mesh = o;
     object.keys.push_back(key);
     doc.meshes.push_back(std::move(mesh));

@@ -150,14 +150,14 @@ void DrawScene(benchmark::State& state, bool animated, bool textured, bool glThr
     V3dTrack<V3dObjectKey> sheet;
     sheet.name = "sheet" + std::to_string(i);
     V3dObjectKey first;
-    first.kind = 4;
+    first.kind = kKeyTopology;
     first.mesh = 0;
     first.materialIndex = 0;
     first.transform.translation = {0, 0, -0.3f * float(i)};
     sheet.keys.push_back(first);
     if (animated) {
       V3dObjectKey second = first;
-      second.kind = 2;
+      second.kind = kKeyVertices;
       second.ticks = 100 * 4800;
       second.mesh = 1;
       sheet.keys.push_back(second);

@@ -2,6 +2,7 @@
 
 #include "composition/composition.h"
 #include "composition/layer.h"
+#include "footage/blend_mode.h"
 #include "footage/param_stream.h"
 #include "tests/composition/composition_fixture.h"
 
@@ -49,7 +50,7 @@ TEST(CompositionLoad, PrintsEveryStepWithItsIndentation) {
   ASSERT_EQ(c.composition.layers.Count(), 3);
   Layer* solid = c.composition.layers[0];
   EXPECT_EQ(solid->color, 0x800000FFu);
-  EXPECT_EQ(solid->blendMode, 5);
+  EXPECT_EQ(solid->blendMode, kBlendScreen);
   EXPECT_FLOAT_EQ(solid->opacity, 0.5f);  // one key: folded
   EXPECT_EQ(solid->opacityStream, nullptr);
   EXPECT_NE(solid->positionStream, nullptr);

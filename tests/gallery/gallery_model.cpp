@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "composition/layer.h"
+#include "footage/blend_mode.h"
+#include "footage/post_effect.h"
 #include "tools/vaec/vae_document.h"
 
 namespace {
@@ -195,17 +198,17 @@ struct DrawEffect {
 bool Fragment(const Rgba& tex, const Rgba& prim, int32_t mode, const DrawEffect& effect, Rgba* out) {
   float alpha = tex[3] * prim[3];
   Rgba f = {0, 0, 0, alpha};
-  if (effect.id == 2) {
+  if (effect.id == kEffectBrightnessContrast) {
     // Register combiners: (2t - 1) g + o, each general-combiner output clamped to [-1, 1].
     float g = Clamp01(effect.c + 0.5f), o = (effect.b + 1) * 0.5f;
     for (int i = 0; i < 3; ++i) {
       float spare = std::clamp((2 * tex[i] - 1) * g + o, -1.0f, 1.0f);
-      f[i] = Clamp01(mode == 3 ? spare * alpha : spare);
+      f[i] = Clamp01(mode == kBlendMultiply ? spare * alpha : spare);
     }
-  } else if (effect.id == 3) {
+  } else if (effect.id == kEffectInvert) {
     float k = Clamp01(effect.keep);
     for (int i = 0; i < 3; ++i) f[i] = Clamp01(((1 - tex[i]) * (1 - k) + tex[i] * k) * prim[i]);
-  } else if (mode == 3 || mode == 5) {
+  } else if (mode == kBlendMultiply || mode == kBlendScreen) {
     // The premultiply set-up: colour times coverage.
     for (int i = 0; i < 3; ++i) f[i] = tex[i] * prim[i] * alpha;
   } else {
@@ -219,10 +222,10 @@ void Blend(const Rgba& s, int32_t mode, float* d) {
   for (int i = 0; i < 3; ++i) {
     float v;
     switch (mode) {
-      case 2: v = s[i] * s[3] + d[i]; break;
-      case 3: v = s[i] * d[i] + d[i] * (1 - s[3]); break;
-      case 4: v = d[i] - s[i] * s[3]; break;
-      case 5: v = s[i] * (1 - d[i]) + d[i]; break;
+      case kBlendAdditive: v = s[i] * s[3] + d[i]; break;
+      case kBlendMultiply: v = s[i] * d[i] + d[i] * (1 - s[3]); break;
+      case kBlendSubtractive: v = d[i] - s[i] * s[3]; break;
+      case kBlendScreen: v = s[i] * (1 - d[i]) + d[i]; break;
       default: v = s[i] * s[3] + d[i] * (1 - s[3]); break;
     }
     d[i] = Quantise(v);
@@ -263,18 +266,18 @@ bool ModelGalleryFrame(const GalleryCase& gallery, float t, GalleryImage* pictur
     Texels solid;
     const Texels* texels = nullptr;
     Rgba prim = {1, 1, 1, p.opacity};
-    if (layer.record.type == 1) {
+    if (layer.record.type == kLayerSolid) {
       uint32_t c = layer.record.source;
       solid.width = solid.height = 1;
       solid.texels = {{float(c & 255) / 255, float((c >> 8) & 255) / 255, float((c >> 16) & 255) / 255, float(c >> 24) / 255}};
       texels = &solid;
-    } else if (layer.record.type == 2 && footage.count(int32_t(layer.record.source))) {
+    } else if (layer.record.type == kLayerFootage && footage.count(int32_t(layer.record.source))) {
       texels = &footage[int32_t(layer.record.source)];
     } else {
       return Refuse(error, "layer " + std::to_string(li) + " is neither a solid nor a PNG image");
     }
     int32_t mode = layer.record.blendMode;
-    if (mode == 6) return Refuse(error, "blend mode 6 depends on what was drawn before");
+    if (mode == kBlendKeepFunction) return Refuse(error, "blend mode 6 depends on what was drawn before");
     if (mode < 0 || mode > 6) mode = 0;
 
     DrawEffect effect;
@@ -282,19 +285,19 @@ bool ModelGalleryFrame(const GalleryCase& gallery, float t, GalleryImage* pictur
     for (const VaeEffect& e : layer.effects) {
       DrawEffect d;
       d.id = e.record.effectId;
-      if (d.id == 5) {
+      if (d.id == kEffectGlow) {
         if (&e != &layer.effects.front()) return Refuse(error, "Glow after another effect");
         bool powerOfTwo = !(texels->width & (texels->width - 1)) && !(texels->height & (texels->height - 1));
-        if (layer.record.type != 1 && powerOfTwo) return Refuse(error, "Glow on a mipmapped picture");
+        if (layer.record.type != kLayerSolid && powerOfTwo) return Refuse(error, "Glow on a mipmapped picture");
         glowed = GlowPicture(*texels, w, h);
         texels = &glowed;
         continue;
       }
-      if (d.id == 2) {
+      if (d.id == kEffectBrightnessContrast) {
         if (e.streams.size() > 0) Evaluate(e.streams[0], t, &d.b, 1);
         if (e.streams.size() > 1) Evaluate(e.streams[1], t, &d.c, 1);
         if (d.b == 0 && d.c == 0) continue;
-      } else if (d.id == 3) {
+      } else if (d.id == kEffectInvert) {
         if (!e.streams.empty()) Evaluate(e.streams[0], t, &d.keep, 1);
         if (d.keep == 1) continue;
       } else {

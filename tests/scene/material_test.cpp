@@ -71,7 +71,10 @@ class MaterialLoad : public testing::Test {
 }  // namespace
 
 TEST_F(MaterialLoad, SlotsForEveryMapCombination) {
-  enum { B = 0, D = 1, E = 2, U = 3, L = 4, S = 5, O = 6, none = -1 };
+  enum {
+    B = kMapBase, D = kMapDetail, E = kMapEnv, U = kMapBump, L = kMapLight, S = kMapSpecularity, O = kMapOpacity,
+    none = -1
+  };
   struct Case {
     const char* what;
     std::initializer_list<int> maps;
@@ -102,7 +105,7 @@ TEST_F(MaterialLoad, SlotsForEveryMapCombination) {
       ASSERT_TRUE(s.ok) << c.what << s.output;
       const Material& m = s.scene->materials[0];
       uint32_t mask = 0;
-      for (int i : c.maps) mask |= 1u << i;
+      for (int i : c.maps) mask |= MapBit(MapIndex(i));
       EXPECT_EQ(m.mapMask, mask) << c.what;
       for (int slot = 0; slot < 4; ++slot) {
         EXPECT_EQ(m.slotChannel[slot], c.slots[slot] == none ? -1 : kMarker + c.slots[slot]) << c.what << slot;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/packed_transform.h"
+#include "scene/track.h"
 #include "tests/scene/scene_bytes.h"
 
 using testing::HasSubstr;
@@ -158,15 +159,15 @@ TEST(SceneLoad, RefusesKeysShorterThanTheirKindNeeds) {
     std::vector<uint8_t> payload;
     const char* error;
   } cases[] = {
-      {"camera pose", 1, 1, std::vector<uint8_t>(33), "key 0: payload of 33 bytes, its kind 1 needs 34"},
-      {"camera loop", 1, 4, std::vector<uint8_t>(41), "key 0: payload of 41 bytes, its kind 4 needs 42"},
-      {"light", 2, 3, std::vector<uint8_t>(27), "key 0: payload of 27 bytes, its kind 3 needs 28"},
-      {"object pose", 0, 1, std::vector<uint8_t>(30), "key 0: payload of 30 bytes, its kind 1 needs 31"},
-      {"vertex key", 0, 2, std::vector<uint8_t>(31), "key 0: payload of 31 bytes, its kind 2 needs 32"},
-      {"topology floats", 0, 4, object4(2, 1, 0, 2 * 32 - 1), "key 0: payload of 115 bytes, its kind 4 needs 116"},
-      {"topology bytes", 0, 4, object4(2, 0, 1, 48 + 12 - 1), "key 0: payload of 111 bytes, its kind 4 needs 112"},
-      {"topology encoding", 0, 4, object4(2, 0, 2, 100), "key 0: unknown vertex encoding 2"},
-      {"topology channels", 0, 4, object4(2, 4, 0, 1000), "key 0: 4 texture channels, a vertex holds at most 3"},
+      {"camera pose", kTrackCamera, kKeyPose, std::vector<uint8_t>(33), "key 0: payload of 33 bytes, its kind 1 needs 34"},
+      {"camera loop", kTrackCamera, kKeyLoopedPose, std::vector<uint8_t>(41), "key 0: payload of 41 bytes, its kind 4 needs 42"},
+      {"light", kTrackLight, 3, std::vector<uint8_t>(27), "key 0: payload of 27 bytes, its kind 3 needs 28"},
+      {"object pose", kTrackObject, kKeyPose, std::vector<uint8_t>(30), "key 0: payload of 30 bytes, its kind 1 needs 31"},
+      {"vertex key", kTrackObject, kKeyVertices, std::vector<uint8_t>(31), "key 0: payload of 31 bytes, its kind 2 needs 32"},
+      {"topology floats", kTrackObject, kKeyTopology, object4(2, 1, 0, 2 * 32 - 1), "key 0: payload of 115 bytes, its kind 4 needs 116"},
+      {"topology bytes", kTrackObject, kKeyTopology, object4(2, 0, 1, 48 + 12 - 1), "key 0: payload of 111 bytes, its kind 4 needs 112"},
+      {"topology encoding", kTrackObject, kKeyTopology, object4(2, 0, 2, 100), "key 0: unknown vertex encoding 2"},
+      {"topology channels", kTrackObject, kKeyTopology, object4(2, 4, 0, 1000), "key 0: 4 texture channels, a vertex holds at most 3"},
   };
   for (const Case& c : cases) {
     Bytes b = SceneHeader({.tracks = 1, .objects = 1, .cameras = 1, .lights = 1});
@@ -185,7 +186,7 @@ TEST(SceneLoad, ShortKeysOfKindsNoOneReadsBecomeSteps) {
     const char* what;
     uint8_t type, kind;
     size_t bytes;
-  } cases[] = {{"camera kind 3", 1, 3, 5}, {"object kind 9", 0, 9, 30}};
+  } cases[] = {{"camera kind 3", kTrackCamera, 3, 5}, {"object kind 9", kTrackObject, 9, 30}};
   for (const Case& c : cases) {
     Bytes b = SceneHeader({.tracks = 1, .objects = 1, .cameras = 1});
     TrackHeader(b, "odd", 2, c.type);
@@ -196,9 +197,9 @@ TEST(SceneLoad, ShortKeysOfKindsNoOneReadsBecomeSteps) {
     EXPECT_THAT(s.output, HasSubstr("Warning: track 'odd' key 0: kind " + std::to_string(c.kind) + " with " +
                                     std::to_string(c.bytes) + " payload bytes is not read; it counts as a step.\n"))
         << c.what;
-    const Track* track = c.type == 1 ? s.scene->cameras[0].track : s.scene->objects[0].track;
+    const Track* track = c.type == kTrackCamera ? s.scene->cameras[0].track : s.scene->objects[0].track;
     ASSERT_NE(track, nullptr) << c.what;
-    EXPECT_EQ(track->keys[0].kind, 0u) << c.what;
+    EXPECT_EQ(track->keys[0].kind, kKeyStep) << c.what;
   }
 }
 

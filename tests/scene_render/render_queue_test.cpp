@@ -99,7 +99,7 @@ class RenderQueueTest : public testing::Test {
       V3dTrack<V3dObjectKey> track;
       track.name = o.name;
       V3dObjectKey key;
-      key.kind = 4;
+      key.kind = kKeyTopology;
       key.mesh = o.mesh >= 0 ? o.mesh : int32_t(i);
       key.materialIndex = o.material;
       key.visible = o.visible;

@@ -38,7 +38,7 @@ class SceneFootageTest : public testing::Test {
     V3dTrack<V3dObjectKey> object;
     object.name = "cube";
     object.keys.resize(1);
-    object.keys[0].kind = 4;
+    object.keys[0].kind = kKeyTopology;
     object.keys[0].mesh = 0;
     object.keys[0].materialIndex = 0;
     doc.objects.push_back(object);

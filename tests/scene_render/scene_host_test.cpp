@@ -78,7 +78,7 @@ V3dDocument EveryProgramKind(const ScratchDir& dir) {
     V3dTrack<V3dObjectKey> object;
     object.name = "o" + std::to_string(i);
     object.keys.resize(1);
-    object.keys[0].kind = 4;
+    object.keys[0].kind = kKeyTopology;
     object.keys[0].mesh = 0;
     object.keys[0].materialIndex = uint16_t(i);
     object.keys[0].transform = RotationY(0.6f, {2.6f * float(i - 2), 0, 0});

@@ -81,13 +81,13 @@ class ScenePictureTest : public testing::Test {
     V3dTrack<V3dObjectKey> spinner;
     spinner.name = "spinner";
     V3dObjectKey first;
-    first.kind = 4;
+    first.kind = kKeyTopology;
     first.mesh = 0;
     first.materialIndex = 0;
     first.transform = SpinnerAt(0);
     V3dObjectKey second;
     second.ticks = 2 * 4800;
-    second.kind = 1;
+    second.kind = kKeyPose;
     second.transform = SpinnerAt(2);
     spinner.keys = {first, second};
     V3dTrack<V3dObjectKey> box;

@@ -51,12 +51,12 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
     V3dTrack<V3dObjectKey> object;
     object.name = "o" + std::to_string(i);
     V3dObjectKey a;
-    a.kind = 4;
+    a.kind = kKeyTopology;
     a.mesh = 0;
     a.materialIndex = uint16_t(i);
     a.transform = RotationY(0, {float(3 * i - 3), 0, 0});
     V3dObjectKey b = a;
-    b.kind = 2;
+    b.kind = kKeyVertices;
     b.ticks = 10 * 4800;
     b.mesh = 1;
     b.transform = RotationY(2, {float(3 * i - 3), 1, 0});

@@ -68,7 +68,7 @@ class FixedFunctionPicture : public testing::Test {
       V3dTrack<V3dObjectKey> object;
       object.name = "plane" + std::to_string(i);
       object.keys.resize(1);
-      object.keys[0].kind = 4;
+      object.keys[0].kind = kKeyTopology;
       object.keys[0].mesh = i;
       object.keys[0].materialIndex = 0;
       object.keys[0].transform.translation = {spacing * float(i), 0, 0};

@@ -27,21 +27,21 @@ struct Choice {
 
 TEST(ChooseShader, ByWordAfterTheLastMarkerThenByMapsThenByCard) {
   const Choice cases[] = {
-      {"box@glass2", 1, 8, 4, "gef3 glass.\n", kShaderGlass},
+      {"box@glass2", MapBit(kMapBase), 8, 4, "gef3 glass.\n", kShaderGlass},
       {"box|glass", 0, 8, 4, "gef3 glass.\n", kShaderGlass},
-      {"@glass", 1, 8, 4, "gl1 single texture.\n", kShaderGL1Texture},
+      {"@glass", MapBit(kMapBase), 8, 4, "gl1 single texture.\n", kShaderGL1Texture},
       {"a@water@fur", 0, 8, 4, "gef3 fur.\n", kShaderFur},
       {"w@waterfall", 0, 8, 4, "gef3 ppfcemdot3 water.\n", kShaderWater},
       {"c@crystal", 0, 8, 4, "gef3 kewl crystal.\n", kShaderCrystal},
       {"t@tonal", 0, 8, 4, "gef3 tonal.\n", kShaderTonal},
-      {"x@crystal", 1 | 8, 8, 2, "no matching shader. wire.\n", kShaderWire},
+      {"x@crystal", MapBit(kMapBase) | MapBit(kMapBump), 8, 2, "no matching shader. wire.\n", kShaderWire},
       {"x@unknown", 0, 8, 4, "gf3 std. multi.\n", kShaderMultiBase},
-      {"env", 5, 8, 4, "arb envmapped.\n", kShaderARBEnv},
-      {"see-through", 65, 8, 4, "gl1 opacity mapped.\n", kShaderGL1Opacity},
-      {"dbm", 1 | 2 | 8, 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
-      {"bumpy", 1 | 8, 8, 4, "gf3 bump mapped.\n", kShaderBump},
-      {"old card", 3, 2, 2, "no matching shader. wire.\n", kShaderWire},
-      {"old card single", 1, 0, 1, "gl1 single texture.\n", kShaderGL1Texture},
+      {"env", MapBit(kMapBase) | MapBit(kMapEnv), 8, 4, "arb envmapped.\n", kShaderARBEnv},
+      {"see-through", MapBit(kMapBase) | MapBit(kMapOpacity), 8, 4, "gl1 opacity mapped.\n", kShaderGL1Opacity},
+      {"dbm", MapBit(kMapBase) | MapBit(kMapDetail) | MapBit(kMapBump), 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
+      {"bumpy", MapBit(kMapBase) | MapBit(kMapBump), 8, 4, "gf3 bump mapped.\n", kShaderBump},
+      {"old card", MapBit(kMapBase) | MapBit(kMapDetail), 2, 2, "no matching shader. wire.\n", kShaderWire},
+      {"old card single", MapBit(kMapBase), 0, 1, "gl1 single texture.\n", kShaderGL1Texture},
   };
   SceneShaders shared;
   for (const Choice& c : cases) {

@@ -23,15 +23,15 @@ TEST(BumpChoice, BumpMapWithOrWithoutDetailOnAGeForce3ClassCard) {
     int32_t kind;
   };
   const Case cases[] = {
-      {"bumpy", 1 | 8, 4, "gf3 bump mapped.\n", kShaderBump},
-      {"bump only", 8, 4, "gf3 bump mapped.\n", kShaderBump},
-      {"masked", 1 | 8 | 32, 4, "gf3 bump mapped.\n", kShaderBump},
-      {"dbm", 1 | 2 | 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
-      {"dbm env", 1 | 2 | 4 | 8, 4, "gf3 dbm (no specular).\n", kShaderBump2},
+      {"bumpy", MapBit(kMapBase) | MapBit(kMapBump), 4, "gf3 bump mapped.\n", kShaderBump},
+      {"bump only", MapBit(kMapBump), 4, "gf3 bump mapped.\n", kShaderBump},
+      {"masked", MapBit(kMapBase) | MapBit(kMapBump) | MapBit(kMapSpecularity), 4, "gf3 bump mapped.\n", kShaderBump},
+      {"dbm", MapBit(kMapBase) | MapBit(kMapDetail) | MapBit(kMapBump), 4, "gf3 dbm (no specular).\n", kShaderBump2},
+      {"dbm env", MapBit(kMapBase) | MapBit(kMapDetail) | MapBit(kMapEnv) | MapBit(kMapBump), 4, "gf3 dbm (no specular).\n", kShaderBump2},
       // An unknown word falls through to the maps; a known one wins over them.
-      {"rock@granite", 1 | 8, 4, "gf3 bump mapped.\n", kShaderBump},
-      {"rock@glass", 1 | 8, 4, "gef3 glass.\n", kShaderGlass},
-      {"two units", 1 | 8, 2, "no matching shader. wire.\n", kShaderWire},
+      {"rock@granite", MapBit(kMapBase) | MapBit(kMapBump), 4, "gf3 bump mapped.\n", kShaderBump},
+      {"rock@glass", MapBit(kMapBase) | MapBit(kMapBump), 4, "gef3 glass.\n", kShaderGlass},
+      {"two units", MapBit(kMapBase) | MapBit(kMapBump), 2, "no matching shader. wire.\n", kShaderWire},
   };
   SceneShaders shared;
   for (const Case& c : cases) {

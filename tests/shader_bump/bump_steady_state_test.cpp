@@ -48,12 +48,12 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
     V3dTrack<V3dObjectKey> object;
     object.name = "o" + std::to_string(i);
     V3dObjectKey a;
-    a.kind = 4;
+    a.kind = kKeyTopology;
     a.mesh = 0;
     a.materialIndex = uint16_t(i);
     a.transform = RotationY(0, {float(3 * i) - 1.5f, 0, 0});
     V3dObjectKey b = a;
-    b.kind = 1;
+    b.kind = kKeyPose;
     b.ticks = 10 * 4800;
     b.transform = RotationY(2, {float(3 * i) - 1.5f, 0, 0});
     object.keys = {a, b};

@@ -87,7 +87,7 @@ class SurfaceScene : public testing::Test {
       V3dTrack<V3dObjectKey> object;
       object.name = "plane" + std::to_string(i);
       object.keys.resize(1);
-      object.keys[0].kind = 4;
+      object.keys[0].kind = kKeyTopology;
       object.keys[0].mesh = int(i);
       object.keys[0].materialIndex = uint16_t(planes[i].material);
       object.keys[0].transform = RotationY(planes[i].facingAway ? float(M_PI) : 0.0f, {0, 0, planes[i].z});

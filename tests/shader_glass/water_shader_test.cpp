@@ -88,12 +88,12 @@ TEST_F(WaterPicture, GlassWaterAndCrystalChosenByTheWordAfterTheLastMarker) {
     int32_t kind;
   } cases[] = {
       {"box@glass2", 0, 4, "gef3 glass.\n", kShaderGlass},
-      {"box|glass", 1, 4, "gef3 glass.\n", kShaderGlass},
-      {"@glass", 1, 4, "gl1 single texture.\n", kShaderGL1Texture},
+      {"box|glass", MapBit(kMapBase), 4, "gef3 glass.\n", kShaderGlass},
+      {"@glass", MapBit(kMapBase), 4, "gl1 single texture.\n", kShaderGL1Texture},
       {"a@glass@water", 0, 4, "gef3 ppfcemdot3 water.\n", kShaderWater},
       {"a@water|glass", 0, 4, "gef3 glass.\n", kShaderGlass},
       {"lake|waterfall", 0, 4, "gef3 ppfcemdot3 water.\n", kShaderWater},
-      {"gem@crystal", 4, 4, "gef3 kewl crystal.\n", kShaderCrystal},
+      {"gem@crystal", MapBit(kMapEnv), 4, "gef3 kewl crystal.\n", kShaderCrystal},
       {"gem@crystal", 0, 2, "no matching shader. wire.\n", kShaderWire},
   };
   for (const Case& c : cases) {

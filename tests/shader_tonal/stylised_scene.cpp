@@ -65,7 +65,7 @@ V3dDocument StylisedScene::Planes(const V3dMaterial& material, const std::vector
     V3dTrack<V3dObjectKey> object;
     object.name = "plane" + std::to_string(i);
     object.keys.resize(1);
-    object.keys[0].kind = 4;
+    object.keys[0].kind = kKeyTopology;
     object.keys[0].mesh = int32_t(i);
     object.keys[0].materialIndex = 0;
     object.keys[0].transform = planes[i].pose;

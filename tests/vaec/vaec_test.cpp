@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "composition/chunk_reader.h"
+#include "composition/layer.h"
 #include "tools/vaec/vae_document.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST(Vaec, BytesFollowTheFileLayout) {
   ASSERT_TRUE(r.ReadBytes(&l, 52));
   const uint8_t color[4] = {1, 2, 3, 4};
   EXPECT_EQ(memcmp(&l.source, color, 4), 0);
-  EXPECT_EQ(l.type, 1);
+  EXPECT_EQ(l.type, kLayerSolid);
   EXPECT_EQ(l.blendMode, 3);
   EXPECT_EQ(l.start, 2.0f);
   EXPECT_EQ(l.end, 8.0f);
@@ -175,7 +176,7 @@ TEST(Vaec, BytesFollowTheFileLayout) {
   r.LeaveChunk();
   ASSERT_TRUE(r.EnterChunk(6));
   ASSERT_TRUE(r.ReadBytes(&l, 52));
-  EXPECT_EQ(l.type, 3);
+  EXPECT_EQ(l.type, kLayerComposition);
   ASSERT_TRUE(r.EnterChunk(3));
   ASSERT_TRUE(r.ReadBytes(&c, 32));
   EXPECT_EQ(c.uid, 12u);
@@ -207,7 +208,7 @@ TEST(Vaec, OmittedFieldsTakeSensibleDefaults) {
   EXPECT_EQ(c.record.start, 0.0f);
   EXPECT_EQ(c.record.end, 12.0f);  // the longest layer
   const VaeLayerRecord& solid = c.layers[0].record;
-  EXPECT_EQ(solid.type, 1);
+  EXPECT_EQ(solid.type, kLayerSolid);
   EXPECT_EQ(solid.source, 0xFFFFFFFFu);
   EXPECT_EQ(solid.blendMode, 0);
   EXPECT_EQ(solid.width, 1.0f);
@@ -215,10 +216,10 @@ TEST(Vaec, OmittedFieldsTakeSensibleDefaults) {
   EXPECT_EQ(solid.timeStretch, 1.0f);
   EXPECT_EQ(solid.timeOffset, 2.0f);  // the source starts with the layer
   const VaeLayerRecord& footage = c.layers[1].record;
-  EXPECT_EQ(footage.type, 2);
+  EXPECT_EQ(footage.type, kLayerFootage);
   EXPECT_EQ(footage.source, 2u);
   EXPECT_EQ(footage.end, 12.0f);  // the composition's end
-  EXPECT_EQ(c.layers[2].record.type, 3);
+  EXPECT_EQ(c.layers[2].record.type, kLayerComposition);
   EXPECT_EQ(c.layers[2].nested->record.end, 4.0f);
   // Uids that are not given differ from each other and from the ones that are.
   EXPECT_EQ(c.layers[2].nested->record.uid, 2u);

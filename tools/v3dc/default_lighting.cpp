@@ -24,7 +24,7 @@ std::string ApplyDefaultLighting(V3dDocument& doc, const DefaultLighting& lighti
     // from the origin.
     if (!doc.cameras.empty()) {
       for (const V3dCameraKey& key : doc.cameras[0].keys) {
-        if (key.kind == 0) continue;
+        if (key.kind == kKeyStep) continue;
         V3dLightKey at;
         at.ticks = key.ticks;
         at.position = key.pose.translation;

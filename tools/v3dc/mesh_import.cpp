@@ -200,7 +200,7 @@ bool ImportScene(const std::string& path, float rate, V3dDocument& doc, std::str
         key.ticks = Ticks(times[t]);
         key.transform = FromMatrix(sampler.Global(node, times[t]));
         if (t == 0) {
-          key.kind = 4;
+          key.kind = kKeyTopology;
           key.mesh = meshIndex[m];
           key.materialIndex = uint16_t(in->mMaterialIndex);
         }

@@ -410,13 +410,13 @@ class Parser {
       return false;
     }
     if (j.contains("blend") && !Named(j["blend"], where + ".blend", kBlendNames, &r.blendMode)) return false;
-    if (r.type == 1) {
+    if (r.type == kLayerSolid) {
       r.source = 0xFFFFFFFF;
       if (j.contains("color") && !Color(j["color"], where + ".color", &r.source)) return false;
     } else if (j.contains("color")) {
       return Fail(where, "only a solid layer has a colour");
     }
-    if (r.type == 2) {
+    if (r.type == kLayerFootage) {
       if (!j.contains("footage") && !j.contains("source")) return Fail(where, "a footage layer needs \"footage\": a preload id");
       if (!OptU32(j, "footage", where, &r.source)) return false;
     } else if (j.contains("footage")) {
@@ -424,7 +424,7 @@ class Parser {
     }
     if (!OptU32(j, "source", where, &r.source)) return false;
     // The player would mark the layer invalid and never draw it.
-    if (r.type == 2 && !footageIds_.count(static_cast<int32_t>(r.source))) {
+    if (r.type == kLayerFootage && !footageIds_.count(static_cast<int32_t>(r.source))) {
       std::string ids;
       for (int32_t id : footageIds_) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
       if (!Mistake(where + (j.contains("footage") ? ".footage" : ".source"),
@@ -450,7 +450,7 @@ class Parser {
       }
     }
     if (j.contains("composition")) {
-      if (r.type != 3) return Fail(where, "only a layer of type composition has a nested composition");
+      if (r.type != kLayerComposition) return Fail(where, "only a layer of type composition has a nested composition");
       out->nested = std::make_unique<VaeComposition>();
       if (!Composition(j["composition"], where + ".composition", &r, out->nested.get())) return false;
     }
@@ -613,11 +613,11 @@ Json CompositionJson(const VaeComposition& c) {
     o["type"] = NamedJson(kTypeNames, l.type);
     o["start"] = FloatJson(l.start);
     o["end"] = FloatJson(l.end);
-    if (l.type == 1) {
+    if (l.type == kLayerSolid) {
       uint8_t c4[4];
       memcpy(c4, &l.source, 4);
       o["color"] = Json::array({c4[0], c4[1], c4[2], c4[3]});
-    } else if (l.type == 2) {
+    } else if (l.type == kLayerFootage) {
       o["footage"] = static_cast<int32_t>(l.source);
     } else if (l.source) {
       o["source"] = l.source;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "composition/chunk_reader.h"
+#include "composition/layer.h"
 #include "tools/vaec/vae_document.h"
 
 namespace {
@@ -75,7 +76,7 @@ struct Walk {
         reader.LeaveChunk();
         layer.effects.push_back(std::move(effect));
       }
-      if (layer.record.type == 3 && reader.EnterChunk(kChunkComposition)) {
+      if (layer.record.type == kLayerComposition && reader.EnterChunk(kChunkComposition)) {
         layer.nested = std::make_unique<VaeComposition>();
         Composition(layer.nested.get());
         reader.LeaveChunk();
