@@ -8,7 +8,9 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +92,16 @@ TEST(ImageBounds, CampaignInputsAreRefusedInBoundedMemoryAndTime) {
   }
 }
 
+// The bytes of a fixture written by one of the image writers.
+std::vector<uint8_t> Written(const std::string& path, const std::function<void(const std::string&)>& write) {
+  write(path);
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
   TempDir dir;
+  const std::vector<uint8_t> flat(size_t(4096) * 4096, 40);
   struct Case {
     const char* what;
     const char* name;
@@ -103,6 +113,14 @@ TEST(ImageBounds, LegalPicturesCostWhatTheyNeed) {
        int64_t(4096) * 4096},
       // A VW2 of one byte per 256 coefficients of its planes, the least its planes take.
       {"VW2 of 1024 x 1024 in 4 KB", "least.vw2", campaign::Wavelet(1024, 1024, 1366), int64_t(1024) * 1024},
+      // Flat pictures, as small as their formats make them: a few KB of deflate, a bit or two
+      // per block of JPEG.
+      {"flat grey PNG of 4096 x 4096", "flat.png",
+       Written(dir.FilePath("flat_scratch.png"), [&](const std::string& p) { WritePng(p, 4096, 4096, 1, flat); }),
+       int64_t(4096) * 4096},
+      {"flat grey JPEG of 4096 x 4096", "flat.jpg",
+       Written(dir.FilePath("flat_scratch.jpg"), [&](const std::string& p) { WriteJpeg(p, 4096, 4096, 1, flat); }),
+       int64_t(4096) * 4096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
