@@ -43,7 +43,7 @@ void StepIfShort(Track& track, int32_t key, uint32_t need) {
   if (k.PayloadSize() >= need) return;
   printf("Warning: track '%s' key %i: kind %u with %u payload bytes is not read; it counts as a step.\n",
          track.name, key, k.kind, k.PayloadSize());
-  k.kind = 0;
+  k.kind = kKeyStep;
 }
 
 bool ObjectKeysFit(Track& track) {

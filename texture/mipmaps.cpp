@@ -190,7 +190,7 @@ void BuildMipmaps(Texture* t) {
 }
 
 void BuildTonalMipmaps(Texture* t, PseudoRandom& random) {
-  if (!t || (t->kind != TEXTYPE_2D && t->kind != 2) || !t->pixels || t->mipCount > 0) return;
+  if (!t || (t->kind != TEXTYPE_2D && t->kind != TEXTYPE_2D_TOO) || !t->pixels || t->mipCount > 0) return;
   const int32_t bpt = t->bitsPerPixel / 8;
   if (bpt <= 0) return;
   const int32_t W = t->width;

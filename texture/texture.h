@@ -11,11 +11,12 @@
 
 class TextureManager;
 
-// The GL target a texture lives on. Value 2 is unused and treated like TEXTYPE_2D.
+// The GL target a texture lives on.
 enum TextureKind : int32_t {
-  TEXTYPE_2D = 0,     // GL_TEXTURE_2D, power-of-two sides
-  TEXTYPE_CUBE = 1,   // GL_TEXTURE_CUBE_MAP_ARB, six square faces
-  TEXTYPE_NXM = 3,    // GL_TEXTURE_RECTANGLE_NV, any size, addressed in texels
+  TEXTYPE_2D = 0,      // GL_TEXTURE_2D, power-of-two sides
+  TEXTYPE_CUBE = 1,    // GL_TEXTURE_CUBE_MAP_ARB, six square faces
+  TEXTYPE_2D_TOO = 2,  // unused, treated like TEXTYPE_2D
+  TEXTYPE_NXM = 3,     // GL_TEXTURE_RECTANGLE_NV, any size, addressed in texels
 };
 
 // Texture::flags bits.

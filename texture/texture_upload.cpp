@@ -101,7 +101,7 @@ void SpecifyImage(Texture* t) {
   if (!ChooseFormats(t, &f)) return;
   if (t->bitsPerPixel == 8) {
     if (!(t->flags & kTexturePalettised) || !t->palette) FatalExit("8 bit textures must have a palette.");
-    if (t->kind != TEXTYPE_2D && t->kind != 2) FatalExit("Palleted textures must be 2^n * 2^m 2d textures.");
+    if (t->kind != TEXTYPE_2D && t->kind != TEXTYPE_2D_TOO) FatalExit("Palleted textures must be 2^n * 2^m 2d textures.");
     glColorTableEXT(GL_TEXTURE_2D, GL_RGB, 256, GL_BGR_EXT, GL_UNSIGNED_BYTE, t->palette.get());
   }
   // Rows of 3-byte and 1-byte texels are packed; GL's default of 4-byte row alignment would

@@ -1,4 +1,4 @@
-// PackedEncoder: writes the bit streams the player's PackedDecoder reads — raw fields, blocks
+// The packed encoder: writes the bit streams the player's PackedDecoder reads — raw fields, blocks
 // (raw or adaptive arithmetic coded), float, normal and face streams. The arithmetic coder is
 // the exact inverse of the decoder: the same 40-bit interval arithmetic and frequency model,
 // with the underflow bits held back until they resolve, and a flush that writes exactly the
