@@ -21,6 +21,7 @@
 #include "platform/audio/offline_output.h"
 #include "platform/os/display.h"
 #include "platform/os/fatal.h"
+#include "platform/os/heap_retention.h"
 #include "platform/os/message_box.h"
 #include "platform/os/profiler.h"
 #include "platform/os/timer.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   // The console log is read as it happens (and by tests through a pipe): one line at a time.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   InstallInterruptHandlers();
+  RetainFreedHeap();
 
   CommandLine line;
   if (!ParseCommandLine(argc, argv, &line)) return 1;

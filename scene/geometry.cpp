@@ -1,5 +1,8 @@
 #include "scene/geometry.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gl/gl.h"
 #include "platform/os/profiler.h"
 #include "scene/material.h"
@@ -10,23 +13,33 @@
 
 namespace {
 
+// A span holds the object's vertices in its shader's layout and after them its index list, so
+// a draw reads both from vertex memory (which the GL layer hands the driver as buffers).
+int32_t VertexBytes(const SceneObject& object, int32_t vertices) {
+  return object.shader->FloatsPerVertex() * vertices * 4;
+}
+
+int32_t SpanBytes(const SceneObject& object, int32_t vertices, int32_t faces) {
+  return VertexBytes(object, vertices) + 3 * faces * int32_t(sizeof(uint16_t));
+}
+
 // The span is sized for the largest topology the object's track holds, so a later topology
-// with more vertices still fits in it (a span never grows).
-int32_t LargestVertexCount(const SceneObject& object) {
-  int32_t largest = object.vertexCount;
-  const Track* track = object.track;
+// with more vertices or faces still fits in it (a span never grows).
+int32_t LargestSpanBytes(const SceneObject& source, const SceneObject& object) {
+  int32_t vertices = std::max(source.vertexCount, object.vertexCount);
+  int32_t faces = std::max(source.faceCount, object.faceCount);
+  const Track* track = source.track;
   for (int32_t i = 0; track && i < track->keyCount; ++i)
     if (track->keys[i].kind == kKeyTopology) {
-      int32_t n = ReadTopologyHeader(track->keys[i].payload).vertexCount;
-      if (n > largest) largest = n;
+      TopologyHeader header = ReadTopologyHeader(track->keys[i].payload);
+      vertices = std::max(vertices, int32_t(header.vertexCount));
+      faces = std::max(faces, int32_t(header.faceCount));
     }
-  return largest;
+  return SpanBytes(object, vertices, faces);
 }
 
 int32_t NewSpan(SceneObject& object) {
-  int32_t vertices = LargestVertexCount(object.master ? *object.master : object);
-  if (vertices < object.vertexCount) vertices = object.vertexCount;
-  return object.renderer->AllocateSpan(object.shader->FloatsPerVertex() * vertices * 4);
+  return object.renderer->AllocateSpan(LargestSpanBytes(object.master ? *object.master : object, object));
 }
 
 }  // namespace
@@ -53,22 +66,29 @@ bool DrawPass(SceneObject& object, Scene& scene, float, int32_t pass, bool repea
   }
   // A span sized by another shader's layout (the master's, or this object's before a new
   // material) may be too small for this one's vertices: such a span is replaced.
-  int32_t needed = object.shader->FloatsPerVertex() * object.vertexCount * 4;
+  SceneObject& source = object.master ? *object.master : object;
+  int32_t needed = SpanBytes(object, source.vertexCount, source.faceCount);
   if (renderer.spans[object.span].size < needed) {
     object.span = NewSpan(object);
     if (object.master) object.master->span = object.span;
   }
   if (!renderer.IsValid(object.span)) object.geometryDirty = true;
   uint8_t* address = renderer.PlaceSpan(object.span);
-  int32_t indexCount = BuildIndexList(object);
+  VertexSpan& span = renderer.spans[object.span];
   bool reloaded = false;
   if (object.geometryDirty) {
     Profiler::Begin("91Geometry reload");
-    object.shader->FillVertices(object.master ? *object.master : object, address);
+    object.shader->FillVertices(source, address);
+    span.indexOffset = VertexBytes(object, source.vertexCount);
+    span.indexCount = BuildIndexList(source);
+    std::memcpy(address + span.indexOffset, source.indexList, size_t(span.indexCount) * sizeof(uint16_t));
     Profiler::End("91Geometry reload");
     object.geometryDirty = false;
     reloaded = true;
   }
+  // What the span holds is drawn: an instance draws the vertices and faces its master wrote.
+  const int32_t indexCount = span.indexCount;
+  const uint16_t* indices = reinterpret_cast<const uint16_t*>(address + span.indexOffset);
   Profiler::Count("07Polys", indexCount / 3);
   Profiler::Count("09Vertices", object.vertexCount);
 
@@ -93,10 +113,9 @@ bool DrawPass(SceneObject& object, Scene& scene, float, int32_t pass, bool repea
 
   Profiler::Begin("02Gl faces");
   if (glDrawRangeElementsEXT)
-    glDrawRangeElementsEXT(GL_TRIANGLES, 0, GLuint(object.vertexCount), indexCount, GL_UNSIGNED_SHORT,
-                           object.indexList);
+    glDrawRangeElementsEXT(GL_TRIANGLES, 0, GLuint(object.vertexCount), indexCount, GL_UNSIGNED_SHORT, indices);
   else
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, object.indexList);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
   Profiler::End("02Gl faces");
   renderer.MarkDrawn(object.span);
 

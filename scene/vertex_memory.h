@@ -16,6 +16,8 @@ struct VertexSpan {
   int32_t offset = 0;          // address - memoryBase
   uint8_t state = 0;           // 0 no data, 1 placed this frame, 2 data valid and drawn
   uint16_t frameStamp = 0;     // frameCounter when last allocated or placed
+  int32_t indexOffset = 0;     // where the index list follows the vertices, from address
+  int32_t indexCount = 0;      // of the list written there
 };
 
 enum VertexMemoryType : int32_t {

@@ -24,6 +24,7 @@
 #include "bench/scene_render/raw_sheets.h"
 #include "bench/support/ratio_report.h"
 #include "platform/gl/gl.h"
+#include "platform/os/heap_retention.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
 #include "shader/scene_shaders.h"
@@ -228,4 +229,9 @@ BENCHMARK(BM_AnimatedTexturedGlThread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksWithMeasuredRatios(argc, argv); }
+// As the player does (heap_retention.h), or the frames would measure the page faults of memory
+// the C library returned to the system.
+int main(int argc, char** argv) {
+  RetainFreedHeap();
+  return RunBenchmarksWithMeasuredRatios(argc, argv);
+}
