@@ -338,7 +338,7 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
     PostEffect* effect = layer->effects[j];
     Texture* source = record.source;
     int32_t w, h;
-    source->size(&w, &h);
+    source->Size(&w, &h);
     FitPassToWindow(WindowWidth(), WindowHeight(), &w, &h);
     int32_t kind = effect->Kind();
     if (kind == kEffectDrawTime || kind == kEffectGrid) {

@@ -53,7 +53,7 @@ void DrawBentGrid(Composition& owner, PostEffect& gridEffect, Texture& source, C
                   float alpha) {
   if (owner.gridCapacity <= 0) return;
   int32_t tw, th, columns, rows;
-  source.size(&tw, &th);
+  source.Size(&tw, &th);
   GridSize(tw, th, owner.gridCapacity, &columns, &rows);
   if (columns < 2 || rows < 2) return;
   float* positions = owner.gridVertices;

@@ -59,7 +59,7 @@ struct Texture {
   void Unbind(int32_t unit);
   // Rectangle textures are addressed in texels: callers multiply their 0...1 coordinates by this.
   TexCoordScale CoordScale() const;
-  void size(int32_t* w, int32_t* h) const {
+  void Size(int32_t* w, int32_t* h) const {
     *w = width;
     *h = height;
   }

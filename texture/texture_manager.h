@@ -88,7 +88,7 @@ class TextureManager {
   Texture* NewTexture();
   void RegisterTexture(Texture* texture);
 
-  int32_t count() const { return count_; }
+  int32_t Count() const { return count_; }
   Texture* SlotAt(int32_t index) const { return index >= 0 && index < count_ ? slots_[index] : nullptr; }
 
  private:

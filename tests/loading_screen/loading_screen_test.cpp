@@ -168,7 +168,7 @@ TEST_F(LoadingScreenTest, LoadingImageCoversTheWindow) {
     const std::string log = Show(path);
     EXPECT_EQ(log.rfind("Loading screen...\n", 0), 0u) << log;
     EXPECT_FALSE(textures.allowNonPowerOfTwo);
-    ASSERT_EQ(textures.count(), 1);
+    ASSERT_EQ(textures.Count(), 1);
     EXPECT_EQ(textures.SlotAt(0)->kind, c.kind);
     CloseFiles(1);
     EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), Rgb({255, 0, 0}));
@@ -178,7 +178,7 @@ TEST_F(LoadingScreenTest, LoadingImageCoversTheWindow) {
     // The bar is black over the image too.
     EXPECT_EQ(Pixel(int(0.1625f * kWidth) + 2, 43), Rgb({0, 0, 0}));
     screen.Hide();
-    EXPECT_EQ(textures.count(), 0);
+    EXPECT_EQ(textures.Count(), 0);
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(LoadingScreenTest, UnusableImageLeavesAWhiteScreen) {
     const std::string log = Show(path);
     EXPECT_EQ(log.rfind("Loading screen...\n", 0), 0u) << log;
     EXPECT_NE(log.find("Warning: loading image " + path + " " + c.warning), std::string::npos) << log;
-    EXPECT_EQ(textures.count(), 0);
+    EXPECT_EQ(textures.Count(), 0);
     // Later maps of other sizes are fatal again, as after a loaded image.
     EXPECT_FALSE(textures.allowNonPowerOfTwo);
     CloseFiles(1);
@@ -226,7 +226,7 @@ TEST_F(LoadingScreenTest, HideRemovesTheCallbackAndReleasesTheImage) {
   Show(path);
   CloseFiles(3);
   screen.Hide();
-  EXPECT_EQ(textures.count(), 0);
+  EXPECT_EQ(textures.Count(), 0);
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   CloseFiles(2);

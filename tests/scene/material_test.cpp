@@ -122,12 +122,12 @@ TEST_F(MaterialLoad, SlotsForEveryMapCombination) {
       // Every reference the material holds is one of its slots: nothing is left over.
       int32_t held = 0;
       for (Texture* t : m.slotTexture) held += t != nullptr;
-      EXPECT_EQ(manager.count(), held) << c.what;
+      EXPECT_EQ(manager.Count(), held) << c.what;
       EXPECT_FALSE(manager.alphaFromLuminance) << c.what;
       EXPECT_FALSE(manager.normalMapMode) << c.what;
       EXPECT_TRUE(manager.s3tc) << c.what;
     }
-    EXPECT_EQ(manager.count(), 0) << c.what << ": destroying the scene gives every texture back";
+    EXPECT_EQ(manager.Count(), 0) << c.what << ": destroying the scene gives every texture back";
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(MaterialLoad, EnvironmentCubeMapIsLoadedAndGivenBack) {
     EXPECT_TRUE(s.scene->hasEnvironmentMap);
     ASSERT_NE(s.scene->environmentMap, nullptr);
     EXPECT_EQ(s.scene->environmentMap->kind, TEXTYPE_CUBE);
-    EXPECT_EQ(manager.count(), 1);
+    EXPECT_EQ(manager.Count(), 1);
   }
-  EXPECT_EQ(manager.count(), 0);
+  EXPECT_EQ(manager.Count(), 0);
 }

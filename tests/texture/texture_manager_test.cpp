@@ -103,7 +103,7 @@ TEST_F(TextureManagerGl, CacheSharesByKeyIgnoringCase) {
   manager.s3tc = true;
   Texture* compressed = manager.LoadColorMap(path.c_str());
   EXPECT_NE(compressed, a) << "the s3tc word is part of the key";
-  EXPECT_EQ(manager.count(), 2);
+  EXPECT_EQ(manager.Count(), 2);
   EXPECT_EQ(a->id, 1);
   EXPECT_EQ(compressed->id, 2);
 }
@@ -114,18 +114,18 @@ TEST_F(TextureManagerGl, ReleaseKeepsSharedAndCompactsTheTableInOrder) {
   Texture* b = manager.CreateNoise(16);
   Texture* c = manager.CreateNoise(32);
   manager.CreateNoise(16);
-  ASSERT_EQ(manager.count(), 3);
+  ASSERT_EQ(manager.Count(), 3);
   const GLuint bName = b->glName;
   manager.Release(b);
-  EXPECT_EQ(manager.count(), 3) << "a texture with two references stays";
+  EXPECT_EQ(manager.Count(), 3) << "a texture with two references stays";
   EXPECT_TRUE(glIsTexture(bName));
   manager.Release(b);
-  ASSERT_EQ(manager.count(), 2);
+  ASSERT_EQ(manager.Count(), 2);
   EXPECT_EQ(manager.SlotAt(0), a);
   EXPECT_EQ(manager.SlotAt(1), c);
   EXPECT_FALSE(glIsTexture(bName));
   manager.FreeAll();
-  EXPECT_EQ(manager.count(), 0);
+  EXPECT_EQ(manager.Count(), 0);
 }
 
 TEST_F(TextureManagerGl, ColorMapUploadFreesPixelsAndCountsBytes) {
@@ -468,7 +468,7 @@ TEST_F(TextureManagerGl, MapsOfEveryKindThenReportAndFreeAll) {
     EXPECT_FALSE(t->pixels) << t->key;
     EXPECT_FALSE(t->normals) << t->key;
   }
-  ASSERT_EQ(manager.count(), int(all.size()));
+  ASSERT_EQ(manager.Count(), int(all.size()));
 
   BeginStdout();
   manager.DumpUsage();
@@ -486,7 +486,7 @@ TEST_F(TextureManagerGl, MapsOfEveryKindThenReportAndFreeAll) {
   std::vector<GLuint> names;
   for (Texture* t : all) names.push_back(t->glName);
   manager.FreeAll();
-  EXPECT_EQ(manager.count(), 0);
+  EXPECT_EQ(manager.Count(), 0);
   for (GLuint name : names) EXPECT_FALSE(glIsTexture(name));
   BeginStdout();
   manager.DumpUsage();
