@@ -1,5 +1,6 @@
 // The player's entry point: command line, settings, window, extensions, loading, the main loop
 // (or a capture) and the teardown, in that order. Every step reports itself on the console.
+#include <cstdlib>
 #include <cstdio>
 
 #include "app/authoring_host.h"
@@ -73,6 +74,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   InstallInterruptHandlers();
   RetainFreedHeap();
+  // Mesa runs the GL calls on a thread of its own, so the driver's vertex stage and triangle
+  // set-up (llvmpipe's, most of a scene frame's cost) leave the main thread; a mesa_glthread
+  // the user set is kept.
+  setenv("mesa_glthread", "true", 0);
 
   CommandLine line;
   if (!ParseCommandLine(argc, argv, &line)) return 1;
