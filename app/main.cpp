@@ -1,7 +1,7 @@
 // The player's entry point: command line, settings, window, extensions, loading, the main loop
 // (or a capture) and the teardown, in that order. Every step reports itself on the console.
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/authoring_host.h"
 #include "app/capture.h"
