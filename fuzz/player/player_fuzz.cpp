@@ -71,6 +71,13 @@ void WriteFootage() {
 
 int64_t gInputsRun = 0;
 
+// No leak check at the end of the process: the player lives as long as the process, and the GL
+// driver's threads are still running when the checker stops the world, where its tracer now and
+// then crashed (in the -merge subprocesses of a -fork run, whose output libFuzzer discards; each
+// left an empty "crash-" finding behind). Leaks per input are not checked either
+// (-detect_leaks=0).
+extern "C" int __lsan_is_turned_off() { return 1; }
+
 namespace {
 // Every job of a -fork run makes one of its own.
 std::string gFolder;
