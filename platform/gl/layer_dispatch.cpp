@@ -166,16 +166,19 @@ void APIENTRY layer_glGetBooleanv(GLenum pname, GLboolean* params) {
 
 void APIENTRY layer_glBegin(GLenum mode) {
   LayerHookBeforeDraw();
+  NoteArrayDraw();
   glBegin(mode);
 }
 
 void APIENTRY layer_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   LayerHookBeforeDraw();
+  NoteArrayDraw();
   glDrawArrays(mode, first, count);
 }
 
 void APIENTRY layer_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   LayerHookBeforeDraw();
+  NoteArrayDraw();
   ElementSource source(indices);
   glDrawElements(mode, count, type, source.Indices());
 }
@@ -183,6 +186,7 @@ void APIENTRY layer_glDrawElements(GLenum mode, GLsizei count, GLenum type, cons
 void APIENTRY layer_glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count,
                                         GLenum type, const void* indices) {
   LayerHookBeforeDraw();
+  NoteArrayDraw();
   ElementSource source(indices);
   glDrawRangeElements(mode, start, end, count, type, source.Indices());
 }

@@ -93,10 +93,28 @@ void* AllocateVertexMemory(GLsizei size) {
   return base;
 }
 
+void NoteArrayDraw() {
+  VertexArrayBuffers& mine = CurrentLayerContext().arrayBuffers;
+  if (!mine.wraps.empty()) mine.readsPending = true;
+}
+
+void WaitForArrayReads() {
+  VertexArrayBuffers& mine = CurrentLayerContext().arrayBuffers;
+  if (!mine.readsPending) return;
+  mine.readsPending = false;
+  GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (!drawn) return glFinish();
+  GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+  for (GLenum result = GL_TIMEOUT_EXPIRED; result == GL_TIMEOUT_EXPIRED; flags = 0)
+    result = glClientWaitSync(drawn, flags, 1000000000);
+  glDeleteSync(drawn);
+}
+
 size_t FreeVertexMemory(void* pointer) {
   for (size_t i = 0; i < gBlocks.size(); ++i) {
     Block block = gBlocks[i];
     if (block.base != pointer) continue;
+    WaitForArrayReads();
     std::vector<VertexArrayBuffers::Wrap>& wraps = CurrentLayerContext().arrayBuffers.wraps;
     for (size_t j = 0; j < wraps.size(); ++j) {
       if (wraps[j].block != block.serial) continue;

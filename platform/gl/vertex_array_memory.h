@@ -22,12 +22,21 @@ struct VertexArrayBuffers {
   };
   std::vector<Wrap> wraps;
   int8_t pinnedMemory = -1;  // whether the driver wraps host memory; -1 until first asked
+  bool readsPending = false;  // a draw since the last wait may still read a block
 };
 
 // Null for a size of 0 or less, or when memory is short.
 void* AllocateVertexMemory(GLsizei size);
-// The freed block's size, or 0 (and nothing freed) when pointer is not a block's start.
+// The freed block's size, or 0 (and nothing freed) when pointer is not a block's start. Waits
+// for the current context's draws that may still read it first.
 size_t FreeVertexMemory(void* pointer);
+
+// A draw through a buffer may read the block after the call has returned (a card's DMA, or
+// Mesa's GL thread, which queues the draw), whereas the extension lets the program write the
+// memory again once a flush point has returned: the range flush, a new range, enabling or
+// disabling it. Every draw notes itself; a flush point waits for the draws noted before it.
+void NoteArrayDraw();
+void WaitForArrayReads();
 
 // The array pointer calls (layer_glVertexPointer and the others, layer_calls.h, and
 // glSecondaryColorPointerEXT) point an array that starts inside a block at the current

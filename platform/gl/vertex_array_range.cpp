@@ -18,13 +18,13 @@ constexpr int kMaxRangeElement = 1048575;
 
 void APIENTRY layer_glVertexArrayRangeNV(GLsizei length, const void* pointer) {
   if (length < 0) return LayerError(GL_INVALID_VALUE);
+  WaitForArrayReads();
   VertexArrayRange& range = CurrentRange();
   range.pointer = length > 0 ? pointer : nullptr;
   range.length = pointer ? length : 0;
 }
 
-// Arrays in the range are read by the driver at each draw, so there is nothing to flush.
-void APIENTRY layer_glFlushVertexArrayRangeNV() {}
+void APIENTRY layer_glFlushVertexArrayRangeNV() { WaitForArrayReads(); }
 
 void* APIENTRY layer_wglAllocateMemoryNV(GLsizei size, GLfloat, GLfloat, GLfloat) {
   return AllocateVertexMemory(size);
@@ -46,6 +46,7 @@ void APIENTRY layer_wglFreeMemoryNV(void* pointer) {
 
 bool VertexArrayRangeClientState(GLenum array, bool enable) {
   if (array != GL_VERTEX_ARRAY_RANGE_NV) return false;
+  WaitForArrayReads();
   CurrentRange().enabled = enable;
   return true;
 }
