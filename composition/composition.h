@@ -82,9 +82,9 @@ class Composition final : public EffectContext {
   // stays the owner's as long as life says; a target of this frame only is free again once the
   // frame has been drawn, for the next frame's owners.
   Texture* AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, TargetLife life);
-  // What the owner's target held at the end of the last frame (acquired for kTargetNextFrame
-  // or, with alternating, for kTargetAlternating); null when it had none then.
-  Texture* PreviousTarget(uintptr_t owner, bool alternating);
+  // What the owner's target held at the end of the last frame (acquired for kTargetNextFrame);
+  // null when it had none then. Acquiring it again this frame gives the same texture.
+  Texture* PreviousTarget(uintptr_t owner);
   // A width or height of -1 stands for the window's.
   Texture* Capture(int32_t width, int32_t height, uintptr_t owner, TargetLife life = kTargetThisFrame,
                    int32_t bits = 24);

@@ -24,10 +24,6 @@ constexpr int32_t kMaxEffects = 32;  // pass masks have one bit per effect
 
 uintptr_t Key(const void* owner) { return reinterpret_cast<uintptr_t>(owner); }
 
-// Double-buffered owners alternate between two keys, so an effect can read what it wrote in
-// the previous frame while writing this one.
-uintptr_t BufferedKey(uintptr_t owner, int32_t frame) { return owner ^ uintptr_t(frame & 1); }
-
 // A pass draws into the back buffer and is copied out of it, so it can never be larger than the
 // window: a larger source (an image bigger than the window) is passed at the largest size of its
 // own aspect that fits, and the layer then shows the whole picture at that resolution, instead
@@ -290,7 +286,7 @@ void Composition::ProduceSource(Layer* layer, RenderRecord& record, float t) {
         }
         footage->Render(t, layer->localTime, &w, &h);
         if (record.feedbackEffect) {
-          record.feedbackEffect->OverlayPrevious(PreviousTarget(Key(layer), false), &w, &h);
+          record.feedbackEffect->OverlayPrevious(PreviousTarget(Key(layer)), &w, &h);
         }
         // The feedback effect reads this picture back next frame.
         record.source = Capture(w, h, Key(layer), record.feedbackEffect ? kTargetNextFrame : kTargetThisFrame);
@@ -353,7 +349,7 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
       source->Bind(0);
       SetBlend(layer->blendMode);
       if (kind == kEffectFeedback) {
-        effect->FeedbackPass(PreviousTarget(Key(effect), true), source, &w, &h);
+        effect->FeedbackPass(PreviousTarget(Key(effect)), source, &w, &h);
       } else if (kind == kEffectTexturePass) {
         effect->TexturePass(source, &w, &h);
       }
@@ -361,9 +357,10 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
       ResetBlend(layer->blendMode);
     }
     // Only a feedback effect reads its last picture back; every other pass's target is free
-    // again once the frame is drawn.
+    // again once the frame is drawn. The feedback effect's one target is the picture it has
+    // just read: the copy replaces it only after the draw that read it.
     int32_t bits = source->bitsPerPixel;
-    Texture* target = AcquireTarget(w, h, bits, Key(effect), kind == kEffectFeedback ? kTargetAlternating : kTargetThisFrame);
+    Texture* target = AcquireTarget(w, h, bits, Key(effect), kind == kEffectFeedback ? kTargetNextFrame : kTargetThisFrame);
     target->CopyFramebuffer(bits, w, h);
     record.source = target;
   }
@@ -385,19 +382,18 @@ Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits,
                                     TargetLife life) {
   Composition* top = Root();
   if (top != this) return top->AcquireTarget(width, height, bits, owner, life);
-  uintptr_t key = life == kTargetAlternating ? BufferedKey(owner, frameNumber) : owner;
-  int32_t index = targetPool.Owned(targets, key);
-  if (index < 0) index = targetPool.TakeFree(targets, key);
+  int32_t index = targetPool.Owned(targets, owner);
+  if (index < 0) index = targetPool.TakeFree(targets, owner);
   if (index < 0) {
     ++targetCount;
-    std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(key),
-                life == kTargetAlternating ? "[bufferd]" : "[single]");
+    std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(owner),
+                life == kTargetNextFrame ? "[bufferd]" : "[single]");
     TextureTarget target;
     target.texture = textureManager->CreateTarget(width, height, bits, TEXTYPE_NXM, false);
     if (!targets.Append(target)) return target.texture;
     index = targets.Count() - 1;
   }
-  targetPool.Own(targets, key, index);
+  targetPool.Own(targets, owner, index);
   TextureTarget& chosen = targets[index];
   chosen.acquisition = targetAcquisitions++;
   chosen.lastUse = frameNumber;
@@ -405,11 +401,10 @@ Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits,
   return chosen.texture;
 }
 
-Texture* Composition::PreviousTarget(uintptr_t owner, bool alternating) {
+Texture* Composition::PreviousTarget(uintptr_t owner) {
   Composition* top = Root();
-  if (top != this) return top->PreviousTarget(owner, alternating);
-  uintptr_t key = alternating ? BufferedKey(owner, frameNumber - 1) : owner;
-  int32_t index = targetPool.Owned(targets, key);
+  if (top != this) return top->PreviousTarget(owner);
+  int32_t index = targetPool.Owned(targets, owner);
   return index >= 0 && targets[index].lastUse == frameNumber - 1 ? targets[index].texture : nullptr;
 }
 

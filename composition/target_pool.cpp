@@ -3,7 +3,7 @@
 namespace {
 
 size_t Hash(uintptr_t key) {
-  // Keys are addresses (and addresses with the low bit flipped): mix the bits that vary.
+  // Keys are addresses: mix the bits that vary.
   uint64_t x = uint64_t(key);
   x ^= x >> 33;
   x *= 0xFF51AFD7ED558CCDull;

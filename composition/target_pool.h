@@ -17,8 +17,7 @@ struct Texture;
 enum TargetLife : int32_t {
   kTargetThisFrame,    // back to the pool when the frame ends
   kTargetNextFrame,    // also through the next frame, so it can be read back as the last picture
-  kTargetAlternating,  // as kTargetNextFrame, under one of two keys by frame parity, so the last
-                       // frame's picture can be read while this frame's is written
+                       // (and then overwritten with that frame's)
 };
 
 // A frame-sized intermediate texture.

@@ -275,7 +275,7 @@ TEST_F(RenderTest, NestedCompositionShownTwiceAtOneTimeRendersOnce) {
   }
 }
 
-TEST_F(RenderTest, TargetsArePerOwnerAndDoubleBufferedByParity) {
+TEST_F(RenderTest, TargetsArePerOwnerAndAFeedbackOwnerKeepsOne) {
   Composition& c = Load(R"({"composition": {"end": 10}})");
   std::string prebuilt = Printed([&] { c.PrebuildTargets(10); });
   EXPECT_NE(prebuilt.find("New texture target built: 64*64 at 24bpp for 0 [single]\n"), std::string::npos);
@@ -291,23 +291,26 @@ TEST_F(RenderTest, TargetsArePerOwnerAndDoubleBufferedByParity) {
   EXPECT_NE(log.find("[single]"), std::string::npos);
   EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&owners[3]), kTargetThisFrame), given[3]);  // asked again: the same
 
+  // A feedback effect's target carries its picture into the next frame, where the effect reads
+  // it and then writes the new picture into the same texture.
   int effect;
-  Texture* odd = nullptr;
-  Printed([&] { odd = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetAlternating); });
+  Texture* kept = nullptr;
+  Printed([&] { kept = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetNextFrame); });
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect)), nullptr);  // written this frame, not the last
   c.frameNumber = 2;
-  Texture* even = nullptr;
-  Printed([&] { even = c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetAlternating); });
-  EXPECT_NE(odd, even);
-  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), odd);
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect)), kept);
+  std::string again = Printed([&] { EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetNextFrame), kept); });
+  EXPECT_EQ(again, "");
   c.frameNumber = 3;
-  EXPECT_EQ(c.AcquireTarget(64, 64, 24, uintptr_t(&effect), kTargetAlternating), odd);
-  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect), true), even);
-  EXPECT_EQ(c.PreviousTarget(uintptr_t(&owners[0]), false), nullptr);  // last used two frames back
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect)), kept);
+  c.frameNumber = 4;
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&effect)), nullptr);  // not written in frame 3
+  EXPECT_EQ(c.PreviousTarget(uintptr_t(&owners[0])), nullptr);  // last used three frames back
 }
 
 // A pass's target serves its layer until the frame is drawn and then the next frame's passes,
-// so many effect layers hold one target each, frame after frame; only a feedback effect, which
-// reads its last picture back, keeps two.
+// so many effect layers hold one target each, frame after frame; a feedback effect, which reads
+// its last picture back, keeps its one across frames.
 TEST_F(RenderTest, PassTargetsGoBackToThePoolOnceTheFrameIsDrawn) {
   constexpr int kLayers = 20;
   std::string layers;
@@ -325,12 +328,44 @@ TEST_F(RenderTest, PassTargetsGoBackToThePoolOnceTheFrameIsDrawn) {
     c.Render(1);
     c.Render(1.1f);
   });
-  EXPECT_EQ(c.targets.Count(), kLayers + 2);
+  EXPECT_EQ(c.targets.Count(), kLayers + 1);
   std::string later = Printed([&] {
     for (int frame = 0; frame < 4; ++frame) c.Render(1.2f + 0.1f * float(frame));
   });
   EXPECT_EQ(later.find("New texture target built"), std::string::npos) << later;
-  EXPECT_EQ(c.targets.Count(), kLayers + 2);
+  EXPECT_EQ(c.targets.Count(), kLayers + 1);
+}
+
+// Each Blur keeps one target from frame to frame, so more Blur layers than half the texture
+// table (4,096 entries) load and play: with a second target each, the first played frame after
+// the warm-up filled the table and the player stopped. Targets: one per Blur, and the picture
+// kept between batches.
+TEST_F(RenderTest, ManyFeedbackEffectsPlayWithOneTargetEach) {
+  constexpr int kLayers = 3000;
+  // One 8 x 8 24-bit TGA for every layer, so the layers' own textures are one.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 24, 0};
+  for (int i = 0; i < 64; ++i) tga.insert(tga.end(), {uint8_t(i * 4), 90, uint8_t(255 - i * 4)});
+  dir_.Write("small.tga", tga);
+  std::string layers;
+  for (int i = 0; i < kLayers; ++i) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  R"(%s{"footage": 1, "start": 0, "end": 10, "blend": "normal",
+                        "streams": {"position": [%g, 1], "scale": [0.1, 0.1], "opacity": 0.5},
+                        "effects": [{"kind": "blur", "streams": {"amount": [[0, 1], [10, 20]]}}]})",
+                  i ? "," : "", double(i % 10) / 10);
+    layers += text;
+  }
+  Composition& c = Load(R"({"preload": [{"id": 1, "file": ")" + dir_.File("small.tga") +
+                        R"("}], "composition": {"end": 10, "layers": [)" + layers + "]}}");
+  Printed([&] {
+    c.WarmUp();
+    c.Render(1);
+    c.Render(1.1f);
+  });
+  EXPECT_EQ(c.targets.Count(), kLayers + 1);
+  const std::vector<uint8_t> picture = gl_.ReadPixels();
+  EXPECT_GT(std::set<uint8_t>(picture.begin(), picture.end()).size(), 4u);
 }
 
 namespace {
