@@ -54,12 +54,13 @@ void BM_ClearAndSwap(benchmark::State& state) {
 // the player does, then drawn frame by frame. The load counter is the time from Load to the end
 // of the warm-up; the iterations time frames. Both should grow linearly with n. The second
 // argument 1 gives every layer two effects, Invert before Brightness / Contrast: the first runs
-// as a pass through a texture target, the second in the layer's draw. The targets counter is
-// how many targets the composition made, peak_rss_mb the process's peak resident memory
-// (textures live in it with llvmpipe).
+// as a pass through a texture target, the second in the layer's draw. 2 gives every layer a
+// Blur, which keeps its target from frame to frame to read its last picture. The targets
+// counter is how many targets the composition made, peak_rss_mb the process's peak resident
+// memory (textures live in it with llvmpipe).
 void BM_ManyLayers(benchmark::State& state) {
   const int layerCount = int(state.range(0));
-  const bool effects = state.range(1) != 0;
+  const int64_t effects = state.range(1);
   TestGlContext gl(320, 240);
   if (!gl.Ok() || !glLayerInit()) {
     state.SkipWithError("no GL context");
@@ -71,9 +72,11 @@ void BM_ManyLayers(benchmark::State& state) {
     layers += R"({"footage": 1, "start": )" + std::to_string(double(i) / layerCount) +
               R"(, "end": 100, "blend": "additive", "streams": {"position": [0.5, 0.5], "anchor": [0.5, 0.5],
                   "scale": [0.1, 0.1], "rotation": [[0, 0], [100, 10]], "opacity": 0.5})";
-    if (effects) {
+    if (effects == 1) {
       layers += R"(, "effects": [{"kind": "invert", "streams": {"keep": 0}},
                                  {"kind": "brightness_contrast", "streams": {"brightness": 0.2}}])";
+    } else if (effects == 2) {
+      layers += R"(, "effects": [{"kind": "blur", "streams": {"amount": 0.2}}])";
     }
     layers += "}";
   }
@@ -105,6 +108,6 @@ void BM_ManyLayers(benchmark::State& state) {
 BENCHMARK(BM_ClearAndSwap)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Composition)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyLayers)
-    ->ArgsProduct({{10, 100, 1000, 3000}, {0, 1}})
+    ->ArgsProduct({{10, 100, 1000, 3000}, {0, 1, 2}})
     ->ArgNames({"layers", "effects"})
     ->Unit(benchmark::kMillisecond);
