@@ -92,7 +92,11 @@ void BM_ManyLayers(benchmark::State& state) {
   composition.WarmUp();
   glFinish();
   state.counters["load_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // The first played frame is not timed: a frame after it reads the pictures it kept, as every
+  // later one does, however few iterations the timing takes.
   int frame = 0;
+  composition.Render(composition.MapTime(1.0f + float(frame++) / 50.0f));
+  glFinish();
   for (auto _ : state) {
     composition.Render(composition.MapTime(1.0f + float(frame++) / 50.0f));
     glFinish();
