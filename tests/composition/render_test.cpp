@@ -358,11 +358,10 @@ TEST_F(RenderTest, ManyFeedbackEffectsPlayWithOneTargetEach) {
   }
   Composition& c = Load(R"({"preload": [{"id": 1, "file": ")" + dir_.File("small.tga") +
                         R"("}], "composition": {"end": 10, "layers": [)" + layers + "]}}");
-  Printed([&] {
-    c.WarmUp();
-    c.Render(1);
-    c.Render(1.1f);
-  });
+  // Not captured: a full texture table is a fatal stop, whose line must reach the test's log.
+  c.WarmUp();
+  c.Render(1);
+  c.Render(1.1f);
   EXPECT_EQ(c.targets.Count(), kLayers + 1);
   const std::vector<uint8_t> picture = gl_.ReadPixels();
   EXPECT_GT(std::set<uint8_t>(picture.begin(), picture.end()).size(), 4u);
