@@ -140,6 +140,10 @@ class Composition final : public EffectContext {
   void ProduceSource(Layer* layer, RenderRecord& record, float t);
   void RunPasses(Layer* layer, RenderRecord& record);
   void EndFrames(float t);
+  // A new target at the end of the table, announced on the console; -1 when the table is full
+  // (texture is then made but not kept in it).
+  int32_t NewTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, TargetLife life,
+                    Texture** texture);
   // Gives back the targets whose owners are done with them once the frame is drawn.
   void ReleaseTargets();
   // Gives back the targets of this frame acquired from the given count of acquisitions on.

@@ -369,13 +369,23 @@ void Composition::RunPasses(Layer* layer, RenderRecord& record) {
 void Composition::PrebuildTargets(int32_t n) {
   Composition* top = Root();
   for (int32_t i = 0; i < n; ++i) {
-    ++top->targetCount;
-    std::printf("New texture target built: %i*%i at %ibpp for 0 [single]\n", WindowWidth(), WindowHeight(), 24);
-    TextureTarget target;
-    target.texture = textureManager->CreateTarget(WindowWidth(), WindowHeight(), 24, TEXTYPE_NXM, false);
-    if (!top->targets.Append(target)) return;
-    top->targetPool.Give(top->targets, top->targets.Count() - 1);
+    Texture* texture = nullptr;
+    const int32_t index = top->NewTarget(WindowWidth(), WindowHeight(), 24, 0, kTargetThisFrame, &texture);
+    if (index < 0) return;
+    top->targetPool.Give(top->targets, index);
   }
+}
+
+int32_t Composition::NewTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner, TargetLife life,
+                               Texture** texture) {
+  ++targetCount;
+  std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(owner),
+              life == kTargetNextFrame ? "[bufferd]" : "[single]");
+  TextureTarget target;
+  target.texture = textureManager->CreateTarget(width, height, bits, TEXTYPE_NXM, false);
+  *texture = target.texture;
+  if (!targets.Append(target)) return -1;
+  return targets.Count() - 1;
 }
 
 Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits, uintptr_t owner,
@@ -385,13 +395,9 @@ Texture* Composition::AcquireTarget(int32_t width, int32_t height, int32_t bits,
   int32_t index = targetPool.Owned(targets, owner);
   if (index < 0) index = targetPool.TakeFree(targets, owner);
   if (index < 0) {
-    ++targetCount;
-    std::printf("New texture target built: %i*%i at %ibpp for %x %s\n", width, height, bits, uint32_t(owner),
-                life == kTargetNextFrame ? "[bufferd]" : "[single]");
-    TextureTarget target;
-    target.texture = textureManager->CreateTarget(width, height, bits, TEXTYPE_NXM, false);
-    if (!targets.Append(target)) return target.texture;
-    index = targets.Count() - 1;
+    Texture* texture = nullptr;
+    index = NewTarget(width, height, bits, owner, life, &texture);
+    if (index < 0) return texture;
   }
   targetPool.Own(targets, owner, index);
   TextureTarget& chosen = targets[index];
