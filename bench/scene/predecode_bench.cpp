@@ -56,11 +56,9 @@ std::vector<uint8_t> MakeScene(int encoding, bool arithmetic = true) {
   return bytes;
 }
 
-void BM_Predecode(benchmark::State& state) {
-  // Encoding 2 stands for encoding 3 without arithmetic coding.
-  int encoding = int(state.range(0));
-  std::vector<uint8_t> bytes = MakeScene(encoding == 2 ? 3 : encoding, encoding != 2);
-  if (bytes.empty()) return state.SkipWithError("the scene could not be written");
+// Each iteration loads the scene file anew and pre-decodes it, the loader's lines kept off the
+// console.
+void LoadAndPredecode(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   FILE* console = stdout;
   stdout = fopen("/dev/null", "w");
   for (auto _ : state) {
@@ -73,6 +71,14 @@ void BM_Predecode(benchmark::State& state) {
   }
   fclose(stdout);
   stdout = console;
+}
+
+void BM_Predecode(benchmark::State& state) {
+  // Encoding 2 stands for encoding 3 without arithmetic coding.
+  int encoding = int(state.range(0));
+  std::vector<uint8_t> bytes = MakeScene(encoding == 2 ? 3 : encoding, encoding != 2);
+  if (bytes.empty()) return state.SkipWithError("the scene could not be written");
+  LoadAndPredecode(state, bytes);
   state.SetItemsProcessed(state.iterations() * kObjects * kKeys * kVertices);
   state.counters["file_bytes"] = double(bytes.size());
 }
@@ -124,18 +130,7 @@ void BM_PredecodeManyObjects(benchmark::State& state) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!WriteV3d(doc, {.vertexEncoding = 0}, bytes, error)) return state.SkipWithError(error.c_str());
-  FILE* console = stdout;
-  stdout = fopen("/dev/null", "w");
-  for (auto _ : state) {
-    SceneRenderer renderer;
-    Scene scene(&renderer);
-    MemoryFile file(bytes);
-    scene.Load(&file);
-    scene.Predecode();
-    benchmark::DoNotOptimize(scene.objects[0].vertices);
-  }
-  fclose(stdout);
-  stdout = console;
+  LoadAndPredecode(state, bytes);
   state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_PredecodeManyObjects)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,10 +23,7 @@ int64_t SteadyFrameAllocations(Composition& composition) {
     for (int frame = 0; frame < 5; ++frame) composition.Render(float(frame) * 0.1f);
   });
   // The counter itself must see an allocation, or a zero below would prove nothing.
-  int64_t probe = AllocationCount();
-  void* volatile probed = ::operator new(16);
-  ::operator delete(probed);
-  EXPECT_GT(AllocationCount(), probe);
+  EXPECT_TRUE(CounterSeesAllocations());
   int64_t before = AllocationCount();
   for (int frame = 5; frame < 60; ++frame) composition.Render(float(frame) * 0.1f);
   glFinish();
@@ -39,19 +36,28 @@ std::vector<uint8_t> SmallTga() {
   return tga;
 }
 
+// A GL context of the window's size, a scratch folder holding a.tga, and the file system,
+// textures and window a composition is attached to.
+class SteadyState : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl.Ok());
+    ASSERT_TRUE(glLayerInit());
+    dir.Write("a.tga", SmallTga());
+    files.Init(nullptr, 0);
+    textures.fileSystem = &files;
+  }
+
+  TestGlContext gl{96, 72};
+  ScratchDir dir;
+  FileSystem files;
+  TextureManager textures;
+  FixedFrameSize window{96, 72};
+};
+
 }  // namespace
 
-TEST(SteadyState, FramesAllocateNothing) {
-  TestGlContext gl(96, 72);
-  ASSERT_TRUE(gl.Ok());
-  ASSERT_TRUE(glLayerInit());
-  ScratchDir dir;
-  dir.Write("a.tga", SmallTga());
-  FileSystem files;
-  files.Init(nullptr, 0);
-  TextureManager textures;
-  textures.fileSystem = &files;
-  FixedFrameSize window(96, 72);
+TEST_F(SteadyState, FramesAllocateNothing) {
   std::string layers;
   const char* modes[] = {"normal", "additive", "multiply", "subtractive", "screen", "previous"};
   for (const char* mode : modes) {
@@ -77,17 +83,7 @@ TEST(SteadyState, FramesAllocateNothing) {
   EXPECT_EQ(SteadyFrameAllocations(composition), 0);
 }
 
-TEST(SteadyState, FramesWithEffectsAndVideoAllocateNothing) {
-  TestGlContext gl(96, 72);
-  ASSERT_TRUE(gl.Ok());
-  ASSERT_TRUE(glLayerInit());
-  ScratchDir dir;
-  dir.Write("a.tga", SmallTga());
-  FileSystem files;
-  files.Init(nullptr, 0);
-  TextureManager textures;
-  textures.fileSystem = &files;
-  FixedFrameSize window(96, 72);
+TEST_F(SteadyState, FramesWithEffectsAndVideoAllocateNothing) {
   // Every effect kind, animated so none is off; passes (glow, blur after another effect, twirl
   // before glow), draw-time effects, the grid and the feedback of blur, on an image, a solid
   // and a video each.

@@ -39,6 +39,15 @@ V3dCameraKey CameraAt(Vec3 position, float fieldOfView) {
   return key;
 }
 
+void AddSideLights(V3dDocument& doc) {
+  for (float x : {4.0f, -4.0f}) {
+    V3dTrack<V3dLightKey> light;
+    light.keys.resize(1);
+    light.keys[0].position = {x, 4, 8};
+    doc.lights.push_back(light);
+  }
+}
+
 std::vector<uint8_t> WriteScene(const V3dDocument& doc) {
   std::vector<uint8_t> bytes;
   std::string error;

@@ -20,6 +20,10 @@ V3dTransform RotationY(float angle, Vec3 translation);
 
 V3dCameraKey CameraAt(Vec3 position, float fieldOfView);
 
+// Two still lights above and in front, at (4, 4, 8) and (-4, 4, 8): with more than one light a
+// scene's additive passes run too.
+void AddSideLights(V3dDocument& doc);
+
 // An uncompressed 32-bit TGA of w x h, colour(x, y) per texel (bottom row first).
 template <typename F>
 std::vector<uint8_t> Tga(int w, int h, F colour) {

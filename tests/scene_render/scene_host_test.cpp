@@ -68,12 +68,7 @@ V3dDocument EveryProgramKind(const ScratchDir& dir) {
   V3dTrack<V3dCameraKey> camera;
   camera.keys.push_back(CameraAt({0, 0, 14}, 1.0f));
   doc.cameras.push_back(camera);
-  for (float x : {4.0f, -4.0f}) {
-    V3dTrack<V3dLightKey> light;
-    light.keys.resize(1);
-    light.keys[0].position = {x, 4, 8};
-    doc.lights.push_back(light);
-  }
+  AddSideLights(doc);
   for (int i = 0; i < 5; ++i) {
     V3dTrack<V3dObjectKey> object;
     object.name = "o" + std::to_string(i);

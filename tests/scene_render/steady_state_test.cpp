@@ -79,10 +79,7 @@ TEST(SceneSteadyState, FramesAllocateNothing) {
     for (int frame = 0; frame < 5; ++frame) composition.Render(float(frame) * 0.1f);
   });
   // The counter itself must see an allocation, or a zero below would prove nothing.
-  int64_t probe = AllocationCount();
-  void* volatile probed = ::operator new(16);
-  ::operator delete(probed);
-  ASSERT_GT(AllocationCount(), probe);
+  ASSERT_TRUE(CounterSeesAllocations());
   int64_t before = AllocationCount();
   for (int frame = 5; frame < 60; ++frame) composition.Render(float(frame) * 0.1f);
   glFinish();

@@ -38,12 +38,7 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
   V3dTrack<V3dCameraKey> camera;
   camera.keys.push_back(CameraAt({0, 0, 10}, 1.0f));
   doc.cameras.push_back(camera);
-  for (float x : {4.0f, -4.0f}) {
-    V3dTrack<V3dLightKey> light;
-    light.keys.resize(1);
-    light.keys[0].position = {x, 4, 8};
-    doc.lights.push_back(light);
-  }
+  AddSideLights(doc);
   for (int i = 0; i < 2; ++i) {
     V3dTrack<V3dObjectKey> object;
     object.name = "o" + std::to_string(i);
@@ -77,10 +72,7 @@ TEST(BumpSteadyState, FramesAllocateNothing) {
   ASSERT_NE(log.find("gf3 bump mapped.\n"), std::string::npos) << log;
   ASSERT_NE(log.find("gf3 dbm (no specular).\n"), std::string::npos) << log;
   // The counter itself must see an allocation, or a zero below would prove nothing.
-  int64_t probe = AllocationCount();
-  void* volatile probed = ::operator new(16);
-  ::operator delete(probed);
-  ASSERT_GT(AllocationCount(), probe);
+  ASSERT_TRUE(CounterSeesAllocations());
   int64_t before = AllocationCount();
   for (int frame = 5; frame < 60; ++frame) composition.Render(float(frame) * 0.1f);
   glFinish();

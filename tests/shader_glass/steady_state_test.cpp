@@ -34,10 +34,7 @@ TEST_F(SurfacesSteadyState, FramesAllocateNothing) {
   const int32_t kinds[3] = {kShaderGlass, kShaderWater, kShaderCrystal};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(scene_->objects[i].shader->kind, kinds[i]);
   for (int frame = 1; frame < 5; ++frame) Draw(0.1f * float(frame));
-  int64_t probe = AllocationCount();
-  void* volatile probed = ::operator new(16);
-  ::operator delete(probed);
-  ASSERT_GT(AllocationCount(), probe);
+  ASSERT_TRUE(CounterSeesAllocations());
   int64_t before = AllocationCount();
   for (int frame = 5; frame < 40; ++frame) {
     renderer_.BeginFrame();

@@ -10,6 +10,13 @@ std::atomic<int64_t> allocations{0};
 
 int64_t AllocationCount() { return allocations.load(); }
 
+bool CounterSeesAllocations() {
+  int64_t probe = AllocationCount();
+  void* volatile probed = ::operator new(16);
+  ::operator delete(probed);
+  return AllocationCount() > probe;
+}
+
 // malloc backs these so that the sized and unsized deletes below can free them alike. GCC cannot
 // see that and warns about the matching free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

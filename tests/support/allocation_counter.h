@@ -6,3 +6,7 @@
 #include <cstdint>
 
 int64_t AllocationCount();
+
+// Whether the count moves for an allocation made on purpose: without that, a count that stays
+// put would prove nothing.
+bool CounterSeesAllocations();
